@@ -1,0 +1,35 @@
+#include "archive/archive_format.hpp"
+
+#include "driver/run_state.hpp"
+#include "platform/binary_writer.hpp"
+
+namespace zem {
+
+void putWord(std::int32_t value, BinaryWriter& out) {
+    out.putWord16(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & kMaxWordValue));
+}
+
+void putRunDescriptor(const RunDescriptor& descriptor, BinaryWriter& out) {
+    out.putWord16(descriptor.transparentBytes);
+    out.putWord16(descriptor.opaqueBytes);
+}
+
+void writeHeaderAndPalette(RunState& run) {
+    BinaryWriter& out = run.archive;
+    out.seek(0);
+    for (std::uint32_t i = 0; i < kArchiveMagicLength; ++i) {
+        out.putByte(static_cast<std::uint8_t>(kArchiveMagic[i]));
+    }
+    out.putByte(kArchiveVersionByte);
+    putWord(run.patternTotal, out);
+    out.putDword32(kArchiveTrailerWord);
+    run.registry.buildPaletteImage();
+    for (const PaletteEntry& entry : run.registry.paletteImage()) {
+        out.putByte(entry.blue);
+        out.putByte(entry.green);
+        out.putByte(entry.red);
+        out.putByte(entry.flag);
+    }
+}
+
+}  // namespace zem

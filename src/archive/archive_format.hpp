@@ -1,0 +1,37 @@
+// The pattern archive (.ZEM): a 12-byte header, a palette of 256 four-byte entries,
+// then the pattern records back to back.
+#pragma once
+
+#include <cstdint>
+
+namespace zem {
+
+class BinaryWriter;
+struct RunState;
+
+inline constexpr char kArchiveMagic[] = "ZEM:8";
+inline constexpr std::uint32_t kArchiveMagicLength = 5;
+inline constexpr std::uint32_t kArchiveHeaderSize = 12;
+inline constexpr std::uint32_t kPaletteBytes = 1024;
+inline constexpr std::uint32_t kFirstRecordOffset = kArchiveHeaderSize + kPaletteBytes;  // 1036
+inline constexpr std::uint8_t kArchiveVersionByte = 0x01;
+inline constexpr std::uint32_t kArchiveTrailerWord = 4;
+inline constexpr std::uint32_t kMaxWordValue = 0xFFFF;
+inline constexpr std::uint32_t kMaxNameLength = 250;
+
+// Opens each segment of a stored row: bytes of transparent pixels to skip, then the
+// number of pixel bytes stored right after the word.
+struct RunDescriptor {
+    std::uint16_t transparentBytes = 0;
+    std::uint16_t opaqueBytes = 0;
+};
+
+// Writes the low 16 bits of a value, low byte first.
+void putWord(std::int32_t value, BinaryWriter& out);
+void putRunDescriptor(const RunDescriptor& descriptor, BinaryWriter& out);
+
+// Writes header and palette at offset 0 (pattern count = the run's pattern total,
+// palette = the registry's freshly built palette image); leaves the stream at 1036.
+void writeHeaderAndPalette(RunState& run);
+
+}  // namespace zem

@@ -1,0 +1,25 @@
+// The command line: «zem [-v[n]] [-p] [-o <error file>] <settings file>».
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zem {
+
+struct CommandLine {
+    std::int32_t verbosity = 1;
+    bool pascal = false;
+    std::optional<std::string> errorFile;
+    std::vector<std::string> rest;  // what remains after the options
+};
+
+// Parses the options; nothing when an option is not understood (usage error).
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
+
+// The value of "-v<n>": blanks, an optional sign, decimal digits; 0 without digits.
+std::int32_t parseVerbosity(std::string_view text);
+
+}  // namespace zem

@@ -1,0 +1,190 @@
+#include "driver/run.hpp"
+
+#include <string>
+
+#include "archive/archive_format.hpp"
+#include "driver/command_line.hpp"
+#include "driver/run_state.hpp"
+#include "driver/statements.hpp"
+#include "platform/file.hpp"
+#include "platform/line_reader.hpp"
+#include "platform/path.hpp"
+#include "platform/sjis.hpp"
+#include "platform/sjis_messages.hpp"
+
+namespace zem {
+
+namespace {
+
+constexpr char kUsageLine[] = "usage: zem [-v] [-o <error file>] <filename>\n";
+constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n";
+constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
+
+void writeUsage(TextWriter& out) {
+    out.write(kIdentification);
+    out.write("\n");
+    out.write(kUsageLine);
+}
+
+// Removes line feeds, blanks and tabs at the end of a line.
+std::string_view trimLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\t')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// The part of a line before an embedded NUL byte, which ends a line as read.
+std::string_view untilNul(std::string_view line) {
+    const std::size_t nul = line.find('\0');
+    return nul == std::string_view::npos ? line : line.substr(0, nul);
+}
+
+// Feeds the settings file to the interpreter piece by piece until it ends or an image
+// line fails.
+void processSettings(RunState& run, File& settings) {
+    LineReader reader(settings.get());
+    std::string piece;
+    bool continuesComment = false;
+    while (reader.readPiece(piece)) {
+        const bool continuation = continuesComment;
+        if (run.verbosity >= 2) {
+            run.messages->print("%s", std::string(untilNul(piece)).c_str());
+        }
+        const std::string_view line = trimLineEnd(untilNul(piece));
+        // A comment is a comment to its end: the pieces of a long comment line are
+        // all ignored, not taken for statements of their own.
+        const bool isComment = continuation || (!line.empty() && line.front() == ';');
+        continuesComment = isComment && !reader.lastPieceEndedLine();
+        if (isComment) {
+            continue;
+        }
+        if (!interpretLine(run, line)) {
+            run.failed = true;
+            return;
+        }
+    }
+}
+
+void finishRun(RunState& run) {
+    if (run.patternTotal > 0) {
+        run.symbols->writeEpilogue(run.patternTotal);
+        run.messages->print(kTotalsFormat, run.patternTotal, run.registry.count() - 1,
+                            static_cast<long>(run.memoryTotal));
+        if (run.registry.count() > ColorRegistry::kIndexedSlots) {
+            run.messages->write(sjis::kTooManyColors);
+        } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
+            run.registry.recordFillStart();
+            run.registry.fillPalette();
+        }
+    }
+    writeHeaderAndPalette(run);
+}
+
+// Closes both outputs; on a failed write reports it and marks the run failed.
+void closeOutputs(RunState& run) {
+    const bool archiveOk = run.archive.finish();
+    const bool symbolsOk = run.symbolStream->finish();
+    if (!archiveOk) {
+        run.messages->print(kWriteErrorFormat, run.archivePath.c_str());
+    }
+    if (!symbolsOk) {
+        run.messages->print(kWriteErrorFormat, run.symbolPath.c_str());
+    }
+    if (!archiveOk || !symbolsOk) {
+        run.failed = true;
+    }
+}
+
+int failWithUsage(RunState& run, const char* format, const std::string& path) {
+    run.messages->print(format, path.c_str());
+    writeUsage(*run.messages);
+    return kExitFailure;
+}
+
+int convert(RunState& run, const std::string& settingsPath) {
+    File settings = settingsPath.size() <= kMaxRunPath ? File::openRead(settingsPath) : File();
+    if (!settings) {
+        return failWithUsage(run, "file '%s' could not open\n", settingsPath);
+    }
+
+    const PathParts parts = splitPath(settingsPath);
+    run.archivePath = parts.drive + parts.directory + parts.name + ".ZEM";
+    File archive = run.archivePath.size() <= kMaxRunPath ? File::create(run.archivePath) : File();
+    if (!archive) {
+        return failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+    }
+    run.archive = BinaryWriter(std::move(archive));
+
+    run.symbolPath = run.pascal ? parts.drive + parts.directory + "ZEM_" + parts.name + ".pas"
+                                : parts.drive + parts.directory + parts.name + ".ZEH";
+    File symbolFile = run.symbolPath.size() <= kMaxRunPath ? File::create(run.symbolPath) : File();
+    if (!symbolFile) {
+        return failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
+    }
+    run.symbolStream = std::make_unique<TextWriter>(std::move(symbolFile));
+
+    writeHeaderAndPalette(run);
+    run.baseName = upperAscii(parts.name);
+    run.basePrefix = parts.drive + parts.directory;
+    run.symbols.emplace(*run.symbolStream, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, run.baseName);
+    run.symbols->writePrologue(kIdentification);
+    run.registry.blankReservedColors();
+    run.spec = ImageSpec{};
+
+    processSettings(run, settings);
+    finishRun(run);
+    closeOutputs(run);
+    settings.close();
+
+    if (run.failed) {
+        removeFile(run.archivePath);
+        removeFile(run.symbolPath);
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int runZem(const std::vector<std::string>& args, TextWriter& console) {
+    RunState run(console);
+    const std::optional<CommandLine> line = parseCommandLine(args);
+    if (!line) {
+        writeUsage(console);
+        return kExitFailure;
+    }
+    run.verbosity = line->verbosity;
+    run.pascal = line->pascal;
+
+    std::unique_ptr<TextWriter> errorFile;
+    if (line->errorFile) {
+        File file = line->errorFile->size() <= kMaxRunPath ? File::create(*line->errorFile) : File();
+        if (file) {
+            errorFile = std::make_unique<TextWriter>(std::move(file));
+            run.messages = errorFile.get();
+            run.registry.setWarningStream(run.messages);
+        }
+    }
+
+    int status = kExitFailure;
+    if (line->rest.size() != 1) {
+        writeUsage(*run.messages);
+    } else {
+        status = convert(run, line->rest.front());
+    }
+
+    if (errorFile && !errorFile->finish()) {
+        // The log is lost: say so where it can still be read, and do not let a run
+        // whose messages vanished pass as good.
+        console.print(kWriteErrorFormat, line->errorFile->c_str());
+        if (status == kExitSuccess && !run.archivePath.empty()) {
+            removeFile(run.archivePath);
+            removeFile(run.symbolPath);
+        }
+        status = kExitFailure;
+    }
+    return status;
+}
+
+}  // namespace zem

@@ -1,0 +1,36 @@
+// The symbol file: a C header (.ZEH) or a Pascal unit (ZEM_<name>.pas) giving the
+// archive's patterns, labels and named palette colors numbered constants.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zem {
+
+class TextWriter;
+
+enum class SymbolLanguage { C, Pascal };
+
+class SymbolFile {
+public:
+    SymbolFile(TextWriter& out, SymbolLanguage language, std::string baseName)
+        : out_(out), language_(language), baseName_(std::move(baseName)) {}
+
+    void writePrologue(std::string_view identification);
+    void writeImageConstant(std::string_view name, std::int32_t patternTotal);
+    void writeImageSize(std::string_view name, std::uint32_t width, std::uint32_t height);
+    void writeLabel(std::string_view name, std::int32_t patternTotal);
+    void writePaletteConstant(std::string_view name, int index, int red, int green, int blue);
+    void writeEpilogue(std::int32_t patternTotal);
+
+private:
+    TextWriter& out_;
+    SymbolLanguage language_;
+    std::string baseName_;
+};
+
+// Symbol name of an image: after the last "\" or ":", up to the first ".", upper-cased.
+std::string imageSymbolName(std::string_view path);
+
+}  // namespace zem

@@ -1,0 +1,63 @@
+#include "platform/file.hpp"
+
+#include <string>
+
+#include "platform/path.hpp"
+
+namespace zem {
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        stream_ = other.release();
+    }
+    return *this;
+}
+
+File File::openRead(std::string_view path) {
+    const std::string host = hostPath(path);
+    return File(std::fopen(host.c_str(), "rb"));
+}
+
+File File::create(std::string_view path) {
+    const std::string host = hostPath(path);
+    return File(std::fopen(host.c_str(), "wb"));
+}
+
+std::FILE* File::release() {
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    return stream;
+}
+
+bool File::close() {
+    if (stream_ == nullptr) {
+        return true;
+    }
+    const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    return flushed && closed;
+}
+
+std::optional<std::uint64_t> File::remainingBytes() const {
+    if (stream_ == nullptr) {
+        return std::nullopt;
+    }
+    const long here = std::ftell(stream_);
+    if (here < 0 || std::fseek(stream_, 0, SEEK_END) != 0) {
+        return std::nullopt;
+    }
+    const long end = std::ftell(stream_);
+    if (std::fseek(stream_, here, SEEK_SET) != 0 || end < here) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(end - here);
+}
+
+bool removeFile(std::string_view path) {
+    const std::string host = hostPath(path);
+    return std::remove(host.c_str()) == 0;
+}
+
+}  // namespace zem

@@ -1,0 +1,47 @@
+// Files on this host, opened under Windows-style paths.
+//
+// File is the one owner of a C stream in zem: it closes on destruction, and every
+// open/create/delete takes the path as the user wrote it, with "\" accepted as a
+// directory separator.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace zem {
+
+class File {
+public:
+    File() = default;
+    explicit File(std::FILE* stream) : stream_(stream) {}
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept : stream_(other.release()) {}
+    File& operator=(File&& other) noexcept;
+    ~File() { close(); }
+
+    // Opens an existing file for reading (binary: no translation on this host).
+    static File openRead(std::string_view path);
+    // Creates or truncates a file for writing.
+    static File create(std::string_view path);
+
+    std::FILE* get() const { return stream_; }
+    explicit operator bool() const { return stream_ != nullptr; }
+    std::FILE* release();
+    // Closes the stream; false when the final flush or the close failed.
+    bool close();
+
+    // Bytes from the current position to the end of the file, when the stream is
+    // seekable; the position is left unchanged.
+    std::optional<std::uint64_t> remainingBytes() const;
+
+private:
+    std::FILE* stream_ = nullptr;
+};
+
+// Deletes a file; false when it did not exist or could not be removed.
+bool removeFile(std::string_view path);
+
+}  // namespace zem

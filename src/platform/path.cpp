@@ -1,0 +1,44 @@
+#include "platform/path.hpp"
+
+#include "platform/sjis.hpp"
+
+namespace zem {
+
+namespace {
+bool isAsciiLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+}  // namespace
+
+PathParts splitPath(std::string_view path) {
+    PathParts parts;
+    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
+        parts.drive = std::string(path.substr(0, 2));
+        path.remove_prefix(2);
+    }
+    const std::size_t lastSeparator = findLastSeparator(path, "\\/");
+    if (lastSeparator != std::string_view::npos) {
+        parts.directory = std::string(path.substr(0, lastSeparator + 1));
+        path.remove_prefix(lastSeparator + 1);
+    }
+    const std::size_t lastDot = findLastSeparator(path, ".");
+    if (lastDot != std::string_view::npos) {
+        parts.name = std::string(path.substr(0, lastDot));
+        parts.extension = std::string(path.substr(lastDot));
+    } else {
+        parts.name = std::string(path);
+    }
+    return parts;
+}
+
+std::string hostPath(std::string_view path) {
+    std::string out(path);
+    for (std::size_t pos = 0; pos < out.size();) {
+        const std::size_t len = sjisCharLength(out, pos);
+        if (len == 1 && out[pos] == '\\') {
+            out[pos] = '/';
+        }
+        pos += len;
+    }
+    return out;
+}
+
+}  // namespace zem

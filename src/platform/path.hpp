@@ -1,0 +1,25 @@
+// Windows path conventions on any host.
+//
+// zem's command line and settings files use Windows paths ("work\Chara.txt",
+// "C:font.fnt"). splitPath breaks one into drive, directory, name and extension the
+// way the Win32 runtime does; hostPath turns one into a path this host can open.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zem {
+
+struct PathParts {
+    std::string drive;      // "C:" or empty
+    std::string directory;  // up to and including the last "\" or "/", or empty
+    std::string name;       // file name up to its last "."
+    std::string extension;  // from the last "." of the file name on, or empty
+};
+
+PathParts splitPath(std::string_view path);
+
+// The path with every "\" separator written as "/" (double-byte characters kept whole).
+std::string hostPath(std::string_view path);
+
+}  // namespace zem

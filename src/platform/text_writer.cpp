@@ -1,0 +1,75 @@
+#include "platform/text_writer.hpp"
+
+#include <cstdarg>
+#include <vector>
+
+namespace zem {
+
+namespace {
+std::string formatList(const char* format, std::va_list args) {
+    std::va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed <= 0) {
+        return {};
+    }
+    std::string out(static_cast<std::size_t>(needed) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(needed));
+    return out;
+}
+}  // namespace
+
+std::string formatText(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string out = formatList(format, args);
+    va_end(args);
+    return out;
+}
+
+void TextWriter::writeRaw(std::string_view bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    if (sink_ != nullptr) {
+        sink_->append(bytes);
+    } else if (stream_ != nullptr) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
+            failed_ = true;
+        }
+    }
+}
+
+void TextWriter::write(std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', start)) {
+        writeRaw(text.substr(start, pos - start));
+        writeRaw("\r\n");
+        start = pos + 1;
+    }
+    writeRaw(text.substr(start));
+}
+
+void TextWriter::print(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    const std::string text = formatList(format, args);
+    va_end(args);
+    write(text);
+}
+
+bool TextWriter::finish() {
+    if (owned_) {
+        stream_ = nullptr;
+        if (!owned_.close()) {
+            failed_ = true;
+        }
+    } else if (stream_ != nullptr && std::fflush(stream_) != 0) {
+        failed_ = true;
+    }
+    return !failed_;
+}
+
+}  // namespace zem

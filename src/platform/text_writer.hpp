@@ -1,0 +1,47 @@
+// Text-mode output: the message stream and the symbol file.
+//
+// Every "\n" is written as CR LF, as the Win32 runtime's text mode does. A writer
+// sends its bytes to a C stream (owned or not) or, for tests, to a string. It records
+// whether any write failed, so the run can refuse to claim a truncated file as good.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/file.hpp"
+
+namespace zem {
+
+class TextWriter {
+public:
+    // Writes to a stream that someone else owns (standard output).
+    explicit TextWriter(std::FILE* stream) : stream_(stream) {}
+    // Writes into a string (tests, in-process runs).
+    explicit TextWriter(std::string* sink) : sink_(sink) {}
+    // Writes to a file it owns.
+    explicit TextWriter(File file) : owned_(std::move(file)), stream_(owned_.get()) {}
+
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    void write(std::string_view text);
+    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    bool failed() const { return failed_; }
+    // Flushes (and closes an owned file); false when anything written was lost.
+    bool finish();
+
+private:
+    void writeRaw(std::string_view bytes);
+
+    File owned_;
+    std::FILE* stream_ = nullptr;
+    std::string* sink_ = nullptr;
+    bool failed_ = false;
+};
+
+// printf into a std::string.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace zem

@@ -1,0 +1,52 @@
+// The BFNT+ reader: a run of equally sized character bitmaps with an optional
+// palette. The file layer parses and delivers rows; convertBfnt turns every
+// character into one pattern.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace zem {
+
+struct RunState;
+struct ImageSpec;
+class TextWriter;
+
+struct BfntImage {
+    std::array<std::uint8_t, 32> header{};
+    std::FILE* stream = nullptr;  // owned once bfntOpen succeeded
+    std::int32_t transparentIndex = 0;
+    std::int32_t colorCount = 0;
+    std::vector<std::uint8_t> palette;  // colorCount entries of blue, green, red, 0; empty = none
+    std::int32_t currentCode = 0;
+    std::int32_t currentRow = 0;
+
+    std::uint16_t width() const;
+    std::uint16_t height() const;
+    std::uint16_t firstCode() const;
+    std::uint16_t lastCode() const;
+};
+
+struct BfntCloser {
+    void operator()(BfntImage* image) const;
+};
+using BfntHandle = std::unique_ptr<BfntImage, BfntCloser>;
+
+// Parses header, extension block and palette. On failure returns null and leaves the
+// stream (still the caller's) at the position it had.
+BfntHandle bfntOpen(std::FILE* stream, std::string_view mode);
+// Delivers pixel values of one row; diagnostics go to `console`. Returns the count
+// delivered, or 0 / -1 on failure.
+int bfntReadRow(BfntImage& image, TextWriter& console, std::uint8_t* out, int startX, int count);
+bool bfntAtEnd(const BfntImage& image);
+void bfntClose(BfntImage* image);
+
+// Converts and cuts every character of the file. Returns false after a failure (its
+// error text already written).
+bool convertBfnt(RunState& run, const ImageSpec& spec);
+
+}  // namespace zem

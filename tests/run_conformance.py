@@ -1,0 +1,25 @@
+#!/usr/bin/env python3
+"""Runs the shared conformance cases on the built zem when they are present.
+
+Usage: run_conformance.py ZEM CONFORMANCE_DIR FEATURES
+FEATURES is a comma-separated list for --only, or "all". Exits 77 (skipped) when the
+conformance folder is absent."""
+import os
+import subprocess
+import sys
+
+
+def main():
+    zem, folder, features = sys.argv[1], sys.argv[2], sys.argv[3]
+    check = os.path.join(folder, "check.py")
+    if not os.path.isfile(check):
+        print("conformance cases not found at %s: skipped" % folder)
+        return 77
+    cmd = [sys.executable, check, zem, "--features"]
+    if features != "all":
+        cmd += ["--only", features]
+    return subprocess.call(cmd)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

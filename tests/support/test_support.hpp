@@ -1,0 +1,58 @@
+// Helpers shared by the tests: temporary folders, running the real zem binary, and
+// reading and writing whole files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zem::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the system's temporary directory, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int exitStatus = -1;
+    std::string output;  // everything written to standard output
+};
+
+// Runs the zem binary in `workDir` with the arguments.
+RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args);
+
+Bytes readBytes(const std::filesystem::path& file);
+std::string readText(const std::filesystem::path& file);
+void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
+void writeText(const std::filesystem::path& file, const std::string& text);
+
+// Text with every "\n" written as "\r\n", as zem's text outputs are.
+std::string crlf(const std::string& text);
+
+// Little-endian appenders for building expected bytes and fixtures.
+void put16(Bytes& out, std::uint32_t value);
+void put32(Bytes& out, std::uint32_t value);
+void putText(Bytes& out, const std::string& text);
+
+// The 1036 bytes of header and palette that zem writes.
+Bytes archiveHead(std::uint16_t patternCount, const std::vector<std::uint8_t>& paletteBgrf);
+
+// The identification line's fixed beginning.
+inline constexpr char kIdentPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";
+
+// Replaces the version text after kIdentPrefix up to the line end with "<IDENT>".
+std::string normaliseIdent(const std::string& text);
+
+}  // namespace zem::test
