@@ -33,26 +33,26 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             return std::nullopt;
         }
         switch (arg[1]) {
-        case 'o':
-            if (arg.size() > 2) {
-                line.errorFile = arg.substr(2);
-            } else {
-                // "-o" right before the settings file would take the settings file
-                // for the error file (and truncate it): a usage error instead.
-                if (args.size() - next < 2) {
-                    return std::nullopt;
+            case 'o':
+                if (arg.size() > 2) {
+                    line.errorFile = arg.substr(2);
+                } else {
+                    // "-o" right before the settings file would take the settings file
+                    // for the error file (and truncate it): a usage error instead.
+                    if (args.size() - next < 2) {
+                        return std::nullopt;
+                    }
+                    line.errorFile = args[next++];
                 }
-                line.errorFile = args[next++];
-            }
-            break;
-        case 'p':
-            line.pascal = true;
-            break;
-        case 'v':
-            line.verbosity = arg.size() > 2 ? parseVerbosity(std::string_view(arg).substr(2)) : 2;
-            break;
-        default:
-            return std::nullopt;
+                break;
+            case 'p':
+                line.pascal = true;
+                break;
+            case 'v':
+                line.verbosity = arg.size() > 2 ? parseVerbosity(std::string_view(arg).substr(2)) : 2;
+                break;
+            default:
+                return std::nullopt;
         }
     }
     line.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());

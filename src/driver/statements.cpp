@@ -2,6 +2,8 @@
 
 namespace zem {
 
-bool interpretLine(RunState& /*run*/, std::string_view /*line*/) { return true; }
+bool interpretLine(RunState& /*run*/, std::string_view /*line*/) {
+    return true;
+}
 
 }  // namespace zem

@@ -15,24 +15,29 @@ struct InitialColor {
 
 // The twenty fixed system colors; index 9 is held by two sky blues.
 constexpr std::array<InitialColor, ColorRegistry::kInitialCount> kInitialTable{{
-    {0, 0, 0, 0},         {128, 0, 0, 1},       {0, 128, 0, 2},     {128, 128, 0, 3},
-    {0, 0, 128, 4},       {128, 0, 128, 5},     {0, 128, 128, 6},   {192, 192, 192, 7},
-    {192, 220, 192, 8},   {166, 202, 240, 9},   {164, 200, 240, 9}, {255, 251, 240, 246},
-    {160, 160, 164, 247}, {128, 128, 128, 248}, {255, 0, 0, 249},   {0, 255, 0, 250},
-    {255, 255, 0, 251},   {0, 0, 255, 252},     {255, 0, 255, 253}, {0, 255, 255, 254},
+    {0, 0, 0, 0},         {128, 0, 0, 1},       {0, 128, 0, 2},       {128, 128, 0, 3},     {0, 0, 128, 4},
+    {128, 0, 128, 5},     {0, 128, 128, 6},     {192, 192, 192, 7},   {192, 220, 192, 8},   {166, 202, 240, 9},
+    {164, 200, 240, 9},   {255, 251, 240, 246}, {160, 160, 164, 247}, {128, 128, 128, 248}, {255, 0, 0, 249},
+    {0, 255, 0, 250},     {255, 255, 0, 251},   {0, 0, 255, 252},     {255, 0, 255, 253},   {0, 255, 255, 254},
     {255, 255, 255, 255},
 }};
 
-constexpr bool isReservedIndex(int index) { return index == 8 || index == 9 || index == 246 || index == 247; }
+constexpr bool isReservedIndex(int index) {
+    return index == 8 || index == 9 || index == 246 || index == 247;
+}
 
 // One fill step: three 3-bit levels interleaved in the bits of `step`.
 constexpr int fillLevel(int step, int bit2, int bit1, int bit0) {
     return 4 * ((step >> bit2) & 1) + 2 * ((step >> bit1) & 1) + ((step >> bit0) & 1);
 }
 
-constexpr int levelToComponent(int level) { return 255 * level / 7; }
+constexpr int levelToComponent(int level) {
+    return 255 * level / 7;
+}
 
-int squaredDistance(int a, int b) { return (a - b) * (a - b); }
+int squaredDistance(int a, int b) {
+    return (a - b) * (a - b);
+}
 
 }  // namespace
 
@@ -57,8 +62,8 @@ int ColorRegistry::nearestIndexedSlot(std::uint8_t red, std::uint8_t green, std:
     int bestDistance = red * red + green * green + blue * blue;
     for (int m = 1; m < kIndexedSlots; ++m) {
         const ColorSlot& s = slots_[static_cast<std::size_t>(m)];
-        const int distance = squaredDistance(red, s.red) + squaredDistance(green, s.green) +
-                             squaredDistance(blue, s.blue);
+        const int distance =
+            squaredDistance(red, s.red) + squaredDistance(green, s.green) + squaredDistance(blue, s.blue);
         if (distance < bestDistance) {
             best = m;
             bestDistance = distance;

@@ -4,7 +4,9 @@
 
 namespace zem {
 
-BinaryWriter::BinaryWriter(File file) : file_(std::move(file)) { buffer_.reserve(kBufferSize); }
+BinaryWriter::BinaryWriter(File file) : file_(std::move(file)) {
+    buffer_.reserve(kBufferSize);
+}
 
 void BinaryWriter::flushBuffer() {
     if (buffer_.empty()) {

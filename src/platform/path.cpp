@@ -5,7 +5,9 @@
 namespace zem {
 
 namespace {
-bool isAsciiLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+bool isAsciiLetter(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
 }  // namespace
 
 PathParts splitPath(std::string_view path) {

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.hpp"
+#include "platform/line_reader.hpp"
+#include "platform/path.hpp"
+#include "platform/sjis.hpp"
+#include "platform/text_writer.hpp"
+
+namespace zem {
+namespace {
+
+struct SplitCase {
+    const char* path;
+    const char* drive;
+    const char* directory;
+    const char* name;
+    const char* extension;
+};
+
+TEST(SplitPath, WindowsConventions) {
+    const std::vector<SplitCase> cases = {
+        {"a\\b\\Set.cfg", "", "a\\b\\", "Set", ".cfg"},
+        {"C:Set.txt", "C:", "", "Set", ".txt"},
+        {"c:\\work/x.y.txt", "c:", "\\work/", "x.y", ".txt"},
+        {"noext", "", "", "noext", ""},
+        {"dir.d\\file", "", "dir.d\\", "file", ""},
+        {".hidden", "", "", "", ".hidden"},
+        // The trail byte 0x5C of a double-byte character is not a separator.
+        {"\x95\x5c.txt", "", "", "\x95\x5c", ".txt"},
+    };
+    for (const SplitCase& c : cases) {
+        const PathParts parts = splitPath(c.path);
+        EXPECT_EQ(parts.drive, c.drive) << c.path;
+        EXPECT_EQ(parts.directory, c.directory) << c.path;
+        EXPECT_EQ(parts.name, c.name) << c.path;
+        EXPECT_EQ(parts.extension, c.extension) << c.path;
+    }
+}
+
+TEST(HostPath, BackslashBecomesSlashButNotInsideDoubleByteCharacters) {
+    EXPECT_EQ(hostPath("work\\Chara.txt"), "work/Chara.txt");
+    EXPECT_EQ(hostPath("\x95\x5c\\a"), "\x95\x5c/a");
+}
+
+TEST(UpperAscii, OnlySingleByteLettersChange) {
+    EXPECT_EQ(upperAscii("abz AZ09_-"), "ABZ AZ09_-");
+    // 0x83 0x61 is one character: its "a" trail byte stays.
+    EXPECT_EQ(upperAscii("x\x83\x61y"), "X\x83\x61Y");
+    // A lead byte at the very end stands alone.
+    EXPECT_EQ(upperAscii("a\x83"), "A\x83");
+}
+
+TEST(TextWriter, NewlinesBecomeCrLf) {
+    std::string out;
+    TextWriter writer(&out);
+    writer.write("a\nb\n\n");
+    writer.print("%d|%3d|%+d\n", 5, 7, 2);
+    EXPECT_EQ(out, "a\r\nb\r\n\r\n5|  7|+2\r\n");
+}
+
+std::vector<std::string> readPieces(const std::string& content) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::rewind(f);
+    LineReader reader(f);
+    std::vector<std::string> pieces;
+    std::string piece;
+    while (reader.readPiece(piece)) {
+        pieces.push_back(piece);
+    }
+    std::fclose(f);
+    return pieces;
+}
+
+TEST(LineReader, CrLfIsReadAsLfAndLongLinesComeInPieces) {
+    EXPECT_EQ(readPieces("a\r\nb\n"), (std::vector<std::string>{"a\n", "b\n"}));
+    EXPECT_EQ(readPieces("a\rb\r"), (std::vector<std::string>{"a\rb\r"}));
+    EXPECT_EQ(readPieces("last"), (std::vector<std::string>{"last"}));
+    const std::string longLine(300, 'x');
+    EXPECT_EQ(readPieces(longLine + "\r\n"),
+              (std::vector<std::string>{std::string(255, 'x'), std::string(45, 'x') + "\n"}));
+    EXPECT_EQ(readPieces(std::string(255, 'y') + "\n"), (std::vector<std::string>{std::string(255, 'y'), "\n"}));
+}
+
+TEST(ParseVerbosity, SignAndDigits) {
+    EXPECT_EQ(parseVerbosity("3"), 3);
+    EXPECT_EQ(parseVerbosity("  -2x"), -2);
+    EXPECT_EQ(parseVerbosity("+"), 0);
+    EXPECT_EQ(parseVerbosity("x"), 0);
+    EXPECT_EQ(parseVerbosity("12abc"), 12);
+}
+
+}  // namespace
+}  // namespace zem
