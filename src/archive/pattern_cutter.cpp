@@ -16,6 +16,7 @@ std::uint32_t scanTransparentRuns(const std::uint8_t*, std::uint32_t, std::uint3
 void writeRunRows(const std::uint8_t*, std::uint32_t, std::uint32_t, std::ptrdiff_t, std::uint32_t,
                   std::span<const RunDescriptor>, BinaryWriter&) {}
 
-void writePlainRows(const std::uint8_t*, std::uint32_t, std::uint32_t, std::ptrdiff_t, std::uint32_t, BinaryWriter&) {}
+void writePlainRows(const std::uint8_t*, std::uint32_t, std::uint32_t, std::ptrdiff_t, std::uint32_t,
+                    BinaryWriter&) {}
 
 }  // namespace zem

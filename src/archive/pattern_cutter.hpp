@@ -22,14 +22,14 @@ class BinaryWriter;
 // What a reader hands to the cutter. The reader owns the memory; for 8-bit images
 // without halftone the cutter rewrites the pixels in place (palette remap).
 struct PatternSource {
-    std::int32_t bitsPerPixel = 8;          // informational; the cutter's argument decides
-    const std::uint8_t* palette = nullptr;  // blue, green, red, unused per entry
-    std::int32_t paletteCount = 0;          // at most 256
-    std::uint8_t* bottomRow = nullptr;      // first byte of the image's bottom row
-    std::ptrdiff_t rowStep = 0;             // bytes from one row to the row above it
+    std::int32_t bitsPerPixel = 8;           // informational; the cutter's argument decides
+    const std::uint8_t* palette = nullptr;   // blue, green, red, unused per entry
+    std::int32_t paletteCount = 0;           // at most 256
+    std::uint8_t* bottomRow = nullptr;       // first byte of the image's bottom row
+    std::ptrdiff_t rowStep = 0;              // bytes from one row to the row above it
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::int32_t sequence = 0;  // 0: print progress and color summary
+    std::int32_t sequence = 0;               // 0: print progress and color summary
 };
 
 // Cuts the image and appends its records, advancing the run's pattern and memory

@@ -2,8 +2,6 @@
 
 namespace zem {
 
-bool interpretLine(RunState& /*run*/, std::string_view /*line*/) {
-    return true;
-}
+bool interpretLine(RunState& /*run*/, std::string_view /*line*/) { return true; }
 
 }  // namespace zem

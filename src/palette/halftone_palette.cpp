@@ -3,11 +3,7 @@
 
 namespace zem {
 
-bool installHalftonePalette(ColorRegistry&) {
-    return false;
-}
-bool importPalette(RunState&, std::string_view) {
-    return false;
-}
+bool installHalftonePalette(ColorRegistry&) { return false; }
+bool importPalette(RunState&, std::string_view) { return false; }
 
 }  // namespace zem

@@ -5,21 +5,11 @@
 
 namespace zem {
 
-std::int32_t LoadedBitmap::width() const {
-    return 0;
-}
-std::int32_t LoadedBitmap::height() const {
-    return 0;
-}
-std::int32_t LoadedBitmap::bitCount() const {
-    return 8;
-}
-std::int32_t LoadedBitmap::paletteCount() const {
-    return 0;
-}
-std::uint32_t LoadedBitmap::stride() const {
-    return 0;
-}
+std::int32_t LoadedBitmap::width() const { return 0; }
+std::int32_t LoadedBitmap::height() const { return 0; }
+std::int32_t LoadedBitmap::bitCount() const { return 8; }
+std::int32_t LoadedBitmap::paletteCount() const { return 0; }
+std::uint32_t LoadedBitmap::stride() const { return 0; }
 
 std::optional<LoadedBitmap> loadBmp(RunState& run, std::string_view, const CellGeometry&, TransparentKey&, bool,
                                     std::uint32_t, std::int32_t) {

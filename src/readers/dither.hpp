@@ -17,6 +17,6 @@ std::uint16_t ditherTo16(std::uint8_t red, std::uint8_t green, std::uint8_t blue
 
 extern const std::array<std::array<std::uint8_t, 8>, 8> threshold8x8;  // [row phase][column phase]
 extern const std::array<std::array<std::uint8_t, 4>, 4> threshold4x4;  // [row phase][column phase]
-extern const std::array<std::uint8_t, 216> cubeToPalette;              // by 36*b + 6*g + r levels
+extern const std::array<std::uint8_t, 216> cubeToPalette;             // by 36*b + 6*g + r levels
 
 }  // namespace zem
