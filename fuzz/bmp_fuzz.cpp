@@ -1,0 +1,47 @@
+// Fuzzes the BMP reader and the cutter behind it. The first bytes choose the mode:
+// byte 0 bit 0 halftone, bits 1-2 the output depth (8, 16, 24, 32), bits 3-4 the zoom
+// (1-3); byte 1 bit 0 key by color; bytes 2-4 the key color; byte 5 the key index;
+// byte 6 the cell size. The rest is the file.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/image_spec.hpp"
+#include "fuzz_support.hpp"
+#include "readers/bmp_reader.hpp"
+
+namespace {
+constexpr std::size_t kModeBytes = 7;
+constexpr std::array<std::int32_t, 4> kDepths = {8, 16, 24, 32};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kModeBytes) {
+        return 0;
+    }
+    zem::fuzz::QuietRun quiet;
+    const bool halftone = (data[0] & 1) != 0;
+    const std::int32_t depth = kDepths[(data[0] >> 1) & 3];
+    const std::uint32_t zoom = 1 + ((data[0] >> 3) & 3) % 3;
+    zem::TransparentKey key;
+    key.byColor = (data[1] & 1) != 0;
+    key.color = {data[2], data[3], data[4], 0};
+    key.index = data[5];
+    zem::CellGeometry geometry;
+    geometry.cellWidth = data[6] & 0x3F;
+    geometry.cellHeight = data[6] >> 4;
+
+    const std::string path = zem::fuzz::writeScratchFile(".bmp", data + kModeBytes, size - kModeBytes);
+    zem::TransparentKey readerKey = key;
+    std::optional<zem::LoadedBitmap> bitmap =
+        zem::loadBmp(quiet.run, path, geometry, readerKey, halftone, zoom, depth);
+    if (bitmap) {
+        zem::TransparentKey cutterKey = key;
+        if (halftone || depth > 8) {
+            cutterKey.byColor = false;
+            cutterKey.index = depth == 8 ? 9 : readerKey.index;
+        }
+        zem::cutBmp(quiet.run, *bitmap, geometry, cutterKey, halftone, false, depth, "fuzz");
+    }
+    return 0;
+}

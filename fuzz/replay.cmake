@@ -1,0 +1,14 @@
+# Included by the test build: one replay executable per harness, and a ctest test that
+# runs its seed corpus and its kept crashers.
+file(GLOB ZEM_FUZZ_HARNESSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+foreach(harness ${ZEM_FUZZ_HARNESSES})
+  get_filename_component(name ${harness} NAME_WE)
+  add_executable(${name}_replay ${harness} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE zemcore)
+  target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+  if(TARGET zemloader)
+    target_link_libraries(${name}_replay PRIVATE zemloader)
+  endif()
+  add_test(NAME ${name}_replay
+    COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} ${CMAKE_SOURCE_DIR}/fuzz/crashers/${name})
+endforeach()
