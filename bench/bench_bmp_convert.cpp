@@ -1,0 +1,90 @@
+// The converting reader's row fill: a 24-bit BMP dithered to the halftone palette at
+// zoom 1 and 2, against reading and copying the same file's bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/image_spec.hpp"
+#include "driver/run_state.hpp"
+#include "readers/bmp_reader.hpp"
+
+namespace {
+
+constexpr std::uint32_t kSide = 1024;
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+const std::string& bmpPath() {
+    static const std::string path = [] {
+        std::string p = "/tmp/zem_bench_" + std::to_string(kSide) + ".bmp";
+        std::vector<std::uint8_t> out = {'B', 'M'};
+        const std::uint32_t stride = kSide * 3;
+        put32(out, 54 + stride * kSide);
+        put32(out, 0);
+        put32(out, 54);
+        for (std::uint32_t v : {40U, kSide, kSide}) {
+            put32(out, v);
+        }
+        put16(out, 1);
+        put16(out, 24);
+        for (int i = 0; i < 6; ++i) {
+            put32(out, 0);
+        }
+        std::uint32_t state = 99;
+        for (std::uint32_t y = 0; y < kSide; ++y) {
+            for (std::uint32_t x = 0; x < stride; ++x) {
+                state = state * 1103515245U + 12345U;
+                out.push_back(static_cast<std::uint8_t>((x + y) / 8 + (state >> 29)));
+            }
+        }
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(out.data(), 1, out.size(), f);
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+void BM_ReadAndCopyFile(benchmark::State& state) {
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(kSide) * kSide * 3 + 54);
+    std::vector<std::uint8_t> copy(buffer.size());
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(bmpPath().c_str(), "rb");
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+        std::fclose(f);
+        std::memcpy(copy.data(), buffer.data(), got);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_ReadAndCopyFile);
+
+void BM_ConvertHalftone(benchmark::State& state) {
+    const auto zoom = static_cast<std::uint32_t>(state.range(0));
+    std::string messages;
+    zem::TextWriter console(&messages);
+    zem::RunState run(console);
+    zem::CellGeometry geometry;
+    geometry.cellWidth = 32;
+    geometry.cellHeight = 32;
+    for (auto _ : state) {
+        zem::TransparentKey key;
+        auto bitmap = zem::loadBmp(run, bmpPath(), geometry, key, true, zoom, 8);
+        benchmark::DoNotOptimize(bitmap);
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide * zoom * zoom);
+}
+BENCHMARK(BM_ConvertHalftone)->Arg(1)->Arg(2);
+
+}  // namespace
