@@ -107,7 +107,9 @@ void put32(Bytes& out, std::uint32_t value) {
     put16(out, value >> 16);
 }
 
-void putText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+void putText(Bytes& out, const std::string& text) {
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 Bytes archiveHead(std::uint16_t patternCount, const std::vector<std::uint8_t>& paletteBgrf) {
     Bytes out;
