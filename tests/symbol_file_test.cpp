@@ -295,3 +295,15 @@ TEST(SymbolFileCompile, PascalUnitCompilesWithFreePascal) {
     std::filesystem::rename(dir / "ZEM_sprites.pas", dir / "zem_sprites.pas");
     compileWorkedPascal(dir);
 }
+
+TEST(ExampleSettings, ConvertsWithoutErrors) {
+    const std::filesystem::path assets = std::filesystem::path(ZEM_SOURCE_DIR) / "examples" / "assets";
+    TempDir dir;
+    std::filesystem::copy(assets, dir.path(), std::filesystem::copy_options::recursive);
+    const RunResult r = runZemBinary(dir.path(), {"-v0", "sprites.txt"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output, "");
+    const std::string header = readText(dir / "sprites.ZEH");
+    EXPECT_NE(header.find(crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n")), std::string::npos);
+    EXPECT_NE(header.find(crlf("\n#define ZEM_CHARACTERS (ZEM_SPRITES_BASE+0)\n\n")), std::string::npos);
+}
