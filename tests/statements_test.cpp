@@ -369,3 +369,20 @@ TEST(ImageLine, CutterKeyFollowsTheConversionMode) {
         EXPECT_EQ(key.color, h.run.spec.key.color) << c.what;  // the color bytes always travel along
     }
 }
+
+TEST(Statements, EveryPrefixOfEveryStatementIsSafe) {
+    const std::vector<std::string> lines = {
+        "%24+1,32+2",      "%/4,/2",     "*Assign 16 [255,128,0] ORANGE",
+        "*Offset -3 , +4", "*BPP 16",    "*Div 8",
+        "*Zoom 3",         "*(1 2 3]",   "*Palette x.ZEM",
+        ":x\x82\x81y",     "*Ofset 1,2", "*-",
+        "*Assign\x82",
+    };
+    for (const std::string& line : lines) {
+        for (std::size_t n = 0; n <= line.size(); ++n) {
+            StatementHarness h;
+            h.run.verbosity = 1;
+            EXPECT_TRUE(interpretLine(h.run, std::string_view(line).substr(0, n))) << line.substr(0, n);
+        }
+    }
+}
