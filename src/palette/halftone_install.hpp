@@ -1,0 +1,23 @@
+// Installing a whole 256-color palette into the registry, each color under its own
+// index. The halftone install uses the fixed halftone table; tests can hand in any.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace zem {
+
+class ColorRegistry;
+
+// Palette indices that the install and the import leave out: blanked at start-up,
+// index 9 marks transparent pixels of dithered images.
+constexpr bool isReservedPaletteIndex(int index) {
+    return index == 8 || index == 9 || index == 246 || index == 247;
+}
+
+// Registers entry i (blue, green, red, unused) of `table` with wanted index i for
+// every i but the reserved ones; stops with false at the first entry that got
+// another index (the entries before it stay registered).
+bool installPaletteTable(ColorRegistry& registry, std::span<const std::uint8_t, 1024> table);
+
+}  // namespace zem

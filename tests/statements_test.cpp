@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/image_line.hpp"
+#include "platform/sjis_messages.hpp"
+#include "support/statement_harness.hpp"
+#include "support/test_support.hpp"
+
+using namespace zem;
+using namespace zem::test;
+
+namespace {
+
+std::string describe(const ImageSpec& s) {
+    const CellGeometry& g = s.geometry;
+    return formatText(
+        "path='%s' cell=%ux%u div=%u/%u gap=%u,%u offset=%d,%d divHeight=%u key(byColor=%d bgr=%u,%u,%u index=%d) "
+        "halftone=%d zoom=%u noSymbol=%d raw=%d bpp=%d",
+        s.path.c_str(), g.cellWidth, g.cellHeight, g.divisionsX, g.divisionsY, g.gapX, g.gapY, g.offsetX, g.offsetY,
+        g.divHeight, s.key.byColor ? 1 : 0, s.key.color[0], s.key.color[1], s.key.color[2], s.key.index,
+        s.halftone ? 1 : 0, s.zoom, s.noSymbol ? 1 : 0, s.rawIndex ? 1 : 0, s.bitsPerPixel);
+}
+
+struct SpecCase {
+    std::vector<std::string> lines;
+    std::function<void(ImageSpec&)> expect;  // applied to a fresh ImageSpec
+};
+
+void cells(ImageSpec& s, std::uint32_t w, std::uint32_t h) {
+    s.geometry.cellWidth = w;
+    s.geometry.cellHeight = h;
+}
+
+void keyColor(ImageSpec& s, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    s.key.byColor = true;
+    s.key.color = {blue, green, red, 0};
+}
+
+const std::vector<SpecCase>& specCases() {
+    static const std::vector<SpecCase> cases = {
+        // "%" geometry, every form
+        {{"%32"}, [](ImageSpec& s) { cells(s, 32, 32); }},
+        {{"%32+2"},
+         [](ImageSpec& s) {
+             cells(s, 32, 32);
+             s.geometry.gapX = s.geometry.gapY = 2;
+         }},
+        {{"%32,16"}, [](ImageSpec& s) { cells(s, 32, 16); }},
+        {{"%32 16"}, [](ImageSpec& s) { cells(s, 32, 16); }},
+        {{"%32\t16"}, [](ImageSpec& s) { cells(s, 32, 16); }},
+        {{"%24+1,32+2"},
+         [](ImageSpec& s) {
+             cells(s, 24, 32);
+             s.geometry.gapX = 1;
+             s.geometry.gapY = 2;
+         }},
+        {{"%/4"}, [](ImageSpec& s) { s.geometry.divisionsX = 4; }},
+        {{"%/4,/2"},
+         [](ImageSpec& s) {
+             s.geometry.divisionsX = 4;
+             s.geometry.divisionsY = 2;
+         }},
+        {{"%32,/2"},
+         [](ImageSpec& s) {
+             s.geometry.cellWidth = 32;
+             s.geometry.divisionsY = 2;
+         }},
+        {{"%32+2", "*Offset 1,2", "*Div 4", "%"}, [](ImageSpec&) {}},
+        {{"%32 , 16"}, [](ImageSpec& s) { s.geometry.cellWidth = 32; }},
+        {{"%32x16"}, [](ImageSpec& s) { cells(s, 32, 32); }},
+        {{"% 32"}, [](ImageSpec& s) { cells(s, 32, 32); }},  // blanks lead the number
+        {{"%32+"}, [](ImageSpec& s) { cells(s, 32, 32); }},
+        {{"%4294967297"}, [](ImageSpec& s) { cells(s, 1, 1); }},  // 32-bit wrap
+        {{"%/4+2"}, [](ImageSpec& s) { s.geometry.divisionsX = 4; }},
+        // transparent color and index
+        {{"*[300,0,0]"}, [](ImageSpec& s) { keyColor(s, 44, 0, 0); }},
+        {{"*(1 2 3)"}, [](ImageSpec& s) { keyColor(s, 1, 2, 3); }},
+        {{"*( 7 , 8 , 9 ]"}, [](ImageSpec& s) { keyColor(s, 7, 8, 9); }},
+        {{"*[1,2"}, [](ImageSpec& s) { keyColor(s, 1, 2, 0); }},
+        {{"*["}, [](ImageSpec& s) { keyColor(s, 0, 0, 0); }},
+        {{"*[1,2,3]", "*Scale 2"},
+         [](ImageSpec& s) {
+             s.key.color = {3, 2, 1, 0};  // the color stays, only the index counts now
+             s.key.index = -1;
+         }},
+        {{"*"}, [](ImageSpec& s) { s.key.index = -1; }},
+        {{"*245"}, [](ImageSpec& s) { s.key.index = 245; }},
+        {{"* 245"}, [](ImageSpec& s) { s.key.index = 245; }},
+        {{"*-1"}, [](ImageSpec& s) { s.key.index = -1; }},
+        {{"*+7"}, [](ImageSpec& s) { s.key.index = 7; }},
+        {{"*- 7"}, [](ImageSpec& s) { s.key.index = -1; }},  // the sign is consumed, no digits follow
+        {{"*[0,0,0]", "*9"}, [](ImageSpec& s) { s.key.index = 9; }},
+        {{"*4294967295"}, [](ImageSpec& s) { s.key.index = -1; }},
+        // *Offset: lower-case letters only, the second "f" only after a first
+        {{"*Offset 3"}, [](ImageSpec& s) { s.geometry.offsetX = 3; }},
+        {{"*Offset ,3"}, [](ImageSpec& s) { s.geometry.offsetY = 3; }},
+        {{"*Offset -3 , +4"},
+         [](ImageSpec& s) {
+             s.geometry.offsetX = -3;
+             s.geometry.offsetY = 4;
+         }},
+        {{"*Offset - 3"}, [](ImageSpec& s) { s.geometry.offsetY = 3; }},
+        {{"*Offset 5,6", "*OFFSET 1,2"}, [](ImageSpec&) {}},
+        {{"*Ost 5"}, [](ImageSpec& s) { s.geometry.offsetX = 5; }},
+        {{"*Ofset 1,2"},
+         [](ImageSpec& s) {
+             s.geometry.offsetX = 1;
+             s.geometry.offsetY = 2;
+         }},
+        {{"*Offfset 1,2"}, [](ImageSpec&) {}},
+        {{"*O7"}, [](ImageSpec& s) { s.geometry.offsetX = 7; }},
+        // *Div
+        {{"*Div 8"}, [](ImageSpec& s) { s.geometry.divHeight = 8; }},
+        {{"*Div 4", "*DIV 8"}, [](ImageSpec&) {}},
+        {{"*Dv 8"}, [](ImageSpec& s) { s.geometry.divHeight = 8; }},
+        {{"*Div 4", "*Div"}, [](ImageSpec&) {}},
+        // *BPP needs "PP" right after the "B"
+        {{"*BPP 16"},
+         [](ImageSpec& s) {
+             s.bitsPerPixel = 16;
+             s.halftone = true;
+         }},
+        {{"*bpp24"},
+         [](ImageSpec& s) {
+             s.bitsPerPixel = 24;
+             s.halftone = true;
+         }},
+        {{"*BPP 32"},
+         [](ImageSpec& s) {
+             s.bitsPerPixel = 32;
+             s.halftone = true;
+         }},
+        {{"*BP 16"}, [](ImageSpec&) {}},
+        {{"*BPP 15"}, [](ImageSpec&) {}},
+        {{"*BPP"}, [](ImageSpec&) {}},
+        {{"*B"}, [](ImageSpec&) {}},
+        {{"*BPP 16", "*BPP 8"}, [](ImageSpec& s) { s.halftone = true; }},
+        // modes
+        {{"*R", "*Halftone"}, [](ImageSpec& s) { s.halftone = true; }},
+        {{"*halftone"}, [](ImageSpec& s) { s.halftone = true; }},
+        {{"*HALFTONE"}, [](ImageSpec& s) { s.halftone = true; }},
+        {{"*H"}, [](ImageSpec& s) { s.halftone = true; }},
+        {{"*Halftone", "*R"}, [](ImageSpec& s) { s.rawIndex = true; }},
+        {{"*Halftone", "*raw"}, [](ImageSpec& s) { s.rawIndex = true; }},
+        {{"*BPP 16", "*R"},
+         [](ImageSpec& s) {
+             s.bitsPerPixel = 16;
+             s.rawIndex = true;
+         }},
+        {{"*Halftone", "*Palette missing.ZEM"}, [](ImageSpec&) {}},
+        {{"*R", "*Palette missing.ZEM"}, [](ImageSpec&) {}},
+        // *Zoom
+        {{"*Zoom 3"}, [](ImageSpec& s) { s.zoom = 3; }},
+        {{"*Zoom 3", "*Zoom"}, [](ImageSpec&) {}},
+        {{"*Zoom 3", "*zoom 0"}, [](ImageSpec&) {}},
+        {{"*ZM 2"}, [](ImageSpec& s) { s.zoom = 2; }},
+        // lines that change nothing
+        {{"; *Zoom 3"}, [](ImageSpec&) {}},
+        {{""}, [](ImageSpec&) {}},
+        {{"a"}, [](ImageSpec&) {}},
+        {{":LABEL"}, [](ImageSpec&) {}},
+        {{"*Assign 16 [1,2,3] NAME"}, [](ImageSpec&) {}},
+    };
+    return cases;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += "«" + line + "» ";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Statements, EachStatementGivesItsImageSpec) {
+    for (const SpecCase& c : specCases()) {
+        StatementHarness h;
+        for (const std::string& line : c.lines) {
+            EXPECT_TRUE(interpretLine(h.run, line)) << line;
+        }
+        ImageSpec expected;
+        c.expect(expected);
+        EXPECT_EQ(describe(h.run.spec), describe(expected)) << joined(c.lines);
+    }
+}
+
+TEST(Statements, PaletteFileNameIsTheRestOfTheLineAfterTheOptionalLetters) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"*Palette old.ZEM", "old.ZEM"},
+        {"*Pltt old.ZEM", "old.ZEM"},  // "ltt" consumed, "A" and "E" passed over
+        {"*PALETTE\t old.ZEM", "old.ZEM"},
+        {"*Paletteexport.ZEM", "export.ZEM"},  // the letters end after the sixth
+        {"*Palette dir\\my file.ZEM", "dir\\my file.ZEM"},
+        {"*P", ""},
+    };
+    for (const auto& [line, file] : cases) {
+        StatementHarness h;
+        h.lines({line});
+        EXPECT_EQ(h.messages, crlf(formatText(sjis::kImportCannotRead, file.c_str()))) << line;
+    }
+}
+
+TEST(Statements, AssignRegistersAndNamesTheColor) {
+    StatementHarness h;
+    h.run.verbosity = 1;
+    h.lines({"*Assign 16 [255,128,0] ORANGE", "*Assign 16 (1 2 3) deep navy", "*ASSIGN[200,100,50]",
+             "*Asgn 300 [9,9,9] big", "*Assign 20 [255,128,0] again"});
+    EXPECT_EQ(h.symbolText, crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n"
+                                 "#define ZEM_DEEP NAVY\t10\t\t/* palette (  1,  2,  3) */\n"
+                                 "#define ZEM_BIG\t12\t\t/* palette (  9,  9,  9) */\n"
+                                 "#define ZEM_AGAIN\t16\t\t/* palette (255,128,  0) */\n"));
+    EXPECT_EQ(h.messages, crlf("\nZEM_ORANGE 16 RGB(255,128,  0)\nZEM_DEEP NAVY 10 RGB(  1,  2,  3)"
+                               "\nZEM_BIG 12 RGB(  9,  9,  9)\nZEM_AGAIN 16 RGB(255,128,  0)"));
+    // The nameless one is registered all the same (index 11, the lowest free one).
+    EXPECT_EQ(h.run.registry.registerColor(200, 100, 50, 0), 11);
+    EXPECT_EQ(h.run.registry.count(), 21 + 4);
+}
+
+TEST(Statements, AssignWithoutTripleWarnsAndRegistersNothing) {
+    for (const std::string line : {"*Assign", "*Assign 16", "*Assign 16 ORANGE", "*Assign 16 {1,2,3} X"}) {
+        StatementHarness h;
+        h.lines({line});
+        EXPECT_EQ(h.messages, crlf(sjis::kAssignWithoutColor)) << line;
+        EXPECT_EQ(h.symbolText, "") << line;
+        EXPECT_EQ(h.run.registry.count(), 21) << line;
+    }
+}
+
+TEST(Statements, AssignWithHugeWantedIndexGetsLowestFreeIndex) {
+    StatementHarness h;
+    h.run.verbosity = 0;
+    h.lines({"*Assign 4294967295 [1,2,3] A", "*Assign 256 [4,5,6] B"});
+    EXPECT_EQ(h.symbolText, crlf("#define ZEM_A\t10\t\t/* palette (  1,  2,  3) */\n"
+                                 "#define ZEM_B\t11\t\t/* palette (  4,  5,  6) */\n"));
+    EXPECT_EQ(h.messages, "");
+}
+
+TEST(Statements, LabelKeepsEverythingAfterTheColonUpperCased) {
+    StatementHarness h;
+    h.run.patternTotal = 8;
+    h.lines({": x", ":hero_end", ":"});
+    EXPECT_EQ(h.symbolText, crlf("\n#define ZEM_ X (ZEM_SET_BASE+8)\n\n"
+                                 "\n#define ZEM_HERO_END (ZEM_SET_BASE+8)\n\n"
+                                 "\n#define ZEM_ (ZEM_SET_BASE+8)\n\n"));
+    EXPECT_EQ(h.messages, crlf("\nZEM_ X #8\nZEM_HERO_END #8\nZEM_ #8"));
+}
+
+TEST(Statements, LabelUpperCasesOnlySingleByteLetters) {
+    StatementHarness h(SymbolLanguage::Pascal);
+    // "ａ" (full-width a, 0x82 0x81) and a character whose trail byte is "a" (0x83 0x61).
+    h.lines(
+        {":x\x82\x81y\x83"
+         "az"});
+    EXPECT_EQ(h.symbolText, crlf("\n  ZEM_X\x82\x81Y\x83"
+                                 "aZ = 0;\n\n"));
+}
+
+TEST(Statements, ImageLineWritesConstantAndProgressBeforeItsReaderRuns) {
+    struct Case {
+        std::string line, path, symbols, progress;
+        bool noSymbol;
+    };
+    const std::vector<Case> cases = {
+        {" hero.bmp", " hero.bmp", "#define ZEM_ HERO (ZEM_SET_BASE+5)\n", "\nZEM_ HERO #5", false},
+        {"hero.bmp *", "hero.bmp ", "", "\n#5", true},
+        {"hero.bmp*", "hero.bmp", "", "\n#5", true},
+        {"..\\img\\Hero.walk.bmp", "..\\img\\Hero.walk.bmp", "#define ZEM_HERO (ZEM_SET_BASE+5)\n", "\nZEM_HERO #5",
+         false},
+        {"ab", "ab", "#define ZEM_AB (ZEM_SET_BASE+5)\n", "\nZEM_AB #5", false},
+        {"; note", "; note", "", "", false},  // first character ";" is a comment
+    };
+    for (const Case& c : cases) {
+        StatementHarness h;
+        h.run.patternTotal = 5;
+        const bool ok = interpretLine(h.run, c.line);
+        if (c.progress.empty()) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(h.messages, "");
+            continue;
+        }
+        // No such file here: whichever reader the line goes to fails to open it.
+        EXPECT_FALSE(ok) << c.line;
+        EXPECT_EQ(h.run.spec.path, c.path) << c.line;
+        EXPECT_EQ(h.run.spec.noSymbol, c.noSymbol) << c.line;
+        EXPECT_EQ(h.symbolText, crlf(c.symbols)) << c.line;
+        EXPECT_EQ(h.messages, crlf(c.progress + "  could not open  Abort.\n")) << c.line;
+    }
+}
+
+TEST(Statements, FailedImageLineKeepsOffsetsAndDivision) {
+    StatementHarness h;
+    h.run.verbosity = 0;
+    EXPECT_FALSE(h.lines({"%16", "*Offset 1,2", "*Div 8", "missing.bmp"}));
+    EXPECT_EQ(h.run.spec.geometry.offsetX, 1);
+    EXPECT_EQ(h.run.spec.geometry.offsetY, 2);
+    EXPECT_EQ(h.run.spec.geometry.divHeight, 8U);
+}
+
+TEST(Statements, ProgressLinesOnlyAtVerbosityOne) {
+    for (const int verbosity : {0, 2, 3, -1}) {
+        StatementHarness h;
+        h.run.verbosity = verbosity;
+        h.lines({"*Assign [1,2,3] C", ":L", "x.bmp*", "y.bmp"});
+        EXPECT_EQ(h.messages, crlf("  could not open  Abort.\n  could not open  Abort.\n")) << verbosity;
+    }
+}
+
+TEST(ImageLine, BmpDispatchIgnoresAsciiCaseOnly) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"hero.bmp", true},  {"HERO.BMP", true}, {"a.BmP", true},   {".bmp", true}, {"hero.bmp ", false},
+        {"hero.dib", false}, {"bmp", false},     {"x.bmpx", false}, {"", false},    {"hero.bmp*", false},
+    };
+    for (const auto& [path, bmp] : cases) {
+        EXPECT_EQ(isBmpPath(path), bmp) << path;
+    }
+}
+
+TEST(ImageLine, DisplayNameIsCutAtTheLastDot) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"hero.bmp", "hero"},    {"..\\img\\Hero.walk.bmp", "Hero.walk"},
+        {"C:font.fnt", "font"},  {"img/hero.bmp", "img/hero"},
+        {"title", "title"},      {"dir.x\\name", "name"},
+        {" hero.bmp ", " hero"}, {"a\\", ""},
+    };
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(imageDisplayName(path), name) << path;
+    }
+}
+
+TEST(ImageLine, CellExtentFromCellSizeOrDivisions) {
+    EXPECT_EQ(cellExtent(32, 3, 100), 32U);
+    EXPECT_EQ(cellExtent(0, 3, 100), 33U);
+    EXPECT_EQ(cellExtent(0, 0, 100), 100U);
+    EXPECT_EQ(cellExtent(0, 200, 100), 0U);
+}
+
+TEST(ImageLine, CutterKeyFollowsTheConversionMode) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::int32_t readerIndex;
+        bool byColor;
+        std::int32_t index;
+    };
+    const std::vector<Case> cases = {
+        {"indexed keeps the statements' key", {"*[1,2,3]"}, 77, true, 245},
+        {"indexed keeps the index", {"*17"}, 77, false, 17},
+        {"halftone at 8 bits marks index 9", {"*[1,2,3]", "*Halftone"}, 77, false, 9},
+        {"direct color takes the reader's value", {"*[1,2,3]", "*BPP 16"}, 0x0C21, false, 0x0C21},
+        {"direct color after *R still converts", {"*[1,2,3]", "*BPP 16", "*R"}, 0x0C21, false, 0x0C21},
+        {"direct color after *Palette still converts", {"*BPP 32", "*Palette none"}, 0x010203, false, 0x010203},
+        {"halftone then *BPP 8 is dithered", {"*BPP 24", "*BPP 8"}, 77, false, 9},
+    };
+    for (const Case& c : cases) {
+        StatementHarness h;
+        for (const std::string& line : c.lines) {
+            interpretLine(h.run, line);
+        }
+        TransparentKey readerKey = h.run.spec.key;
+        readerKey.index = c.readerIndex;
+        const TransparentKey key = keyForCutter(h.run.spec, readerKey);
+        EXPECT_EQ(key.byColor, c.byColor) << c.what;
+        EXPECT_EQ(key.index, c.index) << c.what;
+        EXPECT_EQ(key.color, h.run.spec.key.color) << c.what;  // the color bytes always travel along
+    }
+}
+
+TEST(Statements, EveryPrefixOfEveryStatementIsSafe) {
+    const std::vector<std::string> lines = {
+        "%24+1,32+2",      "%/4,/2",     "*Assign 16 [255,128,0] ORANGE",
+        "*Offset -3 , +4", "*BPP 16",    "*Div 8",
+        "*Zoom 3",         "*(1 2 3]",   "*Palette x.ZEM",
+        ":x\x82\x81y",     "*Ofset 1,2", "*-",
+        "*Assign\x82",
+    };
+    for (const std::string& line : lines) {
+        for (std::size_t n = 0; n <= line.size(); ++n) {
+            StatementHarness h;
+            h.run.verbosity = 1;
+            EXPECT_TRUE(interpretLine(h.run, std::string_view(line).substr(0, n))) << line.substr(0, n);
+        }
+    }
+}
