@@ -142,10 +142,10 @@ TEST(Run, UnwritableErrorFileLeavesMessagesOnStandardOutput) {
 
 TEST(Run, VerbosityTwoEchoesEveryLineAsRead) {
     TempDir dir;
-    writeText(dir / "set.txt", "; one\r\n;two  \nlast");
+    writeText(dir / "set.txt", "; one\r\n;two  \n;last");
     const RunResult r = runZemBinary(dir.path(), {"-v", "set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.output, "; one\r\n;two  \r\nlast");
+    EXPECT_EQ(r.output, "; one\r\n;two  \r\n;last");
     EXPECT_EQ(runZemBinary(dir.path(), {"-v0", "set.txt"}).output, "");
 }
 
