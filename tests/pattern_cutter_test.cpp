@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -800,6 +801,31 @@ TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting)
         const std::vector<Record> records = parseRecords(r.records());
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].linebytes, 16388U);
+    }
+}
+
+TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
+    // One short-form record of 2 x 1 pixels takes 2 + 10 + 8 = 20 bytes.
+    constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int32_t before;
+        bool fits;
+    };
+    for (const Case& c : {Case{kLargest - 20, true}, Case{kLargest - 19, false}}) {
+        SCOPED_TRACE(c.before);
+        CutterRun r;
+        r.run.verbosity = 0;
+        r.run.memoryTotal = c.before;
+        TestImage image(filledRows(2, 1, 1), 8);
+        EXPECT_EQ(r.cut(image, CellGeometry{}, keyIndex(9), true), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(r.run.memoryTotal, kLargest);
+            EXPECT_EQ(r.records().size(), 20U);
+        } else {
+            EXPECT_EQ(r.run.memoryTotal, c.before);
+            EXPECT_EQ(r.messages, abortLine(kPatternDataTooLargeText));
+            EXPECT_TRUE(r.records().empty());
+        }
     }
 }
 

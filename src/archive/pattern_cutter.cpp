@@ -321,12 +321,25 @@ std::uint32_t takeNameBlock(ImageCut& cut) {
     return nameBlockSize(cut.name.size());
 }
 
-std::uint32_t headerSizeOf(const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry,
-                           std::uint32_t nameBlock) {
-    const std::uint32_t size = kLongHeaderSize + nameBlock + (isDirectColor(cut) ? kDirectColorExtra : 0);
+// The head of one record: the name block it carries and its headerSize.
+struct RecordLayout {
+    std::uint32_t nameBlock = 0;
+    std::uint32_t headerSize = 0;
+};
+
+// Lays out the next record of the image, taking the name block when it is due.
+RecordLayout nextRecordLayout(ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry) {
+    RecordLayout layout;
+    layout.nameBlock = takeNameBlock(cut);
+    const std::uint32_t size = kLongHeaderSize + layout.nameBlock + (isDirectColor(cut) ? kDirectColorExtra : 0);
     const bool shortForm =
         size == kLongHeaderSize && geometry.offsetX == 0 && geometry.offsetY == 0 && cut.divHeight == grid.cellHeight;
-    return shortForm ? kShortHeaderSize : size;
+    layout.headerSize = shortForm ? kShortHeaderSize : size;
+    return layout;
+}
+
+std::uint64_t recordBytes(const RecordLayout& layout, const CellGrid& grid, std::uint32_t linebytes) {
+    return kRecordLengthField + layout.headerSize + std::uint64_t{grid.cellHeight} * linebytes;
 }
 
 void writeNameBlock(std::string_view name, std::uint32_t blockSize, BinaryWriter& out) {
@@ -336,21 +349,21 @@ void writeNameBlock(std::string_view name, std::uint32_t blockSize, BinaryWriter
 }
 
 void writeRecordHead(const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry, const TransparentKey& key,
-                     std::uint32_t headerSize, std::uint32_t nameBlock, std::uint32_t linebytes, BinaryWriter& out) {
-    putWord(static_cast<std::int32_t>(headerSize), out);
+                     const RecordLayout& layout, std::uint32_t linebytes, BinaryWriter& out) {
+    putWord(static_cast<std::int32_t>(layout.headerSize), out);
     putWord(static_cast<std::int32_t>(grid.cellWidth), out);
     putWord(static_cast<std::int32_t>(grid.cellHeight), out);
     putWord(static_cast<std::int32_t>(linebytes), out);
     putWord(cut.transparent, out);
-    if (headerSize == kShortHeaderSize) {
+    if (layout.headerSize == kShortHeaderSize) {
         putWord(0, out);
         return;
     }
     putWord(geometry.offsetX, out);
     putWord(geometry.offsetY, out);
     putWord(static_cast<std::int32_t>(cut.divHeight), out);
-    if (nameBlock > 0) {
-        writeNameBlock(cut.name, nameBlock, out);
+    if (layout.nameBlock > 0) {
+        writeNameBlock(cut.name, layout.nameBlock, out);
     }
     if (isDirectColor(cut)) {
         out.putByte(static_cast<std::uint8_t>(cut.bitsPerPixel));
@@ -381,7 +394,8 @@ std::uint32_t cellLinebytes(const ImageCut& cut, const CellGrid& grid, const std
 // Checks what can be known without scanning: the pattern count, the cell size, the
 // plain row length and the display offsets. Writes the failure line.
 bool fitsWithoutScan(RunState& run, const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry) {
-    if (std::uint64_t{static_cast<std::uint32_t>(run.patternTotal)} + grid.cellCount() > kMaxWordValue) {
+    const auto patternsBefore = static_cast<std::uint64_t>(std::max(run.patternTotal, 0));
+    if (patternsBefore + grid.cellCount() > static_cast<std::uint64_t>(kMaxPatternTotal)) {
         run.readerError(kTooManyPatternsText);
         return false;
     }
@@ -408,16 +422,17 @@ std::uint64_t worstLinebytes(const ImageCut& cut, const CellGrid& grid) {
 
 // Checks that every run-coded row fits its 16-bit field and that the memory total
 // stays countable. Only an image whose worst case does not fit is scanned ahead.
-bool fitsAfterScan(RunState& run, const ImageCut& cut, const CellGrid& grid, const ImageRows& image,
-                   std::span<RunDescriptor> descriptors) {
+bool fitsAfterScan(RunState& run, const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry,
+                   const ImageRows& image, std::span<RunDescriptor> descriptors) {
     const std::uint64_t cells = grid.cellCount();
     const std::uint64_t worstRecord =
         kRecordLengthField + kLargestHeaderSize + grid.cellHeight * worstLinebytes(cut, grid);
     const std::uint64_t memoryRoom = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) -
-                                     static_cast<std::uint32_t>(run.memoryTotal);
+                                     static_cast<std::uint64_t>(std::max(run.memoryTotal, 0));
     if (worstLinebytes(cut, grid) <= kMaxWordValue && cells * worstRecord <= memoryRoom) {
         return true;
     }
+    ImageCut plan = cut;
     std::uint64_t imageBytes = 0;
     for (std::uint64_t r = 0; r < grid.rows; ++r) {
         for (std::uint64_t c = 0; c < grid.columns; ++c) {
@@ -428,7 +443,7 @@ bool fitsAfterScan(RunState& run, const ImageCut& cut, const CellGrid& grid, con
                 run.readerError(kPatternTooLargeText);
                 return false;
             }
-            imageBytes += kRecordLengthField + kLargestHeaderSize + std::uint64_t{grid.cellHeight} * linebytes;
+            imageBytes += recordBytes(nextRecordLayout(plan, grid, geometry), grid, linebytes);
         }
     }
     if (imageBytes > memoryRoom) {
@@ -440,19 +455,24 @@ bool fitsAfterScan(RunState& run, const ImageCut& cut, const CellGrid& grid, con
 
 // ---- progress ---------------------------------------------------------------------
 
-std::uint32_t settleDivHeight(RunState& run, std::uint32_t requested, std::uint32_t cellHeight) {
+// The division height a record carries: the whole cell unless a smaller one is asked for.
+std::uint32_t settledDivHeight(std::uint32_t requested, std::uint32_t cellHeight) {
+    return requested == 0 || requested > cellHeight ? cellHeight : requested;
+}
+
+// Tells of a division height that was corrected or does not divide the cell evenly.
+void noteDivHeight(RunState& run, std::uint32_t requested, std::uint32_t cellHeight) {
     if (requested == 0) {
-        return cellHeight;
+        return;
     }
     if (requested > cellHeight) {
         run.messages->print(sjis::kDivCorrected, static_cast<int>(requested));
-        return cellHeight;
+        return;
     }
     const std::uint32_t remainder = cellHeight % requested;
     if (remainder != 0) {
         run.messages->print(sjis::kDivRemainder, static_cast<int>(remainder));
     }
-    return requested;
 }
 
 void printCellLine(RunState& run, const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry,
@@ -588,6 +608,7 @@ bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geome
     }
 
     const CellGrid grid = layOutGrid(image, geometry);
+    cut.divHeight = settledDivHeight(geometry.divHeight, grid.cellHeight);
     const std::uint64_t rowBytes = std::uint64_t{grid.cellWidth} * cut.bytesPerPixel;
     cut.rowBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(rowBytes, kScanUnencodable));
     cut.plainLinebytes =
@@ -605,12 +626,12 @@ bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geome
             run.messages->write(kOutOfMemoryText);
             return true;
         }
-        if (!fitsAfterScan(run, cut, grid, image, descriptors)) {
+        if (!fitsAfterScan(run, cut, grid, geometry, image, descriptors)) {
             return false;
         }
     }
 
-    cut.divHeight = settleDivHeight(run, geometry.divHeight, grid.cellHeight);
+    noteDivHeight(run, geometry.divHeight, grid.cellHeight);
     if (grid.zeroStride()) {
         run.messages->write(kEmptyCellNote);
     }
@@ -623,13 +644,10 @@ bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geome
             if (run.verbosity >= 2) {
                 printCellLine(run, cut, grid, geometry, linebytes);
             }
-            const std::uint32_t nameBlock = takeNameBlock(cut);
-            const std::uint32_t headerSize = headerSizeOf(cut, grid, geometry, nameBlock);
-            const std::uint64_t recordSize =
-                kRecordLengthField + headerSize + std::uint64_t{grid.cellHeight} * linebytes;
-            run.memoryTotal += static_cast<std::int32_t>(recordSize);
+            const RecordLayout layout = nextRecordLayout(cut, grid, geometry);
+            run.memoryTotal += static_cast<std::int32_t>(recordBytes(layout, grid, linebytes));
 
-            writeRecordHead(cut, grid, geometry, key, headerSize, nameBlock, linebytes, run.archive);
+            writeRecordHead(cut, grid, geometry, key, layout, linebytes, run.archive);
             if (runCoded) {
                 writeRunRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, descriptors, run.archive);
             } else {
