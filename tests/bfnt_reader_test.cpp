@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/text_writer.hpp"
@@ -428,4 +429,29 @@ TEST(BfntFile, WidthZeroRowIsRefused) {
     std::uint8_t row[1] = {};
     EXPECT_EQ(bfntReadRow(*image, console, row, 0, 0), 0);
     EXPECT_EQ(out, "? startx\r\n");
+}
+
+TEST(BfntFile, ExampleFontReadsWhole) {
+    const std::filesystem::path path = std::filesystem::path(ZEM_SOURCE_DIR) / "examples" / "assets" / "font.fnt";
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << "example font not present";
+    }
+    TempStream file(readBytes(path));
+    BfntHandle image = file.open();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->colorCount, 16);
+    EXPECT_EQ(image->transparentIndex, 0);
+    EXPECT_EQ(image->firstCode(), '0');
+    EXPECT_EQ(image->lastCode(), '9');
+    ASSERT_EQ(image->palette.size(), 64U);
+    EXPECT_EQ(Bytes(image->palette.begin() + 4, image->palette.begin() + 12), (Bytes{32, 224, 255, 0, 96, 32, 24, 0}));
+    std::string out;
+    TextWriter console(&out);
+    const std::vector<std::uint8_t> pixels = readAllRows(*image, console);
+    ASSERT_EQ(pixels.size(), 10U * 64U);
+    // Top row of "1": the face at column 3, nothing else.
+    const std::size_t one = 64;
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + one, pixels.begin() + one + 8),
+              (std::vector<std::uint8_t>{0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(out, "");
 }
