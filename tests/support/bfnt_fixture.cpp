@@ -10,8 +10,9 @@ constexpr std::uint8_t kPaletteFlag = 0x80;
 constexpr std::size_t kRecordHead = 3;
 constexpr std::uint8_t kTransparentType = 16;
 
+// Color counts beyond 256 (unreadable) are packed like 256.
 unsigned colorCountOf(std::uint8_t colorByte) {
-    return 1U << ((colorByte & 0x7F) + 1);
+    return 1U << std::min((colorByte & 0x7F) + 1, 8);
 }
 
 // The header's last field (first record length) and the block after the header.
