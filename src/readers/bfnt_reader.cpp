@@ -351,6 +351,15 @@ std::optional<CharacterLayout> layoutFor(const BfntImage& image, std::uint32_t z
     return layout;
 }
 
+// Bytes from the start of the file to the first row: header, extension block, palette.
+std::uint64_t headBytes(const BfntImage& image) {
+    std::uint64_t bytes = kBfntHeaderSize + std::uint64_t{headerWord(image.header, kExtensionLengthOffset)};
+    if ((image.colorByte() & kPaletteFlag) != 0) {
+        bytes += std::uint64_t(static_cast<std::uint32_t>(image.colorCount)) * kStoredPaletteEntry;
+    }
+    return bytes;
+}
+
 // Bytes one character takes in the file.
 std::uint64_t storedCharacterBytes(const BfntImage& image) {
     const std::optional<RowPacking> packing = packingFor(image.colorCount);
@@ -508,14 +517,21 @@ bool convertBfnt(RunState& run, const ImageSpec& spec) {
         run.readerError(kCouldNotOpen);
         return false;
     }
+    // The file's size is taken before its head is read, so that the rows are then
+    // read strictly in order.
+    const std::optional<std::uint64_t> fileBytes = file.remainingBytes();
     BfntHandle image = bfntOpen(file.get(), "r");
     if (!image) {
         file.close();
         run.readerError(sjis::kBfntInvalid);
         return false;
     }
-    const std::optional<std::uint64_t> remaining = file.remainingBytes();
     file.release();  // the image owns the stream now
+    std::optional<std::uint64_t> remaining;
+    if (fileBytes) {
+        const std::uint64_t head = headBytes(*image);
+        remaining = *fileBytes > head ? *fileBytes - head : 0;
+    }
 
     const Outcome outcome = convertCharacters(run, spec, *image, remaining);
     image.reset();
