@@ -327,7 +327,7 @@ static ZemError readRecordHead(const uint8_t* data, size_t size, uint64_t offset
     entry->size = kHeadSizeField + (uint64_t)headerSize + (uint64_t)entry->height * entry->linebytes;
     if (entry->size > remaining) {
         return fail(diagnostic, ZEM_E_RECORD_TRUNCATED, number, entry->rowsOffset,
-                    "%u rows of %u bytes run past the end of the data (%llu bytes left)", (unsigned)entry->height,
+                    "%u stored rows of %u bytes run past the end of the data (%llu bytes left)", (unsigned)entry->height,
                     (unsigned)entry->linebytes, (unsigned long long)(size - entry->rowsOffset));
     }
     return ZEM_OK;
