@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "support/archive_builder.hpp"
@@ -45,9 +45,9 @@ Decoded decode(const ZemArchive* archive, std::uint32_t pattern) {
     Decoded out;
     out.pixels.resize(zemPixelBufferSize(archive, pattern));
     out.mask.resize(zemMaskBufferSize(archive, pattern));
-    EXPECT_EQ(zemDecodePattern(archive, pattern, out.pixels.data(), out.pixels.size(), out.mask.data(),
-                               out.mask.size()),
-              ZEM_OK);
+    EXPECT_EQ(
+        zemDecodePattern(archive, pattern, out.pixels.data(), out.pixels.size(), out.mask.data(), out.mask.size()),
+        ZEM_OK);
     return out;
 }
 
@@ -168,8 +168,8 @@ TEST(LoaderWorkedRecords, RgbaGoesThroughThePalette) {
     ASSERT_EQ(a.code, ZEM_OK);
     Bytes rgba(4U * 8U);
     ASSERT_EQ(zemDecodeRgba(a.archive, 0, rgba.data(), rgba.size()), ZEM_OK);
-    const Bytes expected{0,   0,   0,   0, 10, 20, 30, 255, 10, 20, 30, 255, 0,   0,   0,   0,
-                         192, 192, 192, 255, 0, 0,  0,  0,   0,  0,  0,  0,   192, 192, 192, 255};
+    const Bytes expected{0,   0,   0,   0,   10, 20, 30, 255, 10, 20, 30, 255, 0,   0,   0,   0,
+                         192, 192, 192, 255, 0,  0,  0,  0,   0,  0,  0,  0,   192, 192, 192, 255};
     EXPECT_EQ(rgba, expected);
 
     ZemPaletteEntry entry{};
@@ -328,7 +328,9 @@ struct Corruption {
     std::uint64_t offset;
 };
 
-void PrintTo(const Corruption& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Corruption& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr std::size_t kSecond = kFirstRecord + 52;  // the short record in workedArchive()
 
@@ -338,7 +340,9 @@ Bytes withByte(std::size_t at, std::uint8_t value) {
     return a;
 }
 
-Bytes singleRecord(const Bytes& record) { return buildArchive({record}, zeroPalette()); }
+Bytes singleRecord(const Bytes& record) {
+    return buildArchive({record}, zeroPalette());
+}
 
 Bytes deepWithDepth(std::uint8_t depth) {
     Bytes record = encodeRecord(deepPattern(16));
@@ -380,8 +384,7 @@ const Corruption kCorruptions[] = {
     {"linebytes not a multiple of 4", [] { return withByte(kSecond + 6, 9); }, ZEM_E_LINEBYTES, 1, kSecond + 6},
     {"segments add up past the width", [] { return withByte(kFirstRecord + 20 + 8, 3); }, ZEM_E_SEGMENT_OVERRUN, 0,
      kFirstRecord + 20 + 8},
-    {"stored bytes past linebytes", [] { return withByte(kSecond + 14, 9); }, ZEM_E_SEGMENT_OVERRUN, 1,
-     kSecond + 12},
+    {"stored bytes past linebytes", [] { return withByte(kSecond + 14, 9); }, ZEM_E_SEGMENT_OVERRUN, 1, kSecond + 12},
     {"stored bytes past a short linebytes",
      [] {
          // Width 12 pixels but linebytes 8: the one segment would store 12 bytes in 4.
@@ -435,9 +438,9 @@ TEST_P(LoaderRejects, WithItsOwnErrorPatternAndOffset) {
     EXPECT_EQ(a.diagnostic.code, c.code);
     EXPECT_EQ(a.diagnostic.pattern, c.pattern) << a.diagnostic.text;
     EXPECT_EQ(a.diagnostic.offset, c.offset) << a.diagnostic.text;
-    const std::string prefix = c.pattern >= 0 ? "pattern " + std::to_string(c.pattern) + " at byte " +
-                                                    std::to_string(c.offset) + ": "
-                                              : "at byte " + std::to_string(c.offset) + ": ";
+    const std::string prefix =
+        c.pattern >= 0 ? "pattern " + std::to_string(c.pattern) + " at byte " + std::to_string(c.offset) + ": "
+                       : "at byte " + std::to_string(c.offset) + ": ";
     EXPECT_EQ(std::string(a.diagnostic.text).rfind(prefix, 0), 0U) << a.diagnostic.text;
     EXPECT_GT(std::strlen(a.diagnostic.text), prefix.size());
 }
@@ -484,8 +487,8 @@ TEST(LoaderTruncation, EveryPrefixIsRejectedWithoutReadingPastIt) {
 // Every byte of the records set to a few telling values: the loader either rejects the
 // archive or decodes every pattern, and never reads outside the exact allocation.
 TEST(LoaderTruncation, CorruptedBytesNeverReadOutsideTheData) {
-    const Bytes whole = buildArchive({workedRunCodedRecord(), workedShortRecord(), encodeRecord(deepPattern(32))},
-                                     zeroPalette());
+    const Bytes whole =
+        buildArchive({workedRunCodedRecord(), workedShortRecord(), encodeRecord(deepPattern(32))}, zeroPalette());
     const std::uint8_t values[] = {0x00, 0x01, 0x04, 0x10, 0x7F, 0xFF};
     for (std::size_t at = 6; at < whole.size(); at = at == 7 ? kFirstRecord : at + 1) {
         for (std::uint8_t value : values) {
@@ -500,8 +503,7 @@ TEST(LoaderTruncation, CorruptedBytesNeverReadOutsideTheData) {
                 Bytes pixels(zemPixelBufferSize(archive, k));
                 Bytes mask(zemMaskBufferSize(archive, k));
                 Bytes rgba(mask.size() * 4U);
-                ASSERT_EQ(zemDecodePattern(archive, k, pixels.data(), pixels.size(), mask.data(), mask.size()),
-                          ZEM_OK);
+                ASSERT_EQ(zemDecodePattern(archive, k, pixels.data(), pixels.size(), mask.data(), mask.size()), ZEM_OK);
                 ASSERT_EQ(zemDecodeRgba(archive, k, rgba.data(), rgba.size()), ZEM_OK);
             }
             zemClose(archive);

@@ -144,10 +144,18 @@ void expectSamePicture(const Picture& actual, const Picture& expected) {
 }
 
 const std::map<char, Rgba> kSheetColors = {
-    {'#', {0x40, 0x40, 0x40, 255}}, {'.', {0x20, 0x20, 0x20, 255}}, {'L', {0xCC, 0xCC, 0xCC, 255}},
-    {'D', {0x99, 0x99, 0x99, 255}}, {'c', kIndex3},  {'d', kIndex4},  {'a', kIndex5},
-    {'e', kIndex6},                 {'b', kIndex7},  {'R', {255, 0, 0, 255}},
-    {'B', {0, 0, 255, 255}},        {'_', {0, 0, 0, 0}},
+    {'#', {0x40, 0x40, 0x40, 255}},
+    {'.', {0x20, 0x20, 0x20, 255}},
+    {'L', {0xCC, 0xCC, 0xCC, 255}},
+    {'D', {0x99, 0x99, 0x99, 255}},
+    {'c', kIndex3},
+    {'d', kIndex4},
+    {'a', kIndex5},
+    {'e', kIndex6},
+    {'b', kIndex7},
+    {'R', {255, 0, 0, 255}},
+    {'B', {0, 0, 255, 255}},
+    {'_', {0, 0, 0, 0}},
 };
 
 }  // namespace
@@ -243,7 +251,9 @@ struct ExitCase {
     const char* inErr;  // expected in standard error, or nullptr
 };
 
-void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ExitCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const ExitCase kExitCases[] = {
     {"sound archive", {"--check", "good.ZEM"}, 0, nullptr},

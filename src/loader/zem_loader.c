@@ -18,11 +18,11 @@ static const char kMagic[] = "ZEM:8";
 enum {
     kMagicLength = 5,
     kCountOffset = 6,
-    kHeadSizeField = 2,      /* the headerSize word that opens a record */
-    kShortHeaderSize = 10,   /* width, height, linebytes, tcolor, offsetX */
-    kLongHeaderBase = 14,    /* ... offsetY, divHeight, then the name block */
-    kDeepHeaderBase = 18,    /* ... name block, depth byte, three key color bytes */
-    kNameBlockOffset = 16,   /* record offset of the name block (long and deep forms) */
+    kHeadSizeField = 2,    /* the headerSize word that opens a record */
+    kShortHeaderSize = 10, /* width, height, linebytes, tcolor, offsetX */
+    kLongHeaderBase = 14,  /* ... offsetY, divHeight, then the name block */
+    kDeepHeaderBase = 18,  /* ... name block, depth byte, three key color bytes */
+    kNameBlockOffset = 16, /* record offset of the name block (long and deep forms) */
     kNameBlockUnit = 4,
     kDescriptorBytes = 4,
     kRowAlignment = 4
@@ -55,7 +55,9 @@ struct ZemArchive {
     RecordEntry* records;
 };
 
-static uint16_t readWord(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+static uint16_t readWord(const uint8_t* p) {
+    return (uint16_t)(p[0] | (p[1] << 8));
+}
 
 static int16_t readSignedWord(const uint8_t* p) {
     const uint16_t value = readWord(p);
@@ -77,7 +79,9 @@ uint32_t zemBytesPerPixel(uint32_t bitsPerPixel) {
     }
 }
 
-static uint32_t roundUpToRow(uint32_t value) { return (value + (kRowAlignment - 1)) & ~(uint32_t)(kRowAlignment - 1); }
+static uint32_t roundUpToRow(uint32_t value) {
+    return (value + (kRowAlignment - 1)) & ~(uint32_t)(kRowAlignment - 1);
+}
 
 /* ---- diagnostics ----------------------------------------------------------------- */
 
@@ -158,16 +162,22 @@ const char* zemErrorName(ZemError code) {
 
 /* ---- small pure checks ----------------------------------------------------------- */
 
-static int hasMagic(const uint8_t* data) { return memcmp(data, kMagic, kMagicLength) == 0; }
+static int hasMagic(const uint8_t* data) {
+    return memcmp(data, kMagic, kMagicLength) == 0;
+}
 
-static int isDeepDepth(uint8_t depth) { return depth == 16 || depth == 24 || depth == 32; }
+static int isDeepDepth(uint8_t depth) {
+    return depth == 16 || depth == 24 || depth == 32;
+}
 
 /* A name block: a multiple of 4 long, at least 4, its last byte the zero that ends the name. */
 static int isSoundNameBlock(const uint8_t* block, uint32_t length) {
     return length >= kNameBlockUnit && length % kNameBlockUnit == 0 && block[length - 1] == 0;
 }
 
-static int isSoundLinebytes(uint16_t linebytes) { return linebytes % kRowAlignment == 0; }
+static int isSoundLinebytes(uint16_t linebytes) {
+    return linebytes % kRowAlignment == 0;
+}
 
 /* What a row walk found wrong, and where (byte position within the row). */
 typedef struct RowFault {
@@ -327,8 +337,9 @@ static ZemError readRecordHead(const uint8_t* data, size_t size, uint64_t offset
     entry->size = kHeadSizeField + (uint64_t)headerSize + (uint64_t)entry->height * entry->linebytes;
     if (entry->size > remaining) {
         return fail(diagnostic, ZEM_E_RECORD_TRUNCATED, number, entry->rowsOffset,
-                    "%u stored rows of %u bytes run past the end of the data (%llu bytes left)", (unsigned)entry->height,
-                    (unsigned)entry->linebytes, (unsigned long long)(size - entry->rowsOffset));
+                    "%u stored rows of %u bytes run past the end of the data (%llu bytes left)",
+                    (unsigned)entry->height, (unsigned)entry->linebytes,
+                    (unsigned long long)(size - entry->rowsOffset));
     }
     return ZEM_OK;
 }
@@ -444,11 +455,12 @@ static ZemError indexArchive(ZemArchive* archive, ZemDiagnostic* diagnostic) {
         if (more > 0) {
             return fail(diagnostic, ZEM_E_COUNT_MISMATCH, -1, offset,
                         "patternCount is %lu, but the file holds %lu records (an unfinished archive?)",
-                        (unsigned long)archive->patternCount, (unsigned long)archive->patternCount + (unsigned long)more);
+                        (unsigned long)archive->patternCount,
+                        (unsigned long)archive->patternCount + (unsigned long)more);
         }
         return fail(diagnostic, ZEM_E_TRAILING_DATA, -1, offset,
-                    "%llu bytes follow the last of %lu records and form no record",
-                    (unsigned long long)(size - offset), (unsigned long)archive->patternCount);
+                    "%llu bytes follow the last of %lu records and form no record", (unsigned long long)(size - offset),
+                    (unsigned long)archive->patternCount);
     }
     return ZEM_OK;
 }
@@ -569,11 +581,17 @@ void zemClose(ZemArchive* archive) {
 
 /* ---- queries --------------------------------------------------------------------- */
 
-const uint8_t* zemArchiveData(const ZemArchive* archive) { return archive != NULL ? archive->data : NULL; }
+const uint8_t* zemArchiveData(const ZemArchive* archive) {
+    return archive != NULL ? archive->data : NULL;
+}
 
-size_t zemArchiveSize(const ZemArchive* archive) { return archive != NULL ? archive->size : 0; }
+size_t zemArchiveSize(const ZemArchive* archive) {
+    return archive != NULL ? archive->size : 0;
+}
 
-uint32_t zemPatternCount(const ZemArchive* archive) { return archive != NULL ? archive->patternCount : 0; }
+uint32_t zemPatternCount(const ZemArchive* archive) {
+    return archive != NULL ? archive->patternCount : 0;
+}
 
 ZemError zemPaletteEntry(const ZemArchive* archive, uint32_t index, ZemPaletteEntry* entry) {
     const uint8_t* bytes;
@@ -665,7 +683,9 @@ typedef struct RowTarget {
     const uint8_t* palette; /* 1024 bytes of blue, green, red, flag */
 } RowTarget;
 
-static uint8_t widenFiveBits(uint32_t value) { return (uint8_t)((value << 3) | (value >> 2)); }
+static uint8_t widenFiveBits(uint32_t value) {
+    return (uint8_t)((value << 3) | (value >> 2));
+}
 
 static void putRgba(const RowTarget* target, uint8_t* out, const uint8_t* pixel) {
     switch (target->bytesPerPixel) {
@@ -737,8 +757,8 @@ static ZemError decodeRows(const ZemArchive* archive, const RecordEntry* entry, 
     return ZEM_OK;
 }
 
-ZemError zemDecodePattern(const ZemArchive* archive, uint32_t pattern, void* pixels, size_t pixelsSize,
-                          uint8_t* mask, size_t maskSize) {
+ZemError zemDecodePattern(const ZemArchive* archive, uint32_t pattern, void* pixels, size_t pixelsSize, uint8_t* mask,
+                          size_t maskSize) {
     const RecordEntry* entry = findRecord(archive, pattern);
     uint64_t pixelBytes;
     uint64_t maskBytes;

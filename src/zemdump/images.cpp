@@ -58,8 +58,7 @@ void drawPattern(RgbaImage& sheet, const RgbaImage& pattern, std::uint32_t scale
                  std::uint32_t top) {
     for (std::uint32_t y = 0; y < pattern.height * scale; ++y) {
         for (std::uint32_t x = 0; x < pattern.width * scale; ++x) {
-            const std::uint8_t* source =
-                &pattern.rgba[(std::size_t{y / scale} * pattern.width + x / scale) * kRgba];
+            const std::uint8_t* source = &pattern.rgba[(std::size_t{y / scale} * pattern.width + x / scale) * kRgba];
             if (source[3] == 0) {
                 putGray(sheet, left + x, top + y, checkerGray(x, y));
             } else {
@@ -81,8 +80,8 @@ void drawGrid(RgbaImage& sheet, std::uint32_t stepX, std::uint32_t stepY) {
 
 bool allocate(RgbaImage& image, std::uint64_t width, std::uint64_t height, std::string& error) {
     if (width == 0 || height == 0 || width * height > kMaxImagePixels) {
-        error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels is empty or too large";
+        error =
+            "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is empty or too large";
         return false;
     }
     image.width = static_cast<std::uint32_t>(width);

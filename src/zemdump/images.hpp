@@ -24,7 +24,7 @@ inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 25;
 inline constexpr std::uint32_t kGridLine = 1;
 inline constexpr std::uint32_t kCheckerSquare = 8;  // sheet pixels per checkerboard square
 inline constexpr std::uint8_t kGridGray = 0x40;
-inline constexpr std::uint8_t kEmptyGray = 0x20;   // cell area that no pattern covers
+inline constexpr std::uint8_t kEmptyGray = 0x20;  // cell area that no pattern covers
 inline constexpr std::uint8_t kCheckerLight = 0xCC;
 inline constexpr std::uint8_t kCheckerDark = 0x99;
 

@@ -25,14 +25,16 @@ std::string_view formName(std::uint8_t form) {
     }
 }
 
-std::string_view encodingName(const ZemPatternInfo& info) { return info.runCoded ? "run-coded" : "plain"; }
+std::string_view encodingName(const ZemPatternInfo& info) {
+    return info.runCoded ? "run-coded" : "plain";
+}
 
 template <typename... Args>
 std::string format(const char* pattern, Args... args) {
     std::array<char, 256> buffer{};
     const int length = std::snprintf(buffer.data(), buffer.size(), pattern, args...);
-    return std::string(buffer.data(), length < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length),
-                                                                            buffer.size() - 1));
+    return std::string(buffer.data(),
+                       length < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), buffer.size() - 1));
 }
 
 // A name in double quotes: printable ASCII as is, other bytes (Shift-JIS) as \xNN.
@@ -75,7 +77,9 @@ ZemPatternInfo patternInfo(const ZemArchive* archive, std::uint32_t k) {
     return info;
 }
 
-std::uint64_t recordBytes(const ZemArchive* archive) { return zemArchiveSize(archive) - ZEM_FIRST_RECORD_OFFSET; }
+std::uint64_t recordBytes(const ZemArchive* archive) {
+    return zemArchiveSize(archive) - ZEM_FIRST_RECORD_OFFSET;
+}
 
 }  // namespace
 

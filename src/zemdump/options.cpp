@@ -46,7 +46,9 @@ bool chooseMode(Options& options, Mode mode, bool& chosen) {
 
 }  // namespace
 
-std::string_view usageText() { return kUsage; }
+std::string_view usageText() {
+    return kUsage;
+}
 
 ParseResult parseOptions(std::span<const std::string_view> args) {
     Options options;

@@ -16,8 +16,8 @@ struct PatternPixels {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::uint8_t bitsPerPixel = 8;
-    Bytes pixels;       // stored pixel bytes of every pixel
-    Bytes opaque;       // one byte per pixel: 1 opaque, 0 transparent
+    Bytes pixels;  // stored pixel bytes of every pixel
+    Bytes opaque;  // one byte per pixel: 1 opaque, 0 transparent
     std::uint16_t tcolor = 0xFFFF;
     std::int16_t offsetX = 0;
     std::int16_t offsetY = 0;

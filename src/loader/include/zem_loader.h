@@ -37,23 +37,23 @@ extern "C" {
 /* Every outcome of the library. Each check failure has its own code. */
 typedef enum ZemError {
     ZEM_OK = 0,
-    ZEM_E_ARGUMENT,          /* a null pointer or a pattern number out of range */
-    ZEM_E_BUFFER_TOO_SMALL,  /* the caller's pixel, mask or RGBA buffer is too small */
-    ZEM_E_NO_MEMORY,         /* an allocation failed */
-    ZEM_E_IO,                /* the file could not be opened or read */
-    ZEM_E_TOO_SHORT,         /* fewer than 1036 bytes: no room for header and palette */
-    ZEM_E_MAGIC,             /* the first five bytes are not "ZEM:8" */
-    ZEM_E_RECORD_TRUNCATED,  /* a record head or its rows run past the end of the data */
-    ZEM_E_HEADER_SIZE,       /* headerSize fits none of the three record forms */
-    ZEM_E_NAME_BLOCK,        /* name block length not a multiple of 4, below 4, or no terminator */
-    ZEM_E_DEPTH,             /* a deep record's depth byte is not 16, 24 or 32 */
-    ZEM_E_LINEBYTES,         /* linebytes is not a multiple of 4 */
+    ZEM_E_ARGUMENT,           /* a null pointer or a pattern number out of range */
+    ZEM_E_BUFFER_TOO_SMALL,   /* the caller's pixel, mask or RGBA buffer is too small */
+    ZEM_E_NO_MEMORY,          /* an allocation failed */
+    ZEM_E_IO,                 /* the file could not be opened or read */
+    ZEM_E_TOO_SHORT,          /* fewer than 1036 bytes: no room for header and palette */
+    ZEM_E_MAGIC,              /* the first five bytes are not "ZEM:8" */
+    ZEM_E_RECORD_TRUNCATED,   /* a record head or its rows run past the end of the data */
+    ZEM_E_HEADER_SIZE,        /* headerSize fits none of the three record forms */
+    ZEM_E_NAME_BLOCK,         /* name block length not a multiple of 4, below 4, or no terminator */
+    ZEM_E_DEPTH,              /* a deep record's depth byte is not 16, 24 or 32 */
+    ZEM_E_LINEBYTES,          /* linebytes is not a multiple of 4 */
     ZEM_E_SEGMENT_MISALIGNED, /* a run descriptor count is not a whole number of pixels */
-    ZEM_E_SEGMENT_OVERRUN,   /* a row's run descriptors add up to more than the row width */
-    ZEM_E_ROW_OVERRUN,       /* a segment's stored bytes run past the row's linebytes */
-    ZEM_E_ROW_INCOMPLETE,    /* a row ends (at linebytes) before its segments cover its width */
-    ZEM_E_COUNT_MISMATCH,    /* patternCount differs from the number of records in the file */
-    ZEM_E_TRAILING_DATA      /* bytes after the last record that form no whole record */
+    ZEM_E_SEGMENT_OVERRUN,    /* a row's run descriptors add up to more than the row width */
+    ZEM_E_ROW_OVERRUN,        /* a segment's stored bytes run past the row's linebytes */
+    ZEM_E_ROW_INCOMPLETE,     /* a row ends (at linebytes) before its segments cover its width */
+    ZEM_E_COUNT_MISMATCH,     /* patternCount differs from the number of records in the file */
+    ZEM_E_TRAILING_DATA       /* bytes after the last record that form no whole record */
 } ZemError;
 
 /* Where and why a check failed. `pattern` is -1 when the failure belongs to no record. */
@@ -87,17 +87,17 @@ typedef struct ZemPatternInfo {
     uint16_t width;
     uint16_t height;
     uint16_t linebytes;
-    uint16_t tcolor;   /* palette index (8-bit) or low 16 bits of a pixel value; 0xFFFF: none */
+    uint16_t tcolor; /* palette index (8-bit) or low 16 bits of a pixel value; 0xFFFF: none */
     int16_t offsetX;
-    int16_t offsetY;   /* 0 in the short form */
-    uint16_t divHeight; /* height in the short form */
-    uint8_t form;      /* a ZemRecordForm */
+    int16_t offsetY;      /* 0 in the short form */
+    uint16_t divHeight;   /* height in the short form */
+    uint8_t form;         /* a ZemRecordForm */
     uint8_t bitsPerPixel; /* 8, 16, 24 or 32 */
-    uint8_t hasName;   /* 1 when the record carries a name block */
-    uint8_t runCoded;  /* 1 unless every row is one segment storing the whole row */
+    uint8_t hasName;      /* 1 when the record carries a name block */
+    uint8_t runCoded;     /* 1 unless every row is one segment storing the whole row */
     uint8_t nameLength;
     char name[ZEM_MAX_NAME_LENGTH + 1]; /* the name's bytes as stored (Shift-JIS), zero-terminated */
-    uint8_t hasKeyColor; /* deep records only */
+    uint8_t hasKeyColor;                /* deep records only */
     uint8_t keyBlue;
     uint8_t keyGreen;
     uint8_t keyRed;
@@ -141,8 +141,8 @@ uint64_t zemMaskBufferSize(const ZemArchive* archive, uint32_t pattern);  /* wid
  * a little-endian word (red bits 10-14, green 5-9, blue 0-4), at 24 bits blue, green, red,
  * at 32 bits blue, green, red, 0; transparent pixels are zero bytes. `mask` receives one
  * byte per pixel: 1 opaque, 0 transparent. Either buffer may be NULL when not wanted. */
-ZemError zemDecodePattern(const ZemArchive* archive, uint32_t pattern, void* pixels, size_t pixelsSize,
-                          uint8_t* mask, size_t maskSize);
+ZemError zemDecodePattern(const ZemArchive* archive, uint32_t pattern, void* pixels, size_t pixelsSize, uint8_t* mask,
+                          size_t maskSize);
 
 /* Decodes pattern `pattern` to red, green, blue, alpha bytes, top row first: 8-bit pixels
  * through the archive palette, 16-bit channels widened as (v << 3) | (v >> 2), alpha 255
