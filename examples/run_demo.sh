@@ -14,3 +14,8 @@ echo "archive:     $out/sprites.ZEM"
 echo "symbol file: $out/sprites.ZEH"
 echo "--- sprites.ZEH ---"
 tr -d '\r' < sprites.ZEH | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
+zemdump="$(dirname "$zem")/zemdump"
+if [ -x "$zemdump" ]; then
+  echo "--- zemdump sprites.ZEM ---"
+  "$zemdump" sprites.ZEM || true
+fi

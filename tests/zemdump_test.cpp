@@ -1,0 +1,318 @@
+// zemdump end to end: listings, --check exit codes and the PNG pictures, read back
+// with libpng and compared pixel by pixel.
+#if defined(ZEM_HAVE_LOADER) && defined(ZEM_HAVE_ZEMDUMP)
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/archive_builder.hpp"
+#include "support/test_support.hpp"
+
+using namespace zem::test;
+
+namespace {
+
+struct DumpResult {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char ch : text) {
+        out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    }
+    return out + "'";
+}
+
+DumpResult runDump(const TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = "cd " + quote(dir.path().string()) + " && " + quote(ZEMDUMP_BINARY);
+    for (const std::string& arg : args) {
+        command += " " + quote(arg);
+    }
+    command += " 2>" + quote((dir / "stderr.txt").string());
+    DumpResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        result.out.append(buffer.data(), got);
+    }
+    const int status = pclose(pipe);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = readText(dir / "stderr.txt");
+    return result;
+}
+
+struct Rgba {
+    std::uint8_t r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<Rgba> pixels;
+};
+
+Picture readPng(const std::filesystem::path& file) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    Picture picture;
+    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
+        ADD_FAILURE() << "cannot read " << file << ": " << image.message;
+        return picture;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.pixels.resize(std::size_t{image.width} * image.height);
+    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << "cannot decode " << file << ": " << image.message;
+    }
+    return picture;
+}
+
+// Palette colors of the fixture.
+constexpr Rgba kIndex3{200, 0, 0, 255};
+constexpr Rgba kIndex4{0, 200, 0, 255};
+constexpr Rgba kIndex5{10, 20, 30, 255};
+constexpr Rgba kIndex6{0, 0, 200, 255};
+constexpr Rgba kIndex7{192, 192, 192, 255};
+
+// Three patterns: the worked run-coded 4 x 2 record "AB", the worked short-form 3 x 1
+// record, and a 24-bit 10 x 1 pattern, red, eight transparent pixels, blue.
+Bytes sheetFixture() {
+    Bytes palette = zeroPalette();
+    setPaletteEntry(palette, 3, kIndex3.r, kIndex3.g, kIndex3.b);
+    setPaletteEntry(palette, 4, kIndex4.r, kIndex4.g, kIndex4.b);
+    setPaletteEntry(palette, 5, kIndex5.r, kIndex5.g, kIndex5.b);
+    setPaletteEntry(palette, 6, kIndex6.r, kIndex6.g, kIndex6.b);
+    setPaletteEntry(palette, 7, kIndex7.r, kIndex7.g, kIndex7.b);
+    setPaletteEntry(palette, 200, 1, 2, 3, 0xFF);
+    PatternPixels wide;
+    wide.width = 10;
+    wide.height = 1;
+    wide.bitsPerPixel = 24;
+    wide.name = "wide";
+    wide.pixels.assign(30, 0);
+    wide.pixels[2] = 255;   // pixel 0: blue, green, red = 0, 0, 255
+    wide.pixels[27] = 255;  // pixel 9: blue 255
+    wide.opaque = {1, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    wide.tcolor = 0;
+    return buildArchive({workedRunCodedRecord(), workedShortRecord(), encodeRecord(wide)}, palette);
+}
+
+// Expands a picture drawn in characters: each character one pixel.
+Picture pictureFrom(const std::vector<std::string>& rows, const std::map<char, Rgba>& colors) {
+    Picture picture;
+    picture.height = static_cast<std::uint32_t>(rows.size());
+    picture.width = static_cast<std::uint32_t>(rows.front().size());
+    for (const std::string& row : rows) {
+        for (char ch : row) {
+            picture.pixels.push_back(colors.at(ch));
+        }
+    }
+    return picture;
+}
+
+void expectSamePicture(const Picture& actual, const Picture& expected) {
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    for (std::uint32_t y = 0; y < expected.height; ++y) {
+        for (std::uint32_t x = 0; x < expected.width; ++x) {
+            const Rgba& a = actual.pixels[y * expected.width + x];
+            const Rgba& e = expected.pixels[y * expected.width + x];
+            EXPECT_EQ(a, e) << "pixel (" << x << ", " << y << "): got " << int(a.r) << "," << int(a.g) << ","
+                            << int(a.b) << "," << int(a.a) << " expected " << int(e.r) << "," << int(e.g) << ","
+                            << int(e.b) << "," << int(e.a);
+        }
+    }
+}
+
+const std::map<char, Rgba> kSheetColors = {
+    {'#', {0x40, 0x40, 0x40, 255}},
+    {'.', {0x20, 0x20, 0x20, 255}},
+    {'L', {0xCC, 0xCC, 0xCC, 255}},
+    {'D', {0x99, 0x99, 0x99, 255}},
+    {'c', kIndex3},
+    {'d', kIndex4},
+    {'a', kIndex5},
+    {'e', kIndex6},
+    {'b', kIndex7},
+    {'R', {255, 0, 0, 255}},
+    {'B', {0, 0, 255, 255}},
+    {'_', {0, 0, 0, 0}},
+};
+
+}  // namespace
+
+TEST(ZemdumpSheet, GoldenSheetPixelByPixel) {
+    TempDir dir;
+    writeBytes(dir / "set.ZEM", sheetFixture());
+    const DumpResult r = runDump(dir, {"--columns", "2", "--sheet", "sheet.png", "set.ZEM"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    // Cells of 10 x 2 (the widest and the tallest pattern), two across, a grid line
+    // around each; transparent pixels over a checkerboard of 8-pixel squares.
+    const Picture expected = pictureFrom(
+        {
+            "#######################",
+            "#LaaL......#cde.......#",
+            "#bLLb......#..........#",
+            "#######################",
+            "#RLLLLLLLDB#..........#",
+            "#..........#..........#",
+            "#######################",
+        },
+        kSheetColors);
+    expectSamePicture(readPng(dir / "sheet.png"), expected);
+}
+
+TEST(ZemdumpSheet, ScaledSinglePatternKeepsTransparency) {
+    TempDir dir;
+    writeBytes(dir / "set.ZEM", sheetFixture());
+    const DumpResult r = runDump(dir, {"--scale", "2", "--pattern", "0", "ab.png", "set.ZEM"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const Picture expected = pictureFrom(
+        {
+            "__aaaa__",
+            "__aaaa__",
+            "bb____bb",
+            "bb____bb",
+        },
+        kSheetColors);
+    expectSamePicture(readPng(dir / "ab.png"), expected);
+}
+
+TEST(ZemdumpSheet, PatternOutOfRangeFails) {
+    TempDir dir;
+    writeBytes(dir / "set.ZEM", sheetFixture());
+    const DumpResult r = runDump(dir, {"--pattern", "3", "p.png", "set.ZEM"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.err.find("there is no pattern 3"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "p.png"));
+}
+
+TEST(ZemdumpListing, ReadableListing) {
+    TempDir dir;
+    writeBytes(dir / "set.ZEM", sheetFixture());
+    const DumpResult r = runDump(dir, {"set.ZEM"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "set.ZEM: 1152 bytes\n"
+              "header: \"ZEM:8\", patternCount 3, records 116 bytes\n"
+              "palette: 6 registered, 1 filled, 249 unused\n"
+              "pattern       size  depth  tcolor  offset        divHeight  encoding   name\n"
+              "      0        4x2      8  0x0000  +0,+0                 2  run-coded  \"AB\"\n"
+              "      1        3x1      8  0xFFFF  +0,+0                 1  plain\n"
+              "      2       10x1     24  0x0000  +0,+0                 1  run-coded  \"wide\"\n");
+}
+
+TEST(ZemdumpListing, JsonListing) {
+    TempDir dir;
+    writeBytes(dir / "set.ZEM", sheetFixture());
+    const DumpResult r = runDump(dir, {"--json", "set.ZEM"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    const std::string expectedParts[] = {
+        "\"patternCount\": 3,",
+        "\"palette\": {\"registered\": 6, \"filled\": 1, \"unused\": 249, \"otherFlag\": 0,",
+        "{\"number\": 0, \"offset\": 1036, \"recordSize\": 52, \"form\": \"long\", \"headerSize\": 18, \"width\": 4, "
+        "\"height\": 2, \"depth\": 8, \"linebytes\": 16, \"tcolor\": 0, \"offsetX\": 0, \"offsetY\": 0, "
+        "\"divHeight\": 2, \"encoding\": \"run-coded\", \"name\": \"AB\", \"keyColor\": null}",
+        "\"form\": \"short\"",
+        "\"name\": \"wide\", \"keyColor\": [0, 0, 0]}",
+        "[10, 20, 30, 0]",
+        "[1, 2, 3, 255]",
+    };
+    for (const std::string& part : expectedParts) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+}
+
+namespace {
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* inErr;  // expected in standard error, or nullptr
+};
+
+void PrintTo(const ExitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ExitCase kExitCases[] = {
+    {"sound archive", {"--check", "good.ZEM"}, 0, nullptr},
+    {"truncated archive", {"--check", "cut.ZEM"}, 1, "pattern 2 at byte"},
+    {"bad magic", {"--check", "magic.ZEM"}, 1, "not a pattern archive"},
+    {"missing file", {"--check", "none.ZEM"}, 1, "cannot open"},
+    {"listing of a bad archive", {"cut.ZEM"}, 1, "pattern 2 at byte"},
+    {"no arguments", {}, 2, "no archive given"},
+    {"unknown option", {"--frobnicate", "good.ZEM"}, 2, "unknown option"},
+    {"two archives", {"--check", "good.ZEM", "good.ZEM"}, 2, "only one archive"},
+    {"two modes", {"--check", "--sheet", "o.png", "good.ZEM"}, 2, "only one of"},
+    {"scale zero", {"--scale", "0", "--sheet", "o.png", "good.ZEM"}, 2, "--scale"},
+    {"scale not a number", {"--scale", "2x", "--sheet", "o.png", "good.ZEM"}, 2, "--scale"},
+    {"json with check", {"--json", "--check", "good.ZEM"}, 2, "--json"},
+    {"pattern without file", {"--pattern", "0"}, 2, "--pattern"},
+    {"help", {"--help"}, 0, nullptr},
+    {"short help", {"-h"}, 0, nullptr},
+};
+
+}  // namespace
+
+class ZemdumpExit : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ZemdumpExit, StatusAndMessage) {
+    const ExitCase& c = GetParam();
+    TempDir dir;
+    const Bytes good = sheetFixture();
+    writeBytes(dir / "good.ZEM", good);
+    writeBytes(dir / "cut.ZEM", Bytes(good.begin(), good.end() - 1));
+    Bytes magic = good;
+    magic[0] = 'X';
+    writeBytes(dir / "magic.ZEM", magic);
+    const DumpResult r = runDump(dir, c.args);
+    EXPECT_EQ(r.exitStatus, c.status) << r.err;
+    if (c.inErr != nullptr) {
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+    if (c.status == 2) {
+        EXPECT_NE(r.err.find("usage: zemdump"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZemdumpExit, ::testing::ValuesIn(kExitCases),
+                         [](const ::testing::TestParamInfo<ExitCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+TEST(ZemdumpCheck, ReportsSoundArchiveOnStandardOutput) {
+    TempDir dir;
+    writeBytes(dir / "good.ZEM", sheetFixture());
+    const DumpResult r = runDump(dir, {"--check", "good.ZEM"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, "good.ZEM: sound, 3 patterns\n");
+}
+
+#endif  // ZEM_HAVE_LOADER && ZEM_HAVE_ZEMDUMP
