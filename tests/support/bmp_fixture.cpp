@@ -1,5 +1,6 @@
 #include "support/bmp_fixture.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace zem::test {
@@ -15,7 +16,7 @@ std::uint32_t rowBytes(std::int32_t width, std::uint16_t bits) {
 }
 
 // One row packed at `bits` per pixel, leftmost pixel in the high bits of each byte.
-Bytes packRow(const BmpFixture& f, std::size_t firstPixel) {
+Bytes packRow(const BmpFixture& f, std::size_t firstPixel, std::size_t limit) {
     const std::uint32_t size = rowBytes(f.width, f.bitCount);
     Bytes row;
     std::uint32_t bitPos = 0;
@@ -25,6 +26,9 @@ Bytes packRow(const BmpFixture& f, std::size_t firstPixel) {
         return at < f.pixels.size() ? f.pixels[at] : 0U;
     };
     for (std::int32_t x = 0; x < f.width; ++x) {
+        if (row.size() > limit) {
+            return row;  // the file is cut inside this row
+        }
         const std::uint32_t value = pixel(x);
         if (f.bitCount == 24) {
             row.push_back(static_cast<std::uint8_t>(value));
@@ -98,7 +102,8 @@ Bytes makeBmp(const BmpFixture& f) {
         }
         // Bottom-up files store the bottom row first; top-down files the top row.
         const std::uint32_t topRow = f.height < 0 ? stored : rows - 1 - stored;
-        const Bytes row = packRow(f, static_cast<std::size_t>(topRow) * static_cast<std::size_t>(f.width));
+        const std::size_t limit = f.truncateTo ? *f.truncateTo - out.size() : SIZE_MAX;
+        const Bytes row = packRow(f, static_cast<std::size_t>(topRow) * static_cast<std::size_t>(f.width), limit);
         out.insert(out.end(), row.begin(), row.end());
     }
     if (f.truncateTo && *f.truncateTo < out.size()) {
