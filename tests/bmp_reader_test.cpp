@@ -579,6 +579,55 @@ TEST(BmpReader, TrueColorDitheredAtEachPixelsPhase) {
     }
 }
 
+TEST(BmpReader, IndexedFileDitheredAtEachPixelsPhase) {
+    BmpFixture f;
+    f.bitCount = 4;
+    f.width = 7;
+    f.height = 5;
+    const std::vector<std::uint32_t> paletteColors = sampleColors(16);
+    for (std::uint32_t c : paletteColors) {
+        f.palette.push_back(
+            bgr(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)));
+    }
+    std::vector<std::uint32_t> colors;
+    for (int i = 0; i < 35; ++i) {
+        f.pixels.push_back(static_cast<std::uint32_t>((i * 5) % 16));
+        colors.push_back(paletteColors[f.pixels.back()]);
+    }
+    for (std::int32_t depth : {8, 16}) {
+        for (std::uint32_t zoom : {1U, 2U}) {
+            for (bool keyed : {false, true}) {
+                Harness h;
+                LoadOptions options = converting(depth);
+                options.zoom = zoom;
+                options.geometry.cellWidth = 3;
+                options.geometry.gapX = 2;
+                options.geometry.cellHeight = 6;
+                options.key.byColor = keyed;
+                const std::uint32_t keyColor = paletteColors[5];
+                options.key.color = {static_cast<std::uint8_t>(keyColor), static_cast<std::uint8_t>(keyColor >> 8),
+                                     static_cast<std::uint8_t>(keyColor >> 16), 0};
+                auto bitmap = h.load(f, options);
+                ASSERT_TRUE(bitmap) << h.messages;
+                Expectation e;
+                e.colors = colors;
+                e.width = 7;
+                e.zoom = static_cast<int>(zoom);
+                e.horizontalPeriod = 5;
+                e.verticalPeriod = 6;
+                e.depth = depth;
+                if (keyed) {
+                    e.transparent = keyColor;
+                }
+                SCOPED_TRACE(std::to_string(depth) + " bits, zoom " + std::to_string(zoom));
+                expectConverted(*bitmap, e);
+                const std::int32_t written = depth == 16 && keyed ? packed16(keyColor) : keyed ? -1 : 245;
+                EXPECT_EQ(options.key.index, written);
+            }
+        }
+    }
+}
+
 TEST(BmpReader, IdenticalCellsGetIdenticalPixels) {
     // Two 3 x 2 cells with a gap of 1, both holding the same gray: the dither restarts
     // at each cell's corner.
@@ -758,6 +807,19 @@ TEST(BmpReader, KeyOnIndexedFileInConvertingMode) {
         }
         EXPECT_EQ(valuesOf(*bitmap, 1), expected);
         EXPECT_EQ(options.key.index, -1);
+    }
+    for (bool used : {true, false}) {
+        // By color at depth 16: the packed color is written back only when a pixel has it.
+        Harness h;
+        LoadOptions options = converting(16);
+        options.key.byColor = true;
+        options.key.color = {30, 20, 10, 0};  // entry 0
+        BmpFixture g = f;
+        if (!used) {
+            std::replace(g.pixels.begin(), g.pixels.end(), 0U, 2U);
+        }
+        ASSERT_TRUE(h.load(g, options));
+        EXPECT_EQ(options.key.index, used ? packed16(0x0A141E) : -1);
     }
     {
         // Indexed mode leaves every pixel and the key alone.

@@ -515,6 +515,92 @@ bool convertRow(ColorAt&& colorAt, const Layout& layout, const DitherPhases& pha
     return matched;
 }
 
+// An indexed file's pixel depends only on its index and its two phases, so its
+// output values are looked up in a table of all 64 (8 bits) or 16 (16 bits) phase
+// cells times 256 indices, built once per image. Transparent indices hold the marker
+// (8 bits) or their undithered color (16 bits).
+template <typename Pixel>
+void convertIndexedRows(const Layout& layout, const DitherPhases& phases, const std::vector<Pixel>& table,
+                        unsigned phaseMask, std::uint8_t* pixels, const std::uint8_t* index, std::uint64_t blockRow) {
+    const std::uint32_t zoom = layout.zoom;
+    const unsigned phases1D = phaseMask + 1;
+    for (std::uint32_t copy = 0; copy < zoom; ++copy) {
+        const std::uint64_t outRow = blockRow * zoom + copy;
+        const unsigned rowPhase = phases.rowPhase(layout.zoomedHeight - 1 - outRow) & phaseMask;
+        const Pixel* rowTable = table.data() + std::size_t{rowPhase} * phases1D * kPaletteEntries;
+        const std::uint8_t* columnPhase = phases.column.data();
+        std::uint8_t* out = pixels + outRow * layout.outputStride;
+        for (std::uint64_t j = 0; j < layout.fileWidth; ++j) {
+            const unsigned value = index[j];
+            for (std::uint32_t z = 0; z < zoom; ++z) {
+                const Pixel pixel = rowTable[((*columnPhase++ & phaseMask) << 8U) | value];
+                if constexpr (sizeof(Pixel) == 1) {
+                    *out++ = pixel;
+                } else {
+                    set16(out, pixel);
+                    out += 2;
+                }
+            }
+        }
+    }
+}
+
+bool readIndexedConverting(const Layout& layout, const DitherPhases& phases,
+                           const std::array<Color, kPaletteEntries>& entries, TransparentKey& key, std::uint8_t* pixels,
+                           RowReader& reader, std::vector<std::uint8_t>& indices) {
+    std::array<bool, kPaletteEntries> seen{};
+    bool ok = false;
+    if (layout.depth == 8) {
+        std::vector<std::uint8_t> table(8 * 8 * kPaletteEntries);
+        for (unsigned cell = 0; cell < 64; ++cell) {
+            const std::uint8_t threshold = threshold8x8[cell / 8][cell % 8];
+            for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+                const Color& c = entries[i];
+                table[cell * kPaletteEntries + i] =
+                    c.transparent ? kTransparentMarker : halftoneAtThreshold(c.red, c.green, c.blue, threshold);
+            }
+        }
+        ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
+            unpackIndices(row, layout.sourceBits, layout.fileWidth, indices.data());
+            convertIndexedRows(layout, phases, table, 7U, pixels, indices.data(), blockRow);
+        });
+    } else {
+        std::vector<std::uint16_t> table(4 * 4 * kPaletteEntries);
+        for (unsigned cell = 0; cell < 16; ++cell) {
+            const unsigned threshold = threshold4x4[cell / 4][cell % 4] >> 1U;
+            for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+                const Color& c = entries[i];
+                table[cell * kPaletteEntries + i] =
+                    c.transparent
+                        ? static_cast<std::uint16_t>(((c.red >> 3U) << 10U) | ((c.green >> 3U) << 5U) | (c.blue >> 3U))
+                        : sixteenAtThreshold(c.red, c.green, c.blue, threshold);
+            }
+        }
+        ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
+            unpackIndices(row, layout.sourceBits, layout.fileWidth, indices.data());
+            if (key.byColor) {
+                for (std::uint64_t j = 0; j < layout.fileWidth; ++j) {
+                    seen[indices[j]] = true;
+                }
+            }
+            convertIndexedRows(layout, phases, table, 3U, pixels, indices.data(), blockRow);
+        });
+    }
+    if (!ok) {
+        return false;
+    }
+    if (key.byColor) {
+        // At 16 bits the key's packed color is written back when any pixel had it.
+        key.index = kNoTransparentIndex;
+        for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+            if (layout.depth == 16 && seen[i] && entries[i].transparent) {
+                key.index = ((key.red() >> 3) << 10) | ((key.green() >> 3) << 5) | (key.blue() >> 3);
+            }
+        }
+    }
+    return true;
+}
+
 bool readConverting(File& file, const Layout& layout, const CellGeometry& geometry, TransparentKey& key,
                     const std::array<std::uint8_t, kPaletteBytes>& sourcePalette, std::uint8_t* pixels,
                     RowReader& reader, std::vector<std::uint8_t>& indices) {
@@ -542,6 +628,9 @@ bool readConverting(File& file, const Layout& layout, const CellGeometry& geomet
 
     const DitherPhases phases = computePhases(geometry, layout);
     bool matched = false;
+    if (layout.indexedSource && layout.depth <= 16) {
+        return readIndexedConverting(layout, phases, entries, key, pixels, reader, indices);
+    }
     const bool ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
         if (layout.indexedSource) {
             unpackIndices(row, layout.sourceBits, layout.fileWidth, indices.data());
