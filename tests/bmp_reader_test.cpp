@@ -650,6 +650,32 @@ TEST(BmpReader, IdenticalCellsGetIdenticalPixels) {
     EXPECT_EQ(second, (Bytes{109, 146, 109, 0, 109, 146, 109}));
 }
 
+TEST(BmpReader, TrueColorHeaderMaySkipPastTheEnd) {
+    // The header size reaches beyond the file; a true-color file reads no table, and
+    // its pixels lie at the data offset.
+    BmpFixture f = trueColor(2, 1, {0x010203, 0x040506});
+    f.dataOffset = 54;
+    Bytes bytes = test::makeBmp(f);
+    bytes[14] = 0x00;
+    bytes[15] = 0x00;
+    bytes[16] = 0x01;  // header size 65536
+    Harness h;
+    test::writeBytes(h.dir / "skip.bmp", bytes);
+    LoadOptions options = converting(24);
+    auto bitmap = loadBmp(h.run, (h.dir / "skip.bmp").string(), options.geometry, options.key, false, 1, 24);
+    ASSERT_TRUE(bitmap) << h.messages;
+    EXPECT_EQ(Bytes(bitmap->pixels(), bitmap->pixels() + 8), (Bytes{3, 2, 1, 6, 5, 4, 0, 0}));
+
+    // An indexed file with the same header size has its table beyond the end.
+    BmpFixture g;
+    g.palette = grayPalette(256);
+    Bytes indexed = test::makeBmp(g);
+    indexed[16] = 0x01;
+    test::writeBytes(h.dir / "skip8.bmp", indexed);
+    EXPECT_FALSE(loadBmp(h.run, (h.dir / "skip8.bmp").string(), options.geometry, options.key, false, 1, 8));
+    EXPECT_EQ(h.messages, abortLine("Unexpect end of file."));
+}
+
 TEST(BmpReader, DirectColorPixels) {
     const std::vector<std::uint32_t> colors{0x102030, 0xFFFFFF, 0x000001, 0xABCDEF, 0x7F8081, 0x010203};
     for (std::int32_t depth : {24, 32}) {

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -273,9 +272,9 @@ bool fileHoldsImage(const File& file, const Layout& layout) {
         return true;  // not seekable: the reads find out
     }
     const std::uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + *remaining;
-    const std::uint64_t tableEnd =
-        layout.tablePosition + std::uint64_t{layout.indexedSource ? layout.tableEntries : 0U} * kPaletteEntrySize;
-    if (tableEnd > fileSize) {
+    // A true-color file has no table that is read, so its header may skip past the end.
+    const std::uint64_t tableEnd = layout.tablePosition + std::uint64_t{layout.tableEntries} * kPaletteEntrySize;
+    if (layout.indexedSource && tableEnd > fileSize) {
         return false;
     }
     const auto pixelBytes = checkedMul(layout.sourceStride, layout.fileHeight);

@@ -36,6 +36,9 @@ Bytes packRow(const BmpFixture& f, std::size_t firstPixel, std::size_t limit) {
             row.push_back(static_cast<std::uint8_t>(value >> 16));
             continue;
         }
+        if (f.bitCount == 0 || f.bitCount > 8 || 8 % f.bitCount != 0) {
+            break;  // other depths: the row is left as padding
+        }
         if (f.bitCount == 8) {
             row.push_back(static_cast<std::uint8_t>(value));
             continue;
