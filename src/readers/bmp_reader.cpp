@@ -296,12 +296,10 @@ class RowReader {
 public:
     RowReader(File& file, const Layout& layout) : file_(file), layout_(layout) {}
 
-    bool allocate() {
-        const std::uint64_t rowsPerChunk =
-            std::clamp<std::uint64_t>(kReadChunkBytes / layout_.sourceStride, 1, layout_.fileHeight);
-        buffer_.resize(rowsPerChunk * layout_.sourceStride);
-        rowsPerChunk_ = rowsPerChunk;
-        return true;
+    // Throws std::bad_alloc when the buffer cannot be had.
+    void allocate() {
+        rowsPerChunk_ = std::clamp<std::uint64_t>(kReadChunkBytes / layout_.sourceStride, 1, layout_.fileHeight);
+        buffer_.resize(rowsPerChunk_ * layout_.sourceStride);
     }
 
     template <typename ConvertRow>
@@ -514,6 +512,20 @@ bool convertRow(ColorAt&& colorAt, const Layout& layout, const DitherPhases& pha
     return matched;
 }
 
+// A key given by color leaves its pixel value in the key's index at 16, 24 and 32
+// bits when some pixel had the color, and -1 otherwise (always -1 at 8 bits).
+void writeBackKey(TransparentKey& key, std::uint32_t depth, bool matched) {
+    if (!key.byColor) {
+        return;
+    }
+    key.index = kNoTransparentIndex;
+    if (matched && depth == 16) {
+        key.index = ((key.red() >> 3) << 10) | ((key.green() >> 3) << 5) | (key.blue() >> 3);
+    } else if (matched && depth > 16) {
+        key.index = (key.red() << 16) | (key.green() << 8) | key.blue();
+    }
+}
+
 // An indexed file's pixel depends only on its index and its two phases, so its
 // output values are looked up in a table of all 64 (8 bits) or 16 (16 bits) phase
 // cells times 256 indices, built once per image. Transparent indices hold the marker
@@ -588,15 +600,11 @@ bool readIndexedConverting(const Layout& layout, const DitherPhases& phases,
     if (!ok) {
         return false;
     }
-    if (key.byColor) {
-        // At 16 bits the key's packed color is written back when any pixel had it.
-        key.index = kNoTransparentIndex;
-        for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-            if (layout.depth == 16 && seen[i] && entries[i].transparent) {
-                key.index = ((key.red() >> 3) << 10) | ((key.green() >> 3) << 5) | (key.blue() >> 3);
-            }
-        }
+    bool matched = false;
+    for (std::size_t i = 0; i < kPaletteEntries; ++i) {
+        matched = matched || (seen[i] && entries[i].transparent);
     }
+    writeBackKey(key, layout.depth, matched);
     return true;
 }
 
@@ -626,10 +634,10 @@ bool readConverting(File& file, const Layout& layout, const CellGeometry& geomet
     }
 
     const DitherPhases phases = computePhases(geometry, layout);
-    bool matched = false;
     if (layout.indexedSource && layout.depth <= 16) {
         return readIndexedConverting(layout, phases, entries, key, pixels, reader, indices);
     }
+    bool matched = false;
     const bool ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
         if (layout.indexedSource) {
             unpackIndices(row, layout.sourceBits, layout.fileWidth, indices.data());
@@ -655,14 +663,7 @@ bool readConverting(File& file, const Layout& layout, const CellGeometry& geomet
     if (!ok) {
         return false;
     }
-    if (key.byColor) {
-        key.index = kNoTransparentIndex;
-        if (matched && layout.depth == 16) {
-            key.index = ((key.red() >> 3) << 10) | ((key.green() >> 3) << 5) | (key.blue() >> 3);
-        } else if (matched && layout.depth > 16) {
-            key.index = (key.red() << 16) | (key.green() << 8) | key.blue();
-        }
-    }
+    writeBackKey(key, layout.depth, matched);
     return true;
 }
 
@@ -746,6 +747,7 @@ std::optional<LoadedBitmap> loadBmp(RunState& run, std::string_view path, const 
         run.readerError(kCouldNotOpen);
         return std::nullopt;
     }
+    // Output depths other than 16, 24 and 32 are taken as 8.
     const std::uint32_t depth =
         bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32 ? static_cast<std::uint32_t>(bitsPerPixel) : 8U;
     const bool converting = halftone || depth > 8;
