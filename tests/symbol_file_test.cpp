@@ -102,15 +102,13 @@ int runIn(const TempDir& dir, const std::string& command) {
     return std::system(("cd '" + dir.path().string() + "' && " + command + " > build.log 2>&1").c_str());
 }
 
-// Writes the worked example's images; false (after a skip message) when the BMP
-// reader of this build cannot read them yet.
-bool convertWorkedExample(const TempDir& dir, const std::vector<std::string>& args, RunResult& result) {
+// Writes the worked example's images and runs zem on its settings file.
+void convertWorkedExample(const TempDir& dir, const std::vector<std::string>& args, RunResult& result) {
     const std::vector<std::uint8_t> palette = {0, 0, 0, 0, 255, 255, 255, 0};
     writeBytes(dir / "hero.bmp", makeBmp8(128, 64, 1, palette));
     writeBytes(dir / "items.bmp", makeBmp8(64, 32, 1, palette));
     writeText(dir / "sprites.txt", kWorkedSettings);
     result = runZemBinary(dir.path(), args);
-    return !bmpReaderMissing(result.output);
 }
 
 }  // namespace
@@ -204,12 +202,11 @@ TEST(SymbolFileRun, FailedImageLineShowsItsProgressAndRemovesOutputs) {
 TEST(SymbolFileRun, WorkedExampleWithImages) {
     TempDir dir;
     RunResult r;
-    if (!convertWorkedExample(dir, {"sprites.txt"}, r)) {
-        GTEST_SKIP() << "the BMP reader is not part of this build yet";
-    }
+    convertWorkedExample(dir, {"sprites.txt"}, r);
     EXPECT_EQ(r.exitStatus, 0) << r.output;
     EXPECT_EQ(normaliseIdent(readText(dir / "sprites.ZEH")), crlf(kWorkedC));
-    ASSERT_TRUE(convertWorkedExample(dir, {"-p", "sprites.txt"}, r));
+    convertWorkedExample(dir, {"-p", "sprites.txt"}, r);
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
     EXPECT_EQ(normaliseIdent(readText(dir / "ZEM_sprites.pas")), crlf(kWorkedPascal));
 }
 
@@ -218,9 +215,6 @@ TEST(SymbolFileRun, SizeLinesCountZoomedPixelsPerDivision) {
     writeBytes(dir / "a.bmp", makeBmp8(50, 20, 1, {0, 0, 0, 0, 255, 255, 255, 0}));
     writeText(dir / "set.txt", "*Zoom 2\n%/3,/4\na.bmp\n%0,7\nA.BMP\n");
     const RunResult r = runZemBinary(dir.path(), {"-v0", "set.txt"});
-    if (bmpReaderMissing(r.output)) {
-        GTEST_SKIP() << "the BMP reader is not part of this build yet";
-    }
     ASSERT_EQ(r.exitStatus, 0) << r.output;
     const std::string text = readText(dir / "set.ZEH");
     EXPECT_NE(text.find(crlf("#define ZEM_A_WIDTH  33\n#define ZEM_A_HEIGHT 10\n")), std::string::npos) << text;
@@ -288,9 +282,7 @@ TEST(SymbolFileCompile, PascalUnitCompilesWithFreePascal) {
     // Only a run that made patterns ends its unit with "Implementation".
     TempDir dir;
     RunResult r;
-    if (!convertWorkedExample(dir, {"-p", "sprites.txt"}, r)) {
-        GTEST_SKIP() << "the BMP reader is not part of this build yet";
-    }
+    convertWorkedExample(dir, {"-p", "sprites.txt"}, r);
     ASSERT_EQ(r.exitStatus, 0) << r.output;
     std::filesystem::rename(dir / "ZEM_sprites.pas", dir / "zem_sprites.pas");
     compileWorkedPascal(dir);

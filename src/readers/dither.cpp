@@ -1,13 +1,120 @@
-// Placeholder until the dither lands.
+// The dither tables and the two per-pixel reductions.
+//
+// ditherToHalftone raises each channel's cube level (value div 51) by one where the
+// channel's remainder (value mod 51) lies above the 8x8 threshold of the pixel's
+// phases, then looks the cube color up in the halftone palette. ditherTo16 does the
+// same for the three bits each channel loses on the way to 5 bits, against a 4x4
+// threshold. Both run per output pixel, so everything is table lookups.
 #include "readers/dither.hpp"
 
 namespace zem {
 
-const std::array<std::array<std::uint8_t, 8>, 8> threshold8x8{};
-const std::array<std::array<std::uint8_t, 4>, 4> threshold4x4{};
-const std::array<std::uint8_t, 216> cubeToPalette{};
+namespace {
 
-std::uint8_t ditherToHalftone(std::uint8_t, std::uint8_t, std::uint8_t, unsigned, unsigned) { return 0; }
-std::uint16_t ditherTo16(std::uint8_t, std::uint8_t, std::uint8_t, unsigned, unsigned) { return 0; }
+constexpr unsigned kLevelStep = 51;
+constexpr unsigned kCubeLevels = 6;
+
+constexpr std::array<std::uint8_t, 256> buildLevels() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < table.size(); ++v) {
+        table[v] = static_cast<std::uint8_t>(v / kLevelStep);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> buildRemainders() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < table.size(); ++v) {
+        table[v] = static_cast<std::uint8_t>(v % kLevelStep);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, kCubeLevels> buildWeights(unsigned factor) {
+    std::array<std::uint8_t, kCubeLevels> table{};
+    for (unsigned level = 0; level < kCubeLevels; ++level) {
+        table[level] = static_cast<std::uint8_t>(factor * level);
+    }
+    return table;
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, 256> channelLevel = buildLevels();
+const std::array<std::uint8_t, 256> channelRemainder = buildRemainders();
+const std::array<std::uint8_t, 6> blueCubeWeight = buildWeights(kCubeLevels * kCubeLevels);
+const std::array<std::uint8_t, 6> greenCubeWeight = buildWeights(kCubeLevels);
+
+// The 8x8 Bayer index matrix scaled from 0..63 to 0..50 ((51 * v) div 64).
+const std::array<std::array<std::uint8_t, 8>, 8> threshold8x8{{
+    {0, 25, 6, 31, 1, 27, 7, 33},
+    {38, 12, 44, 19, 39, 14, 46, 20},
+    {9, 35, 3, 28, 11, 36, 4, 30},
+    {47, 22, 41, 15, 49, 23, 43, 17},
+    {2, 27, 8, 34, 0, 26, 7, 32},
+    {40, 15, 47, 21, 39, 13, 45, 19},
+    {11, 37, 5, 31, 10, 35, 3, 29},
+    {50, 24, 43, 18, 48, 23, 42, 16},
+}};
+
+// The 4x4 Bayer index matrix, transposed: the row phase picks its column.
+const std::array<std::array<std::uint8_t, 4>, 4> threshold4x4{{
+    {0, 12, 3, 15},
+    {8, 4, 11, 7},
+    {2, 14, 1, 13},
+    {10, 6, 9, 5},
+}};
+
+// Halftone palette index of each cube color. Four cube colors have no entry of their
+// own and map to the pure color nearest them: (51, 255, 0) and (0, 255, 51) to green
+// 250, (51, 0, 255) and (0, 51, 255) to blue 252.
+const std::array<std::uint8_t, 216> cubeToPalette{{
+    0,   29,  30,  31,  32,  249,  // blue 0, green 0
+    33,  34,  35,  36,  37,  38,   // blue 0, green 1
+    39,  40,  41,  42,  43,  44,   // blue 0, green 2
+    45,  46,  47,  48,  49,  50,   // blue 0, green 3
+    51,  52,  53,  54,  55,  56,   // blue 0, green 4
+    250, 250, 57,  58,  59,  251,  // blue 0, green 5
+    60,  61,  62,  63,  64,  65,   // blue 1, green 0
+    66,  67,  68,  69,  70,  71,   // blue 1, green 1
+    72,  73,  74,  75,  76,  77,   // blue 1, green 2
+    78,  79,  80,  81,  82,  83,   // blue 1, green 3
+    84,  85,  86,  87,  88,  89,   // blue 1, green 4
+    250, 90,  91,  92,  93,  94,   // blue 1, green 5
+    95,  96,  97,  98,  99,  100,  // blue 2, green 0
+    101, 102, 103, 104, 105, 106,  // blue 2, green 1
+    107, 108, 109, 110, 111, 227,  // blue 2, green 2
+    112, 113, 114, 115, 116, 117,  // blue 2, green 3
+    118, 119, 151, 120, 121, 122,  // blue 2, green 4
+    123, 124, 228, 125, 126, 229,  // blue 2, green 5
+    133, 162, 135, 131, 132, 137,  // blue 3, green 0
+    166, 134, 140, 130, 136, 143,  // blue 3, green 1
+    138, 139, 174, 141, 142, 177,  // blue 3, green 2
+    129, 144, 145, 146, 147, 148,  // blue 3, green 3
+    149, 150, 157, 152, 153, 154,  // blue 3, green 4
+    155, 156, 192, 158, 159, 160,  // blue 3, green 5
+    161, 196, 163, 164, 165, 127,  // blue 4, green 0
+    199, 167, 168, 169, 170, 171,  // blue 4, green 1
+    172, 173, 207, 175, 176, 210,  // blue 4, green 2
+    178, 179, 180, 181, 182, 183,  // blue 4, green 3
+    184, 185, 186, 187, 188, 189,  // blue 4, green 4
+    190, 191, 224, 193, 194, 195,  // blue 4, green 5
+    252, 252, 197, 198, 128, 253,  // blue 5, green 0
+    252, 200, 201, 202, 203, 204,  // blue 5, green 1
+    205, 206, 230, 208, 209, 231,  // blue 5, green 2
+    211, 212, 213, 214, 215, 216,  // blue 5, green 3
+    217, 218, 219, 220, 221, 222,  // blue 5, green 4
+    254, 223, 232, 225, 226, 255,  // blue 5, green 5
+}};
+
+std::uint8_t ditherToHalftone(std::uint8_t red, std::uint8_t green, std::uint8_t blue, unsigned columnPhase,
+                              unsigned rowPhase) {
+    return halftoneAtThreshold(red, green, blue, threshold8x8[rowPhase & 7U][columnPhase & 7U]);
+}
+
+std::uint16_t ditherTo16(std::uint8_t red, std::uint8_t green, std::uint8_t blue, unsigned columnPhase,
+                         unsigned rowPhase) {
+    return sixteenAtThreshold(red, green, blue, threshold4x4[rowPhase & 3U][columnPhase & 3U] >> 1U);
+}
 
 }  // namespace zem
