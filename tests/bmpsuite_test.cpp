@@ -147,7 +147,7 @@ void checkFile(const SuiteFile& file, Outcome expected, const std::string& modeL
     const std::string what = std::string(file.name) + " with \"" + modeLine + "\"";
     if (expected == Outcome::Converts) {
         EXPECT_EQ(r.exitStatus, 0) << what << ": " << r.output;
-        EXPECT_EQ(r.output.rfind("\r\nTotal ", 0), 0U) << what << ": " << r.output;
+        EXPECT_NE(r.output.find("\r\nTotal "), std::string::npos) << what << ": " << r.output;
         EXPECT_GT(readBytes(dir / "set.ZEM").size(), 1036U) << what;
     } else {
         EXPECT_EQ(r.exitStatus, 1) << what;

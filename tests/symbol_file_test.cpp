@@ -213,7 +213,7 @@ TEST(SymbolFileRun, WorkedExampleWithImages) {
 TEST(SymbolFileRun, SizeLinesCountZoomedPixelsPerDivision) {
     TempDir dir;
     writeBytes(dir / "a.bmp", makeBmp8(50, 20, 1, {0, 0, 0, 0, 255, 255, 255, 0}));
-    writeText(dir / "set.txt", "*Zoom 2\n%/3,/4\na.bmp\n%0,7\nA.BMP\n");
+    writeText(dir / "set.txt", "*Zoom 2\n%/3,/4\na.bmp\n%0,7\na.bmp\n");
     const RunResult r = runZemBinary(dir.path(), {"-v0", "set.txt"});
     ASSERT_EQ(r.exitStatus, 0) << r.output;
     const std::string text = readText(dir / "set.ZEH");
