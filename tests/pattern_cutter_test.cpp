@@ -829,16 +829,20 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
     }
 }
 
-TEST(PatternCutterLimits, OffsetsBeyondSixteenBitsAreRejected) {
-    for (const std::int32_t offset : {40000, -32769}) {
+TEST(PatternCutterLimits, OffsetsAreStoredAsTheirLowSixteenBits) {
+    // Display offsets are signed 16-bit fields in two's complement: a larger value
+    // keeps its low 16 bits, as every 16-bit field of a record does.
+    for (const auto& [offset, stored] : std::vector<std::pair<std::int32_t, std::uint32_t>>{
+             {40000, 0x9C40}, {-70000, 0xEE90}, {-1, 0xFFFF}}) {
         SCOPED_TRACE(offset);
         CutterRun r;
         TestImage image(filledRows(2, 1, 1), 8);
         CellGeometry geometry;
         geometry.offsetY = offset;
-        EXPECT_FALSE(r.cut(image, geometry, keyIndex(9), true));
-        EXPECT_EQ(r.messages, abortLine(kOffsetTooLargeText));
-        EXPECT_TRUE(r.records().empty());
+        EXPECT_TRUE(r.cut(image, geometry, keyIndex(9), true));
+        const std::vector<Record> records = parseRecords(r.records());
+        ASSERT_EQ(records.size(), 1U);
+        EXPECT_EQ(records[0].offsetY, stored);
     }
 }
 

@@ -26,8 +26,6 @@ constexpr std::uint32_t kRecordLengthField = 2;
 constexpr std::uint32_t kLargestHeaderSize =
     kLongHeaderSize + ((kMaxNameLength + 5) & ~std::uint32_t{3}) + kDirectColorExtra;
 constexpr std::int32_t kMaxPatternTotal = static_cast<std::int32_t>(kMaxWordValue);
-constexpr std::int32_t kMinOffset = std::numeric_limits<std::int16_t>::min();
-constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int16_t>::max();
 constexpr int kColorValues = 256;
 
 constexpr char kCellLineFormat[] =
@@ -392,8 +390,8 @@ std::uint32_t cellLinebytes(const ImageCut& cut, const CellGrid& grid, const std
 // ---- limits -----------------------------------------------------------------------
 
 // Checks what can be known without scanning: the pattern count, the cell size, the
-// plain row length and the display offsets. Writes the failure line.
-bool fitsWithoutScan(RunState& run, const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry) {
+// plain row length. Writes the failure line.
+bool fitsWithoutScan(RunState& run, const ImageCut& cut, const CellGrid& grid) {
     const auto patternsBefore = static_cast<std::uint64_t>(std::max(run.patternTotal, 0));
     if (patternsBefore + grid.cellCount() > static_cast<std::uint64_t>(kMaxPatternTotal)) {
         run.readerError(kTooManyPatternsText);
@@ -401,11 +399,6 @@ bool fitsWithoutScan(RunState& run, const ImageCut& cut, const CellGrid& grid, c
     }
     if (grid.cellWidth > kMaxWordValue || grid.cellHeight > kMaxWordValue || cut.plainLinebytes > kMaxWordValue) {
         run.readerError(kPatternTooLargeText);
-        return false;
-    }
-    if (geometry.offsetX < kMinOffset || geometry.offsetX > kMaxOffset || geometry.offsetY < kMinOffset ||
-        geometry.offsetY > kMaxOffset) {
-        run.readerError(kOffsetTooLargeText);
         return false;
     }
     return true;
@@ -616,7 +609,7 @@ bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geome
 
     std::vector<RunDescriptor> descriptors;
     if (grid.cellCount() > 0) {
-        if (!fitsWithoutScan(run, cut, grid, geometry)) {
+        if (!fitsWithoutScan(run, cut, grid)) {
             return false;
         }
         // Cells lie inside the image, so the buffer is never larger than the image's

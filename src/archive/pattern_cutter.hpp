@@ -42,7 +42,6 @@ bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geome
 // Messages of the cutter when an image does not fit the archive's 16-bit fields.
 inline constexpr char kTooManyPatternsText[] = "Too many patterns for the archive format.";
 inline constexpr char kPatternTooLargeText[] = "Pattern too large for the archive format.";
-inline constexpr char kOffsetTooLargeText[] = "Display offset too large for the archive format.";
 inline constexpr char kPatternDataTooLargeText[] = "Pattern data too large for the archive format.";
 inline constexpr char kUnsupportedDepthText[] = "Unsupported pixel depth for the archive format.";
 // Note written, like the division notes, when a cell plus its gap measures 0 pixels.
