@@ -1,21 +1,36 @@
 #!/bin/sh
-# Converts the example settings file into examples/out/ and says where the outputs are.
+# Converts the example settings files into examples/out/ and says where the outputs are.
 set -e
 zem="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+zemdump="$(dirname "$zem")/zemdump"
 here="$(cd "$(dirname "$0")" && pwd)"
 out="$here/out"
 rm -rf "$out"
 mkdir -p "$out"
 cp -R "$here/assets/." "$out/"
 cd "$out"
-"$zem" sprites.txt
-echo
-echo "archive:     $out/sprites.ZEM"
-echo "symbol file: $out/sprites.ZEH"
+
+show() {
+  tr -d '\r' < "$1" | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
+}
+
+for settings in sprites scenery badges; do
+  echo "== zem $settings.txt"
+  "$zem" "$settings.txt" | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
+  echo
+done
 echo "--- sprites.ZEH ---"
-tr -d '\r' < sprites.ZEH | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
-zemdump="$(dirname "$zem")/zemdump"
+show sprites.ZEH
 if [ -x "$zemdump" ]; then
   echo "--- zemdump sprites.ZEM ---"
-  "$zemdump" sprites.ZEM || true
+  "$zemdump" sprites.ZEM
+  for settings in sprites scenery badges; do
+    "$zemdump" --scale 2 --sheet "$settings.png" "$settings.ZEM"
+  done
 fi
+echo
+echo "Outputs in $out:"
+for settings in sprites scenery badges; do
+  echo "  archive $out/$settings.ZEM, symbol file $out/$settings.ZEH"
+  [ -f "$settings.png" ] && echo "  contact sheet $out/$settings.png"
+done

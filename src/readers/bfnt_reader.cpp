@@ -23,7 +23,6 @@ namespace zem {
 namespace {
 
 constexpr std::array<std::uint8_t, 5> kMagic{'B', 'F', 'N', 'T', 0x1A};
-constexpr std::size_t kColorByteOffset = 5;
 constexpr std::size_t kWidthOffset = 8;
 constexpr std::size_t kHeightOffset = 10;
 constexpr std::size_t kFirstCodeOffset = 12;
