@@ -288,14 +288,17 @@ TEST(SymbolFileCompile, PascalUnitCompilesWithFreePascal) {
     compileWorkedPascal(dir);
 }
 
-TEST(ExampleSettings, ConvertsWithoutErrors) {
+TEST(ExampleSettings, ConvertWithoutWarnings) {
     const std::filesystem::path assets = std::filesystem::path(ZEM_SOURCE_DIR) / "examples" / "assets";
     TempDir dir;
     std::filesystem::copy(assets, dir.path(), std::filesystem::copy_options::recursive);
-    const RunResult r = runZemBinary(dir.path(), {"-v0", "sprites.txt"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.output, "");
+    for (const char* settings : {"sprites.txt", "scenery.txt", "badges.txt"}) {
+        const RunResult r = runZemBinary(dir.path(), {"-v0", settings});
+        EXPECT_EQ(r.exitStatus, 0) << settings;
+        EXPECT_EQ(r.output.rfind("\r\nTotal ", 0), 0U) << settings << ": only the totals, no warning: " << r.output;
+    }
     const std::string header = readText(dir / "sprites.ZEH");
     EXPECT_NE(header.find(crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n")), std::string::npos);
-    EXPECT_NE(header.find(crlf("\n#define ZEM_CHARACTERS (ZEM_SPRITES_BASE+0)\n\n")), std::string::npos);
+    EXPECT_NE(header.find(crlf("#define ZEM_HERO (ZEM_SPRITES_BASE+0)\n#define ZEM_HERO_WIDTH  32\n")), std::string::npos);
+    EXPECT_NE(header.find(crlf("\n#define ZEM_HERO_END (ZEM_SPRITES_BASE+8)\n\n")), std::string::npos);
 }
