@@ -7,20 +7,10 @@
 
 #include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
+#include "support/test_support.hpp"
 
 namespace zem {
 namespace {
-
-std::string crlfOf(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\n') {
-            out += '\r';
-        }
-        out += ch;
-    }
-    return out;
-}
 
 struct Rgb {
     int red, green, blue;
@@ -94,13 +84,13 @@ TEST(ColorRegistry, FullRegistryMapsToNearestWithBlackWinningTies) {
 
     EXPECT_EQ(t.registry.registerColor(2, 2, 2, 0), 0) << "tie at distance 12: black wins";
     EXPECT_EQ(t.registry.count(), 258);
-    EXPECT_EQ(t.messages, crlfOf(sjis::kRegistryOverflow));
+    EXPECT_EQ(t.messages, test::crlf(sjis::kRegistryOverflow));
 
     EXPECT_EQ(t.registry.registerColor(2, 2, 2, 0), 0) << "cached: no second warning";
     EXPECT_EQ(t.registry.count(), 258);
     EXPECT_EQ(t.registry.registerColor(3, 3, 3, 0), 10);
     EXPECT_EQ(t.registry.count(), 259);
-    EXPECT_EQ(t.messages, crlfOf(sjis::kRegistryOverflow)) << "the warning is written once per run";
+    EXPECT_EQ(t.messages, test::crlf(sjis::kRegistryOverflow)) << "the warning is written once per run";
 }
 
 TEST(ColorRegistry, SlotTableFullStopsCachingButKeepsCounting) {

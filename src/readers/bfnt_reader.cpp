@@ -14,6 +14,7 @@
 
 #include "archive/pattern_cutter.hpp"
 #include "driver/run_state.hpp"
+#include "readers/image_file.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "readers/dither.hpp"
@@ -49,9 +50,6 @@ constexpr unsigned kDitherPeriod = 8;
 // A character buffer beyond this size is refused as out of memory.
 constexpr std::uint64_t kMaxCharacterBytes = std::uint64_t{256} << 20;
 
-constexpr char kCouldNotOpen[] = "could not open";
-constexpr char kOutOfMemory[] = "Out of memory.";
-constexpr char kUnexpectedEnd[] = "Unexpect end of file.";
 
 std::uint16_t headerWord(const std::array<std::uint8_t, kBfntHeaderSize>& header, std::size_t offset) {
     return static_cast<std::uint16_t>(header[offset] | (header[offset + 1] << 8));
@@ -294,23 +292,6 @@ void bfntClose(BfntImage* image) {
 
 namespace {
 
-// Opens the image file as written, or else with the settings directory in front.
-// Paths longer than the path buffer holds count as not openable.
-File openFontFile(RunState& run, std::string_view path) {
-    if (path.size() <= kMaxImagePath) {
-        run.readers.openedPath.assign(path);
-        File file = File::openRead(run.readers.openedPath);
-        if (file) {
-            return file;
-        }
-    }
-    const std::string joined = run.basePrefix + std::string(path);
-    if (joined.size() > kMaxImagePath) {
-        return File();
-    }
-    run.readers.openedPath = joined;
-    return File::openRead(run.readers.openedPath);
-}
 
 // Why a conversion stopped. An empty message means the failure was already reported.
 struct Outcome {
@@ -407,7 +388,7 @@ Outcome readCharacter(FontConversion& conv) {
     const std::uint16_t width = conv.image.width();
     for (std::uint32_t y = 0; y < conv.image.height(); ++y) {
         if (bfntReadRow(conv.image, conv.run.console, conv.row.data(), 0, width) < 1) {
-            return failedWith(kUnexpectedEnd);
+            return failedWith(kReaderUnexpectedEnd);
         }
         if (conv.haveCharacterBuffer) {
             placeRow(conv, y);
@@ -415,7 +396,7 @@ Outcome readCharacter(FontConversion& conv) {
     }
     // Without a buffer the file was too short for a whole character; should it have
     // grown meanwhile, the character still has nowhere to go.
-    return conv.haveCharacterBuffer ? kSucceeded : failedWith(kOutOfMemory);
+    return conv.haveCharacterBuffer ? kSucceeded : failedWith(kReaderOutOfMemory);
 }
 
 Outcome cutCharacter(FontConversion& conv, std::int32_t sequence) {
@@ -456,7 +437,7 @@ Outcome allocateBuffers(FontConversion& conv, std::optional<std::uint64_t> remai
     const std::optional<CharacterLayout> layout = layoutFor(conv.image, conv.spec.zoom);
     const bool fileHoldsCharacter = !remaining || *remaining >= storedCharacterBytes(conv.image);
     if (!layout && fileHoldsCharacter) {
-        return failedWith(kOutOfMemory);
+        return failedWith(kReaderOutOfMemory);
     }
     try {
         conv.row.assign(conv.image.width(), 0);
@@ -469,7 +450,7 @@ Outcome allocateBuffers(FontConversion& conv, std::optional<std::uint64_t> remai
             conv.haveCharacterBuffer = true;
         }
     } catch (const std::bad_alloc&) {
-        return failedWith(kOutOfMemory);
+        return failedWith(kReaderOutOfMemory);
     }
     return kSucceeded;
 }
@@ -511,9 +492,9 @@ bool convertBfnt(RunState& run, const ImageSpec& spec) {
         run.messages->write(sjis::kBfntOnly8Bit);
         return false;
     }
-    File file = openFontFile(run, spec.path);
+    File file = openImageFile(run, spec.path);
     if (!file) {
-        run.readerError(kCouldNotOpen);
+        run.readerError(kReaderCouldNotOpen);
         return false;
     }
     // The file's size is taken before its head is read, so that the rows are then

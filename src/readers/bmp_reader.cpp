@@ -24,6 +24,7 @@
 #include "archive/pattern_cutter.hpp"
 #include "driver/image_spec.hpp"
 #include "driver/run_state.hpp"
+#include "readers/image_file.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
@@ -33,9 +34,6 @@ namespace zem {
 
 namespace {
 
-constexpr char kCouldNotOpen[] = "could not open";
-constexpr char kOutOfMemory[] = "Out of memory.";
-constexpr char kUnexpectedEnd[] = "Unexpect end of file.";
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = LoadedBitmap::kInfoHeaderSize;
@@ -113,24 +111,6 @@ bool seekTo(File& file, std::uint64_t position) {
     return std::fseek(file.get(), static_cast<long>(position), SEEK_SET) == 0;
 }
 
-// Opens the image as written, then with the settings directory in front. Paths longer
-// than the reader's path buffer count as not openable.
-File openImage(RunState& run, std::string_view path) {
-    if (path.size() <= kMaxImagePath) {
-        run.readers.openedPath.assign(path);
-        File file = File::openRead(path);
-        if (file) {
-            return file;
-        }
-    }
-    std::string joined = run.basePrefix;
-    joined.append(path);
-    if (joined.size() <= kMaxImagePath) {
-        run.readers.openedPath = joined;
-        return File::openRead(joined);
-    }
-    return File();
-}
 
 // The fields of the two file headers that the reader uses.
 struct BmpHeaders {
@@ -681,9 +661,9 @@ const char* fillBitmap(RunState& run, File& file, const BmpHeaders& headers, con
             indices.resize(layout.fileWidth);
         }
     } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
+        return kReaderOutOfMemory;
     } catch (const std::length_error&) {
-        return kOutOfMemory;
+        return kReaderOutOfMemory;
     }
 
     std::uint8_t* block = bitmap.block.data();
@@ -693,7 +673,7 @@ const char* fillBitmap(RunState& run, File& file, const BmpHeaders& headers, con
     if (layout.indexedSource) {
         std::uint8_t* into = layout.converting ? run.readers.sourcePalette.data() : palette;
         if (!seekTo(file, layout.tablePosition) || !readExact(file, into, tableBytes)) {
-            return kUnexpectedEnd;
+            return kReaderUnexpectedEnd;
         }
     }
     std::uint8_t* pixels = palette + std::uint64_t{layout.paletteCount} * kPaletteEntrySize;
@@ -703,16 +683,16 @@ const char* fillBitmap(RunState& run, File& file, const BmpHeaders& headers, con
             const bool ok = layout.sourceBits == 8 && layout.zoom == 1
                                 ? readIndexedDirect(file, layout, pixels)
                                 : readIndexedZoomed(file, layout, pixels, reader, indices);
-            return ok ? nullptr : kUnexpectedEnd;
+            return ok ? nullptr : kReaderUnexpectedEnd;
         }
         std::memcpy(palette, halftonePalette.data(), kPaletteBytes);
         if (key.byColor) {
             key.index = kNoTransparentIndex;
         }
         const bool ok = readConverting(file, layout, geometry, key, run.readers.sourcePalette, pixels, reader, indices);
-        return ok ? nullptr : kUnexpectedEnd;
+        return ok ? nullptr : kReaderUnexpectedEnd;
     } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
+        return kReaderOutOfMemory;
     }
 }
 
@@ -742,9 +722,9 @@ std::uint32_t LoadedBitmap::stride() const {
 
 std::optional<LoadedBitmap> loadBmp(RunState& run, std::string_view path, const CellGeometry& geometry,
                                     TransparentKey& key, bool halftone, std::uint32_t zoom, std::int32_t bitsPerPixel) {
-    File file = openImage(run, path);
+    File file = openImageFile(run, path);
     if (!file) {
-        run.readerError(kCouldNotOpen);
+        run.readerError(kReaderCouldNotOpen);
         return std::nullopt;
     }
     // Output depths other than 16, 24 and 32 are taken as 8.
@@ -766,16 +746,16 @@ std::optional<LoadedBitmap> loadBmp(RunState& run, std::string_view path, const 
             return std::nullopt;
         case LayoutResult::tooLarge:
             if (!fileHoldsImage(file, layout)) {
-                run.readerError(kUnexpectedEnd);
+                run.readerError(kReaderUnexpectedEnd);
             } else {
-                run.readerError(kOutOfMemory);
+                run.readerError(kReaderOutOfMemory);
             }
             return std::nullopt;
         case LayoutResult::ok:
             break;
     }
     if (!fileHoldsImage(file, layout)) {
-        run.readerError(kUnexpectedEnd);
+        run.readerError(kReaderUnexpectedEnd);
         return std::nullopt;
     }
     LoadedBitmap bitmap;

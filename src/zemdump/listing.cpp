@@ -37,25 +37,9 @@ std::string format(const char* pattern, Args... args) {
                        length < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), buffer.size() - 1));
 }
 
-// A name in double quotes: printable ASCII as is, other bytes (Shift-JIS) as \xNN.
-std::string quotedName(std::string_view name) {
-    std::string out = "\"";
-    for (char ch : name) {
-        const auto byte = static_cast<std::uint8_t>(ch);
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (byte >= kFirstPrintable && byte <= kLastPrintable) {
-            out += ch;
-        } else {
-            out += format("\\x%02X", static_cast<unsigned>(byte));
-        }
-    }
-    return out + "\"";
-}
-
-// A JSON string: bytes outside printable ASCII as \u00NN, one per byte.
-std::string jsonString(std::string_view text) {
+// Text in double quotes: printable ASCII as is (quote and backslash escaped), every
+// other byte (Shift-JIS) through `byteEscape`.
+std::string quoted(std::string_view text, const char* byteEscape) {
     std::string out = "\"";
     for (char ch : text) {
         const auto byte = static_cast<std::uint8_t>(ch);
@@ -65,11 +49,17 @@ std::string jsonString(std::string_view text) {
         } else if (byte >= kFirstPrintable && byte <= kLastPrintable) {
             out += ch;
         } else {
-            out += format("\\u%04X", static_cast<unsigned>(byte));
+            out += format(byteEscape, static_cast<unsigned>(byte));
         }
     }
     return out + "\"";
 }
+
+// A name for the readable listing: other bytes as \xNN.
+std::string quotedName(std::string_view name) { return quoted(name, "\\x%02X"); }
+
+// A JSON string: other bytes as \u00NN, one per byte.
+std::string jsonString(std::string_view text) { return quoted(text, "\\u%04X"); }
 
 ZemPatternInfo patternInfo(const ZemArchive* archive, std::uint32_t k) {
     ZemPatternInfo info{};
