@@ -257,9 +257,43 @@ Color paletteColor(const ArchiveContents& archive, std::uint32_t index) {
     return {c.red, c.green, c.blue};
 }
 
+// What every record of an image line says besides its pixels.
+struct RecordHead {
+    std::int16_t offsetX = 0;
+    std::int16_t offsetY = 0;
+    std::uint16_t divHeight = 0;  // 0: the cell height
+    Color keyColor;               // carried by 16-, 24- and 32-bit records
+    // The transparent value when the settings fix it whatever the pixels hold;
+    // otherwise it is derived from the transparent source pixels.
+    std::optional<std::uint16_t> tcolor;
+};
+
+RecordHead placed(std::int16_t offsetX, std::int16_t offsetY, std::uint16_t divHeight, Color keyColor = {}) {
+    RecordHead head;
+    head.offsetX = offsetX;
+    head.offsetY = offsetY;
+    head.divHeight = divHeight;
+    head.keyColor = keyColor;
+    return head;
+}
+
+RecordHead keyed(Color keyColor) {
+    return placed(0, 0, 0, keyColor);
+}
+
+RecordHead fixedTcolor(std::uint16_t tcolor) {
+    RecordHead head;
+    head.tcolor = tcolor;
+    return head;
+}
+
 // The transparent value the records carry, given one transparent source pixel.
-void expectTcolor(const DecodedPattern& got, const ExpectedPattern& want, Compare compare,
+void expectTcolor(const DecodedPattern& got, const ExpectedPattern& want, Compare compare, const RecordHead& head,
                   const ArchiveContents& archive) {
+    if (head.tcolor) {
+        EXPECT_EQ(got.tcolor, *head.tcolor);
+        return;
+    }
     if (compare == Compare::Halftone) {
         EXPECT_EQ(got.tcolor, 9U) << "the halftone transparent marker";
         return;
@@ -309,7 +343,7 @@ bool pixelMatches(const DecodedPattern& got, std::uint32_t x, std::uint32_t y, c
 }
 
 // Compares one decoded pattern with its cell; reports the first few differing pixels.
-void expectPattern(const DecodedPattern& got, const ExpectedPattern& want, Compare compare,
+void expectPattern(const DecodedPattern& got, const ExpectedPattern& want, Compare compare, const RecordHead& head,
                    const ArchiveContents& archive) {
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);
@@ -319,7 +353,7 @@ void expectPattern(const DecodedPattern& got, const ExpectedPattern& want, Compa
         cellHasTransparent = cellHasTransparent || p.transparent;
     }
     EXPECT_EQ(got.runCoded, cellHasTransparent) << "rows are run-coded exactly when the cell has a transparent pixel";
-    expectTcolor(got, want, compare, archive);
+    expectTcolor(got, want, compare, head, archive);
 
     std::ostringstream differences;
     int differing = 0;
@@ -338,14 +372,6 @@ void expectPattern(const DecodedPattern& got, const ExpectedPattern& want, Compa
     EXPECT_EQ(differing, 0) << "pixels differing from their source:" << differences.str();
 }
 
-// What every record of an image line says besides its pixels.
-struct RecordHead {
-    std::int16_t offsetX = 0;
-    std::int16_t offsetY = 0;
-    std::uint16_t divHeight = 0;  // 0: the cell height
-    Color keyColor;               // carried by 16-, 24- and 32-bit records
-};
-
 void expectPatterns(const ArchiveContents& archive, const std::vector<ExpectedPattern>& want, Compare compare,
                     const RecordHead& head, const std::string& name) {
     ASSERT_EQ(archive.patterns.size(), want.size());
@@ -353,7 +379,7 @@ void expectPatterns(const ArchiveContents& archive, const std::vector<ExpectedPa
     for (std::size_t n = 0; n < want.size(); ++n) {
         SCOPED_TRACE("pattern " + std::to_string(n));
         const DecodedPattern& got = archive.patterns[n];
-        expectPattern(got, want[n], compare, archive);
+        expectPattern(got, want[n], compare, head, archive);
         EXPECT_EQ(got.offsetX, head.offsetX);
         EXPECT_EQ(got.offsetY, head.offsetY);
         EXPECT_EQ(got.divHeight, head.divHeight == 0 ? want[n].height : head.divHeight);
@@ -434,7 +460,7 @@ std::vector<BitmapCase> bitmapCases() {
                      {}});
     cases.push_back({"8-bit remapped, divisions, offsets and division height", layoutImage(8, plain40, 0),
                      "*0\n%/3,/2\n*Offset -3,4\n*Div 2\n", Grid{1, 0, 0, 3, 2}, Compare::Remapped, 0,
-                     RecordHead{-3, 4, 2, {}}});
+                     placed(-3, 4, 2)});
 
     // Indexed, raw indices.
     cases.push_back({"4-bit raw, divisions, index 5 transparent",
@@ -453,7 +479,7 @@ std::vector<BitmapCase> bitmapCases() {
                      {}});
     cases.push_back({"8-bit raw, zoom 2, gaps, offsets and division", layoutImage(8, plain40, 7),
                      "*R\n*7\n*Zoom 2\n%6+2,4+1\n*Offset 2,-5\n*Div 2\n", Grid{2, 6, 4, 0, 0, 2, 1}, Compare::Raw, 7,
-                     RecordHead{2, -5, 2, {}}});
+                     placed(2, -5, 2)});
     cases.push_back({"8-bit raw, key by color",
                      layoutImage(8, plain40, 12),
                      "*R\n" + keyColorLine(plain40[12]) + "%4,3\n",
@@ -503,26 +529,45 @@ std::vector<BitmapCase> bitmapCases() {
     const Color absent{1, 2, 3};
     cases.push_back({"16-bit, 24-bit file, key color present", layoutImage(24, colors16(12), 2),
                      "*BPP 16\n" + keyColorLine(colors16(12)[2]) + "%4,3\n", Grid{1, 4, 3}, Compare::Direct16, 2,
-                     RecordHead{0, 0, 0, colors16(12)[2]}});
+                     keyed(colors16(12)[2])});
     cases.push_back({"16-bit, 24-bit file, key color absent", layoutImage(24, colors16(12), 2),
                      "*BPP 16\n*[1,2,3]\n%/3,/3\n", Grid{1, 0, 0, 3, 3}, Compare::Direct16, std::nullopt,
-                     RecordHead{0, 0, 0, absent}});
+                     keyed(absent)});
     cases.push_back({"16-bit, 4-bit file, key color present, zoom 2", layoutImage(4, deep16, 9),
                      "*BPP 16\n" + keyColorLine(deep16[9]) + "*Zoom 2\n%8,6\n", Grid{2, 8, 6}, Compare::Direct16, 9,
-                     RecordHead{0, 0, 0, deep16[9]}});
+                     keyed(deep16[9])});
     cases.push_back({"24-bit, key color present, zoom 2 and gaps", layoutImage(24, plain30, 11),
                      "*BPP 24\n" + keyColorLine(plain30[11]) + "*Zoom 2\n%6+2,4+1\n", Grid{2, 6, 4, 0, 0, 2, 1},
-                     Compare::Direct24, 11, RecordHead{0, 0, 0, plain30[11]}});
+                     Compare::Direct24, 11, keyed(plain30[11])});
     cases.push_back({"24-bit, key color absent", layoutImage(24, plain30, 11), "*BPP 24\n*[1,2,3]\n%4,3\n",
-                     Grid{1, 4, 3}, Compare::Direct24, std::nullopt, RecordHead{0, 0, 0, absent}});
+                     Grid{1, 4, 3}, Compare::Direct24, std::nullopt, keyed(absent)});
     cases.push_back({"32-bit, key color present, divisions, offsets and division", layoutImage(24, plain30, 11),
                      "*BPP 32\n" + keyColorLine(plain30[11]) + "%/3,/2\n*Offset 5,-6\n*Div 3\n", Grid{1, 0, 0, 3, 2},
-                     Compare::Direct32, 11, RecordHead{5, -6, 3, plain30[11]}});
+                     Compare::Direct32, 11, placed(5, -6, 3, plain30[11])});
     cases.push_back({"32-bit, 8-bit file, key color absent", layoutImage(8, plain40, 0), "*BPP 32\n*[1,2,3]\n%5,3\n",
-                     Grid{1, 5, 3}, Compare::Direct32, std::nullopt, RecordHead{0, 0, 0, absent}});
+                     Grid{1, 5, 3}, Compare::Direct32, std::nullopt, keyed(absent)});
     cases.push_back({"32-bit, 1-bit file, key color present", layoutImage(1, plainColors(2), 1),
                      "*BPP 32\n" + keyColorLine(plainColors(2)[1]) + "%4,3\n", Grid{1, 4, 3}, Compare::Direct32, 1,
-                     RecordHead{0, 0, 0, plainColors(2)[1]}});
+                     keyed(plainColors(2)[1])});
+    cases.push_back({"halftone, 1-bit indexed, index 1 transparent",
+                     layoutImage(1, cubeColors(2), 1),
+                     "*Halftone\n*1\n%4,3\n",
+                     Grid{1, 4, 3},
+                     Compare::Halftone,
+                     1,
+                     {}});
+
+    // At 16, 24 and 32 bits a key given by index is compared with whole pixel values.
+    // The start key, index 245, is the 16-bit word of (0, 56, 168): those pixels are
+    // transparent although no statement named a color.
+    std::vector<Color> with245 = colors16(12);
+    with245[2] = {0, 56, 168};
+    cases.push_back({"16-bit, the start key 245 is a whole pixel value", layoutImage(24, with245, 2), "*BPP 16\n%4,3\n",
+                     Grid{1, 4, 3}, Compare::Direct16, 2, fixedTcolor(245)});
+    // A key index that no whole pixel value equals marks nothing, yet every record
+    // carries it, as in halftone mode.
+    cases.push_back({"24-bit from a 4-bit file, key by index marks nothing", layoutImage(4, plainColors(16), 5),
+                     "*BPP 24\n*5\n%4,3\n", Grid{1, 4, 3}, Compare::Direct24, std::nullopt, fixedTcolor(5)});
     return cases;
 }
 
@@ -649,7 +694,7 @@ std::vector<FontCase> fontCases() {
         {"16 colors raw", fontOf(3, 16, 5, plain16), plain16, "*R\n", 1, Compare::Raw, 5, {}},
         {"16 cube colors halftone", fontOf(3, 16, 5, cube16), cube16, "*Halftone\n", 1, Compare::Halftone, 5, {}},
         {"8 colors remapped, offsets", fontOf(2, 8, 6, plain8), plain8, "*Offset -1,7\n", 1, Compare::Remapped, 6,
-         RecordHead{-1, 7, 0, {}}},
+         placed(-1, 7, 0)},
         {"2 colors without palette, black transparent",
          fontOf(0, 2, 0, {}),
          blackWhite,

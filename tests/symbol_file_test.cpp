@@ -313,3 +313,26 @@ TEST(ExampleSettings, ConvertsWithoutErrors) {
     EXPECT_NE(header.find(crlf("\n#define ZEM_CHARACTERS (ZEM_SPRITES_BASE+0)\n\n")), std::string::npos);
     EXPECT_TRUE(soundArchiveFile(dir / "sprites.ZEM"));
 }
+
+TEST(ExampleSettings, EveryExampleGivesASoundArchive) {
+    const std::filesystem::path assets = std::filesystem::path(ZEM_SOURCE_DIR) / "examples" / "assets";
+    TempDir dir;
+    std::filesystem::copy(assets, dir.path(), std::filesystem::copy_options::recursive);
+    int settingsFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(assets)) {
+        if (entry.path().extension() != ".txt") {
+            continue;
+        }
+        ++settingsFiles;
+        const std::string settings = entry.path().filename().string();
+        SCOPED_TRACE(settings);
+        const RunResult r = runZemBinary(dir.path(), {"-v0", settings});
+        EXPECT_EQ(r.exitStatus, 0) << r.output;
+        ArchiveContents archive;
+        EXPECT_TRUE(soundArchiveFile(dir / (entry.path().stem().string() + ".ZEM"), &archive));
+        if (kArchiveLoaderAvailable) {
+            EXPECT_GT(archive.patternCount, 0U);
+        }
+    }
+    EXPECT_GT(settingsFiles, 0);
+}
