@@ -64,6 +64,16 @@ std::vector<Color> plainColors(std::uint32_t count) {
     return out;
 }
 
+// Up to 256 colors, all different (the red channels differ).
+std::vector<Color> manyColors(std::uint32_t count) {
+    std::vector<Color> out;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        out.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                       static_cast<std::uint8_t>((7 * i) % 256)});
+    }
+    return out;
+}
+
 // Colors of the six-level cube that the halftone palette holds, spread over the cube.
 // The four cube colors the palette lacks are left out: they do not come back as they
 // went in.
@@ -106,6 +116,7 @@ struct SourceImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint16_t bitCount = 8;  // 1, 4, 8, or 24 for a true-color file
+    bool topDown = false;        // rows stored top row first (a negative height)
     std::vector<Color> palette;
     std::vector<std::uint32_t> entries;
 
@@ -114,7 +125,7 @@ struct SourceImage {
     BmpFixture fixture() const {
         BmpFixture f;
         f.width = static_cast<std::int32_t>(width);
-        f.height = static_cast<std::int32_t>(height);
+        f.height = topDown ? -static_cast<std::int32_t>(height) : static_cast<std::int32_t>(height);
         f.bitCount = bitCount;
         if (bitCount == 24) {
             for (const std::uint32_t e : entries) {
@@ -549,6 +560,24 @@ std::vector<BitmapCase> bitmapCases() {
     cases.push_back({"32-bit, 1-bit file, key color present", layoutImage(1, plainColors(2), 1),
                      "*BPP 32\n" + keyColorLine(plainColors(2)[1]) + "%4,3\n", Grid{1, 4, 3}, Compare::Direct32, 1,
                      keyed(plainColors(2)[1])});
+    SourceImage topDown = layoutImage(8, plain40, 7);
+    topDown.topDown = true;
+    cases.push_back(
+        {"8-bit raw, rows stored top row first", topDown, "*R\n*7\n%4,3\n", Grid{1, 4, 3}, Compare::Raw, 7, {}});
+    cases.push_back({"8-bit remapped, 200 colors, 16 pixels wide",
+                     layoutImage(8, manyColors(200), 100, 16, 15),
+                     "*100\n%/4,/3\n",
+                     Grid{1, 0, 0, 4, 3},
+                     Compare::Remapped,
+                     100,
+                     {}});
+    cases.push_back({"halftone, 24-bit, zoom 3, divisions with a remainder",
+                     layoutImage(24, cubeColors(30), 6),
+                     "*Halftone\n" + keyColorLine(cubeColors(30)[6]) + "*Zoom 3\n%/5,/4\n",
+                     Grid{3, 0, 0, 5, 4},
+                     Compare::Halftone,
+                     6,
+                     {}});
     cases.push_back({"halftone, 1-bit indexed, index 1 transparent",
                      layoutImage(1, cubeColors(2), 1),
                      "*Halftone\n*1\n%4,3\n",
