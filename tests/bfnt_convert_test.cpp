@@ -15,6 +15,7 @@
 #include "platform/sjis_messages.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/dither.hpp"
+#include "support/archive_check.hpp"
 #include "support/bfnt_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -39,6 +40,14 @@ public:
         // settings file's directory.
         run_.basePrefix = dir_.path().string() + "/";
     }
+    // Whatever a test had converted must read back through the archive loader as
+    // exactly the records of the patterns the run counted.
+    ~FontRun() {
+        run_.archive.finish();
+        EXPECT_TRUE(soundRecords(readBytes(dir_ / "out.ZEM"), static_cast<std::uint32_t>(run_.patternTotal)));
+    }
+    FontRun(const FontRun&) = delete;
+    FontRun& operator=(const FontRun&) = delete;
 
     std::filesystem::path put(const std::string& name, const Bytes& bytes) {
         const std::filesystem::path file = dir_ / name;
@@ -520,6 +529,7 @@ TEST(BfntEndToEnd, FontLineConvertsEveryCharacter) {
         records[at] = 255;
     }
     EXPECT_EQ(Bytes(archive.begin() + 1036, archive.end()), records);
+    EXPECT_TRUE(soundArchive(archive));
     const std::string header = readText(dir / "set.ZEH");
     EXPECT_NE(header.find(crlf("#define ZEM_FONT_WIDTH  4\n#define ZEM_FONT_HEIGHT 2\n")), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sjis_messages.hpp"
+#include "support/archive_check.hpp"
 #include "support/test_support.hpp"
 
 namespace zem::test {
@@ -149,6 +150,7 @@ void checkFile(const SuiteFile& file, Outcome expected, const std::string& modeL
         EXPECT_EQ(r.exitStatus, 0) << what << ": " << r.output;
         EXPECT_NE(r.output.find("\r\nTotal "), std::string::npos) << what << ": " << r.output;
         EXPECT_GT(readBytes(dir / "set.ZEM").size(), 1036U) << what;
+        EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM")) << what;
     } else {
         EXPECT_EQ(r.exitStatus, 1) << what;
         EXPECT_EQ(r.output, failureLine(expected)) << what;

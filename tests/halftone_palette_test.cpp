@@ -10,6 +10,7 @@
 #include "palette/color_registry.hpp"
 #include "palette/halftone_install.hpp"
 #include "platform/sjis_messages.hpp"
+#include "support/archive_check.hpp"
 #include "support/halftone_colors.hpp"
 #include "support/statement_harness.hpp"
 #include "support/test_support.hpp"
@@ -147,6 +148,7 @@ TEST(HalftoneRun, HalftoneFirstGivesTheHalftonePalette) {
         EXPECT_EQ(r.exitStatus, 0);
         EXPECT_EQ(r.output, "") << settings;
         EXPECT_EQ(readBytes(dir / "set.ZEM"), archiveHead(0, halftoneRunPalette())) << settings;
+        EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM")) << settings;
     }
 }
 
@@ -156,6 +158,7 @@ TEST(HalftoneRun, HalftoneAfterANewColorWarns) {
     const RunResult r = runZemBinary(dir.path(), {"set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, crlf(sjis::kHalftoneInstallFailed));
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
 TEST(PaletteImport, HalftoneRunArchiveTakesOverItsOwnedEntries) {
@@ -184,6 +187,7 @@ TEST(PaletteImport, ThroughTheStatementInARun) {
     std::vector<std::uint8_t> want = halftoneRunPalette();
     setEntry(want, 245, Rgb{}, 0);
     EXPECT_EQ(readBytes(dir / "set.ZEM"), archiveHead(0, want));
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
 TEST(PaletteImport, ArchiveWithoutPatternsWarns) {
@@ -194,6 +198,8 @@ TEST(PaletteImport, ArchiveWithoutPatternsWarns) {
     const RunResult r = runZemBinary(dir.path(), {"set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, crlf(sjis::kImportIncomplete));
+    EXPECT_TRUE(soundArchiveFile(dir / "old.ZEM"));
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
 TEST(PaletteImport, SkipsFixedReservedAndFilledEntriesAndGoesOnAfterAFailure) {

@@ -16,6 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
+#include "support/archive_check.hpp"
 #include "support/test_support.hpp"
 
 namespace zem {
@@ -113,8 +114,24 @@ public:
              bool rawIndex = false, std::int32_t bitsPerPixel = 8, std::string_view name = "",
              std::int32_t sequence = 0) {
         PatternSource source = image.source(sequence);
-        return cutPatterns(run, source, geometry, key, halftone, rawIndex, bitsPerPixel, name);
+        const std::int32_t before = run.patternTotal;
+        const bool ok = cutPatterns(run, source, geometry, key, halftone, rawIndex, bitsPerPixel, name);
+        patternsCut_ += run.patternTotal - before;
+        return ok;
     }
+
+    // Whatever the cutter appended in a test must read back through the archive
+    // loader as exactly the records of the patterns it counted.
+    ~CutterRun() {
+        run.archive.finish();
+        const Bytes all = test::readBytes(path_);
+        if (all.size() >= kFirstRecordOffset) {
+            EXPECT_TRUE(test::soundRecords(Bytes(all.begin() + kFirstRecordOffset, all.end()),
+                                           static_cast<std::uint32_t>(patternsCut_)));
+        }
+    }
+    CutterRun(const CutterRun&) = delete;
+    CutterRun& operator=(const CutterRun&) = delete;
 
     // Everything after the header and palette.
     Bytes records() {
@@ -134,6 +151,7 @@ private:
     test::TempDir dir_;
     std::string path_;
     TextWriter writer_{&messages};
+    std::int32_t patternsCut_ = 0;  // patterns appended through cut()
 
 public:
     RunState run{writer_};
@@ -832,8 +850,8 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
 TEST(PatternCutterLimits, OffsetsAreStoredAsTheirLowSixteenBits) {
     // Display offsets are signed 16-bit fields in two's complement: a larger value
     // keeps its low 16 bits, as every 16-bit field of a record does.
-    for (const auto& [offset, stored] : std::vector<std::pair<std::int32_t, std::uint32_t>>{
-             {40000, 0x9C40}, {-70000, 0xEE90}, {-1, 0xFFFF}}) {
+    for (const auto& [offset, stored] :
+         std::vector<std::pair<std::int32_t, std::uint32_t>>{{40000, 0x9C40}, {-70000, 0xEE90}, {-1, 0xFFFF}}) {
         SCOPED_TRACE(offset);
         CutterRun r;
         TestImage image(filledRows(2, 1, 1), 8);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_check.hpp"
 #include "support/test_support.hpp"
 
 namespace zem::test {
@@ -75,6 +76,7 @@ TEST(Run, SettingsWithoutImagesGiveHeaderOnlyArchiveAndPrologue) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(readBytes(dir / "set.ZEM"), emptyRunArchive());
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
     EXPECT_EQ(normaliseIdent(readText(dir / "set.ZEH")), cPrologue("SET"));
 }
 
@@ -84,6 +86,7 @@ TEST(Run, OutputNamesFollowTheTypedSettingsPath) {
     writeText(dir / "a/b/Set.cfg", "");
     EXPECT_EQ(runZemBinary(dir.path(), {"a\\b\\Set.cfg"}).exitStatus, 0);
     EXPECT_EQ(readBytes(dir / "a/b/Set.ZEM").size(), 1036U);
+    EXPECT_TRUE(soundArchiveFile(dir / "a/b/Set.ZEM"));
     EXPECT_EQ(normaliseIdent(readText(dir / "a/b/Set.ZEH")), cPrologue("SET"));
 
     EXPECT_EQ(runZemBinary(dir.path(), {"-p", "a\\b\\Set.cfg"}).exitStatus, 0);
@@ -146,6 +149,7 @@ TEST(Run, VerbosityTwoEchoesEveryLineAsRead) {
     const RunResult r = runZemBinary(dir.path(), {"-v", "set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, "; one\r\n;two  \r\n;last");
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
     EXPECT_EQ(runZemBinary(dir.path(), {"-v0", "set.txt"}).output, "");
 }
 
@@ -209,6 +213,7 @@ TEST(Run, LongCommentLinesAreCommentsToTheirEnd) {
     const RunResult r = runZemBinary(dir.path(), {"set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, "");
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
 }  // namespace

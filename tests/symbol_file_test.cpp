@@ -10,6 +10,7 @@
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
+#include "support/archive_check.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -162,6 +163,7 @@ TEST(SymbolFileRun, CHeaderOfLabelsAndColorsByteForByte) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(normaliseIdent(readText(dir / "set.ZEH")), crlf(kLabelSymbolsC));
     EXPECT_EQ(r.output, crlf(kLabelProgress));
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
 TEST(SymbolFileRun, PascalUnitOfLabelsAndColorsByteForByte) {
@@ -172,6 +174,7 @@ TEST(SymbolFileRun, PascalUnitOfLabelsAndColorsByteForByte) {
     EXPECT_EQ(normaliseIdent(readText(dir / "ZEM_set.pas")), crlf(kLabelSymbolsPascal));
     EXPECT_FALSE(std::filesystem::exists(dir / "set.ZEH"));
     EXPECT_EQ(r.output, crlf(kLabelProgress));
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
 TEST(SymbolFileRun, ProgressLinesOnlyAtVerbosityOne) {
@@ -187,6 +190,7 @@ TEST(SymbolFileRun, ProgressLinesOnlyAtVerbosityOne) {
     }
     EXPECT_EQ(runZemBinary(dir.path(), {"-v", "set.txt"}).output, crlf(echo));
     EXPECT_EQ(normaliseIdent(readText(dir / "set.ZEH")), crlf(kLabelSymbolsC));
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
 TEST(SymbolFileRun, FailedImageLineShowsItsProgressAndRemovesOutputs) {
@@ -205,9 +209,15 @@ TEST(SymbolFileRun, WorkedExampleWithImages) {
     convertWorkedExample(dir, {"sprites.txt"}, r);
     EXPECT_EQ(r.exitStatus, 0) << r.output;
     EXPECT_EQ(normaliseIdent(readText(dir / "sprites.ZEH")), crlf(kWorkedC));
+    ArchiveContents first;
+    EXPECT_TRUE(soundArchiveFile(dir / "sprites.ZEM", &first));
     convertWorkedExample(dir, {"-p", "sprites.txt"}, r);
     EXPECT_EQ(r.exitStatus, 0) << r.output;
     EXPECT_EQ(normaliseIdent(readText(dir / "ZEM_sprites.pas")), crlf(kWorkedPascal));
+    ArchiveContents second;
+    EXPECT_TRUE(soundArchiveFile(dir / "sprites.ZEM", &second));
+    // The symbol file's form does not touch the archive.
+    EXPECT_EQ(second.patternCount, first.patternCount);
 }
 
 TEST(SymbolFileRun, SizeLinesCountZoomedPixelsPerDivision) {
@@ -219,12 +229,14 @@ TEST(SymbolFileRun, SizeLinesCountZoomedPixelsPerDivision) {
     const std::string text = readText(dir / "set.ZEH");
     EXPECT_NE(text.find(crlf("#define ZEM_A_WIDTH  33\n#define ZEM_A_HEIGHT 10\n")), std::string::npos) << text;
     EXPECT_NE(text.find(crlf("#define ZEM_A_WIDTH  100\n#define ZEM_A_HEIGHT 7\n")), std::string::npos) << text;
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
 TEST(SymbolFileCompile, CHeaderCompilesAsC89AndCpp) {
     TempDir dir;
     writeText(dir / "set.txt", kLabelSettings);
     ASSERT_EQ(runZemBinary(dir.path(), {"set.txt"}).exitStatus, 0);
+    EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
     writeText(dir / "check.c",
               "#include \"set.ZEH\"\n"
               "int main(void) {\n"
@@ -284,19 +296,33 @@ TEST(SymbolFileCompile, PascalUnitCompilesWithFreePascal) {
     RunResult r;
     convertWorkedExample(dir, {"-p", "sprites.txt"}, r);
     ASSERT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_TRUE(soundArchiveFile(dir / "sprites.ZEM"));
     std::filesystem::rename(dir / "ZEM_sprites.pas", dir / "zem_sprites.pas");
     compileWorkedPascal(dir);
 }
 
-TEST(ExampleSettings, ConvertWithoutWarnings) {
+TEST(ExampleSettings, EveryExampleConvertsWithoutWarningsToASoundArchive) {
     const std::filesystem::path assets = std::filesystem::path(ZEM_SOURCE_DIR) / "examples" / "assets";
     TempDir dir;
     std::filesystem::copy(assets, dir.path(), std::filesystem::copy_options::recursive);
-    for (const char* settings : {"sprites.txt", "scenery.txt", "badges.txt"}) {
+    int settingsFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(assets)) {
+        if (entry.path().extension() != ".txt") {
+            continue;
+        }
+        ++settingsFiles;
+        const std::string settings = entry.path().filename().string();
+        SCOPED_TRACE(settings);
         const RunResult r = runZemBinary(dir.path(), {"-v0", settings});
-        EXPECT_EQ(r.exitStatus, 0) << settings;
-        EXPECT_EQ(r.output.rfind("\r\nTotal ", 0), 0U) << settings << ": only the totals, no warning: " << r.output;
+        EXPECT_EQ(r.exitStatus, 0) << r.output;
+        EXPECT_EQ(r.output.rfind("\r\nTotal ", 0), 0U) << "only the totals, no warning: " << r.output;
+        ArchiveContents archive;
+        EXPECT_TRUE(soundArchiveFile(dir / (entry.path().stem().string() + ".ZEM"), &archive));
+        if (kArchiveLoaderAvailable) {
+            EXPECT_GT(archive.patternCount, 0U);
+        }
     }
+    EXPECT_EQ(settingsFiles, 3);
     const std::string header = readText(dir / "sprites.ZEH");
     EXPECT_NE(header.find(crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n")), std::string::npos);
     EXPECT_NE(header.find(crlf("#define ZEM_HERO (ZEM_SPRITES_BASE+0)\n#define ZEM_HERO_WIDTH  32\n")), std::string::npos);
