@@ -59,7 +59,7 @@ constexpr std::size_t kDataOffsetField = 10;
 constexpr std::uint8_t kTransparentMarker = 9;
 
 // Rows are read in chunks of about this many bytes (at least one row).
-constexpr std::uint64_t kReadChunkBytes = 1U << 20U;
+constexpr std::uint64_t kReadChunkBytes = 1U << 18U;
 
 // Largest block the reader will try to allocate.
 constexpr std::uint64_t kMaxBlockBytes = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());

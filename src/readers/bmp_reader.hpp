@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
+
+#include "platform/byte_block.hpp"
 
 namespace zem {
 
@@ -16,34 +16,12 @@ struct RunState;
 struct CellGeometry;
 struct TransparentKey;
 
-// Heap bytes that are not cleared when allocated: the reader writes every byte of a
-// bitmap block itself (header, palette, pixels and row padding), so clearing tens of
-// megabytes first would only cost time.
-class ByteBlock {
-public:
-    ByteBlock() = default;
-    // Throws std::bad_alloc when the memory cannot be had.
-    explicit ByteBlock(std::size_t size) : bytes_(new std::uint8_t[size]), size_(size) {}
-
-    std::uint8_t* data() { return bytes_.get(); }
-    const std::uint8_t* data() const { return bytes_.get(); }
-    std::size_t size() const { return size_; }
-
-    friend bool operator==(const ByteBlock& a, const ByteBlock& b) {
-        return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.data(), b.data(), a.size_) == 0);
-    }
-
-private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
-    std::size_t size_ = 0;
-};
-
 // One block: a 40-byte BMP info header, the palette, then the pixel rows (bottom row
 // first, each padded to a multiple of 4 bytes).
 struct LoadedBitmap {
     static constexpr std::size_t kInfoHeaderSize = 40;
 
-    ByteBlock block;
+    ByteBlock block;  // not cleared on allocation: the reader writes every byte
 
     std::int32_t width() const;         // after zoom
     std::int32_t height() const;        // after zoom
