@@ -144,9 +144,15 @@ void markUsedValues(const ImageRows& image, std::array<bool, kColorValues>& used
         const std::uint8_t* pixel = image.row(y);
         std::uint32_t x = 0;
         for (; x + kRemapUnroll <= image.width; x += kRemapUnroll) {
-            for (std::uint32_t k = 0; k < kRemapUnroll; ++k) {
-                used[pixel[x + k]] = true;
-            }
+            const std::uint8_t* p = pixel + x;
+            used[p[0]] = true;
+            used[p[1]] = true;
+            used[p[2]] = true;
+            used[p[3]] = true;
+            used[p[4]] = true;
+            used[p[5]] = true;
+            used[p[6]] = true;
+            used[p[7]] = true;
         }
         for (; x < image.width; ++x) {
             used[pixel[x]] = true;
@@ -170,9 +176,11 @@ void translatePixels(const ImageRows& image, const std::array<std::uint8_t, kCol
         std::uint8_t* pixel = image.row(y);
         std::uint32_t x = 0;
         for (; x + kRemapUnroll <= image.width; x += kRemapUnroll) {
-            for (std::uint32_t k = 0; k < kRemapUnroll; ++k) {
-                pixel[x + k] = colorMap[pixel[x + k]];
-            }
+            std::uint8_t* p = pixel + x;
+            const std::array<std::uint8_t, kRemapUnroll> mapped{colorMap[p[0]], colorMap[p[1]], colorMap[p[2]],
+                                                                colorMap[p[3]], colorMap[p[4]], colorMap[p[5]],
+                                                                colorMap[p[6]], colorMap[p[7]]};
+            std::memcpy(p, mapped.data(), kRemapUnroll);
         }
         for (; x < image.width; ++x) {
             pixel[x] = colorMap[pixel[x]];

@@ -326,21 +326,51 @@ private:
     std::uint64_t rowsPerChunk_ = 1;
 };
 
+// The pixels of one source byte, leftmost first: eight indices of a 1-bit byte, two
+// of a 4-bit byte, by byte value.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> buildBitPixels() {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (unsigned k = 0; k < 8; ++k) {
+            table[byte][k] = static_cast<std::uint8_t>((byte >> (7 - k)) & 1U);
+        }
+    }
+    return table;
+}
+constexpr std::array<std::array<std::uint8_t, 2>, 256> buildNibblePixels() {
+    std::array<std::array<std::uint8_t, 2>, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        table[byte][0] = static_cast<std::uint8_t>(byte >> 4U);
+        table[byte][1] = static_cast<std::uint8_t>(byte & 0x0FU);
+    }
+    return table;
+}
+constexpr auto kBitPixels = buildBitPixels();
+constexpr auto kNibblePixels = buildNibblePixels();
+
 // Writes the palette indices of one source row (1, 4 or 8 bits per pixel) into
-// `indices`, one byte per pixel, leftmost pixel first.
+// `indices`, one byte per pixel, leftmost pixel first: whole source bytes through the
+// tables above, the pixels of a last partial byte one by one.
 void unpackIndices(const std::uint8_t* row, std::uint32_t bits, std::uint64_t width, std::uint8_t* indices) {
     if (bits == 8) {
         std::memcpy(indices, row, width);
         return;
     }
     const unsigned perByte = 8 / bits;
-    const unsigned mask = (1U << bits) - 1U;
-    std::uint64_t j = 0;
-    for (const std::uint8_t* byte = row; j < width; ++byte) {
-        for (unsigned k = 0; k < perByte && j < width; ++k, ++j) {
-            const unsigned shift = (perByte - 1 - k) * bits;
-            indices[j] = static_cast<std::uint8_t>((*byte >> shift) & mask);
+    const std::uint64_t wholeBytes = width / perByte;
+    if (bits == 1) {
+        for (std::uint64_t b = 0; b < wholeBytes; ++b) {
+            std::memcpy(indices + 8 * b, kBitPixels[row[b]].data(), 8);
         }
+    } else {
+        for (std::uint64_t b = 0; b < wholeBytes; ++b) {
+            std::memcpy(indices + 2 * b, kNibblePixels[row[b]].data(), 2);
+        }
+    }
+    const unsigned mask = (1U << bits) - 1U;
+    for (std::uint64_t j = wholeBytes * perByte; j < width; ++j) {
+        const unsigned shift = (perByte - 1 - static_cast<unsigned>(j % perByte)) * bits;
+        indices[j] = static_cast<std::uint8_t>((row[j / perByte] >> shift) & mask);
     }
 }
 
