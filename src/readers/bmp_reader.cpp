@@ -559,12 +559,21 @@ bool convertRow(ColorAt&& colorAt, const Layout& layout, const DitherPhases& pha
     return matched;
 }
 
-// One row of a 24-bit file at zoom 1, whose output columns are its own pixels: whole
-// rows go through the row dither (or are copied as they are at 24 bits), then the
-// pixels of the key's color, if any, are marked. Returns whether one was found.
+// Repeats each of the `width` blue-green-red pixels of `row` `zoom` times.
+void widenRow(const std::uint8_t* row, std::uint64_t width, std::uint32_t zoom, std::uint8_t* out) {
+    for (std::uint64_t j = 0; j < width; ++j, row += 3) {
+        for (std::uint32_t z = 0; z < zoom; ++z, out += 3) {
+            std::memcpy(out, row, 3);
+        }
+    }
+}
+
+// One output row from a row of blue-green-red pixels as wide as the zoomed image:
+// whole rows go through the row dither (or are copied as they are at 24 bits), then
+// the pixels of the key's color, if any, are marked. Returns whether one was found.
 bool convertTrueColorRow(const std::uint8_t* row, const Layout& layout, const DitherPhases& phases,
                          unsigned rowPhase, const KeyTest& test, std::uint8_t* out) {
-    const std::size_t width = static_cast<std::size_t>(layout.fileWidth);
+    const std::size_t width = static_cast<std::size_t>(layout.zoomedWidth);
     switch (layout.depth) {
         case 8:
             ditherRowToHalftone(row, width, phases.countsBy8 ? nullptr : phases.column.data(), rowPhase, out);
@@ -729,11 +738,22 @@ bool readConverting(File& file, const Layout& layout, const CellGeometry& geomet
         return readIndexedConverting(layout, phases, entries, key, pixels, reader, indices);
     }
     bool matched = false;
-    if (!layout.indexedSource && layout.zoom == 1) {
+    if (!layout.indexedSource) {
+        // At a zoom above 1 each source row is first widened to the zoomed width, so
+        // that every output row is one whole-row conversion.
+        std::vector<std::uint8_t> widened(layout.zoom > 1 ? 3 * layout.zoomedWidth : 0);
         const bool ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
-            const unsigned rowPhase = phases.rowPhase(layout.zoomedHeight - 1 - blockRow);
-            matched |= convertTrueColorRow(row, layout, phases, rowPhase, test,
-                                           pixels + blockRow * layout.outputStride);
+            const std::uint8_t* source = row;
+            if (layout.zoom > 1) {
+                widenRow(row, layout.fileWidth, layout.zoom, widened.data());
+                source = widened.data();
+            }
+            for (std::uint32_t copy = 0; copy < layout.zoom; ++copy) {
+                const std::uint64_t outRow = blockRow * layout.zoom + copy;
+                const unsigned rowPhase = phases.rowPhase(layout.zoomedHeight - 1 - outRow);
+                matched |= convertTrueColorRow(source, layout, phases, rowPhase, test,
+                                               pixels + outRow * layout.outputStride);
+            }
         });
         if (!ok) {
             return false;
