@@ -284,8 +284,7 @@ RunDescriptor makeDescriptor(std::uint32_t transparentBytes, std::uint32_t opaqu
 template <std::uint32_t Bytes>
 class RunFinder {
 public:
-    RunFinder(const std::uint8_t* row, std::uint32_t rowBytes, std::uint32_t transparent)
-        : row_(row), rowBytes_(rowBytes), transparent_(transparent) {
+    RunFinder(std::uint32_t rowBytes, std::uint32_t transparent) : rowBytes_(rowBytes), transparent_(transparent) {
         if constexpr (kWordWise) {
             // A value wider than the pixel never matches a pixel.
             matchable_ = Bytes == 4 || std::uint64_t{transparent} < (std::uint64_t{1} << (8 * Bytes));
@@ -297,10 +296,12 @@ public:
         }
     }
 
-    // First byte at or after `from` that starts an opaque pixel, or the row's end.
-    std::uint32_t nextOpaque(std::uint32_t from) const { return next(from, false); }
-    // First byte at or after `from` that starts a transparent pixel, or the row's end.
-    std::uint32_t nextTransparent(std::uint32_t from) const { return next(from, true); }
+    // First byte of `row` at or after `from` that starts an opaque pixel, or the row's end.
+    std::uint32_t nextOpaque(const std::uint8_t* row, std::uint32_t from) const { return next(row, from, false); }
+    // First byte of `row` at or after `from` that starts a transparent pixel, or the row's end.
+    std::uint32_t nextTransparent(const std::uint8_t* row, std::uint32_t from) const {
+        return next(row, from, true);
+    }
 
 private:
     static constexpr bool kWordWise = Bytes != 3 && std::endian::native == std::endian::little;
@@ -319,7 +320,7 @@ private:
         return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
     }
 
-    std::uint32_t next(std::uint32_t from, bool wantTransparent) const {
+    std::uint32_t next(const std::uint8_t* row, std::uint32_t from, bool wantTransparent) const {
         std::uint32_t at = from;
         if constexpr (kWordWise) {
             if (!matchable_) {
@@ -328,7 +329,7 @@ private:
             constexpr std::uint32_t kWord = 8;
             while (at + kWord <= rowBytes_) {
                 std::uint64_t word = 0;
-                std::memcpy(&word, row_ + at, kWord);
+                std::memcpy(&word, row + at, kWord);
                 const std::uint64_t equal = equalLanes(word);
                 const std::uint64_t hits = wantTransparent ? equal : ~equal & ~kLowBits;
                 if (hits != 0) {
@@ -338,14 +339,13 @@ private:
             }
         }
         for (; at < rowBytes_; at += Bytes) {
-            if ((pixelValue<Bytes>(row_ + at) == transparent_) == wantTransparent) {
+            if ((pixelValue<Bytes>(row + at) == transparent_) == wantTransparent) {
                 return at;
             }
         }
         return rowBytes_;
     }
 
-    const std::uint8_t* row_;
     std::uint32_t rowBytes_;
     std::uint32_t transparent_;
     std::uint64_t pattern_ = 0;
@@ -360,19 +360,33 @@ template <std::uint32_t Bytes>
 std::uint32_t scanRows(const std::uint8_t* cellStart, std::uint32_t cellWidth, std::uint32_t cellHeight,
                        std::ptrdiff_t rowStep, RunDescriptor* descriptors, std::uint32_t transparent) {
     const std::uint32_t rowBytes = cellWidth * Bytes;
+    const RunFinder<Bytes> finder(rowBytes, transparent);
+    // Most cells of most images hold no transparent pixel at all: those need only the
+    // search for one, not the segments.
+    bool holdsTransparent = false;
+    const std::uint8_t* row = cellStart;
+    for (std::uint32_t y = 0; y < cellHeight && !holdsTransparent; ++y) {
+        if (y > 0) {
+            row += rowStep;  // never past the cell's top row
+        }
+        holdsTransparent = finder.nextTransparent(row, 0) < rowBytes;
+    }
+    if (!holdsTransparent) {
+        return 0;
+    }
     std::uint64_t widest = 0;
     bool sawTransparent = false;
-    const std::uint8_t* row = cellStart;
+    row = cellStart;
     for (std::uint32_t y = 0; y < cellHeight; ++y) {
         if (y > 0) {
             row += rowStep;
         }
-        const RunFinder<Bytes> finder(row, rowBytes, transparent);
         std::uint64_t encoded = 0;
         std::uint32_t at = 0;
         for (;;) {
-            const std::uint32_t opaqueStart = finder.nextOpaque(at);
-            const std::uint32_t opaqueEnd = opaqueStart == rowBytes ? rowBytes : finder.nextTransparent(opaqueStart);
+            const std::uint32_t opaqueStart = finder.nextOpaque(row, at);
+            const std::uint32_t opaqueEnd =
+                opaqueStart == rowBytes ? rowBytes : finder.nextTransparent(row, opaqueStart);
             const std::uint32_t transparentBytes = opaqueStart - at;
             const std::uint32_t opaqueBytes = opaqueEnd - opaqueStart;
             sawTransparent = sawTransparent || transparentBytes > 0;
