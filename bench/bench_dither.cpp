@@ -46,8 +46,8 @@ void BM_DitherToHalftone(benchmark::State& state) {
         std::uint8_t* o = out.data();
         for (int y = 0; y < kRows; ++y) {
             for (int x = 0; x < kWidth; ++x, p += 3) {
-                *o++ = zem::ditherToHalftone(p[2], p[1], p[0], static_cast<unsigned>(x & 7),
-                                             static_cast<unsigned>(y & 7));
+                *o++ =
+                    zem::ditherToHalftone(p[2], p[1], p[0], static_cast<unsigned>(x & 7), static_cast<unsigned>(y & 7));
             }
         }
         benchmark::DoNotOptimize(out.data());

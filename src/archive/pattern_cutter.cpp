@@ -299,9 +299,7 @@ public:
     // First byte of `row` at or after `from` that starts an opaque pixel, or the row's end.
     std::uint32_t nextOpaque(const std::uint8_t* row, std::uint32_t from) const { return next(row, from, false); }
     // First byte of `row` at or after `from` that starts a transparent pixel, or the row's end.
-    std::uint32_t nextTransparent(const std::uint8_t* row, std::uint32_t from) const {
-        return next(row, from, true);
-    }
+    std::uint32_t nextTransparent(const std::uint8_t* row, std::uint32_t from) const { return next(row, from, true); }
 
 private:
     static constexpr bool kWordWise = Bytes != 3 && std::endian::native == std::endian::little;

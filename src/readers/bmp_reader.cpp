@@ -571,8 +571,8 @@ void widenRow(const std::uint8_t* row, std::uint64_t width, std::uint32_t zoom, 
 // One output row from a row of blue-green-red pixels as wide as the zoomed image:
 // whole rows go through the row dither (or are copied as they are at 24 bits), then
 // the pixels of the key's color, if any, are marked. Returns whether one was found.
-bool convertTrueColorRow(const std::uint8_t* row, const Layout& layout, const DitherPhases& phases,
-                         unsigned rowPhase, const KeyTest& test, std::uint8_t* out) {
+bool convertTrueColorRow(const std::uint8_t* row, const Layout& layout, const DitherPhases& phases, unsigned rowPhase,
+                         const KeyTest& test, std::uint8_t* out) {
     const std::size_t width = static_cast<std::size_t>(layout.zoomedWidth);
     switch (layout.depth) {
         case 8:
@@ -595,8 +595,8 @@ bool convertTrueColorRow(const std::uint8_t* row, const Layout& layout, const Di
         return false;
     }
     bool matched = false;
-    const auto packed = static_cast<std::uint16_t>(((test.color.red >> 3U) << 10U) |
-                                                   ((test.color.green >> 3U) << 5U) | (test.color.blue >> 3U));
+    const auto packed = static_cast<std::uint16_t>(((test.color.red >> 3U) << 10U) | ((test.color.green >> 3U) << 5U) |
+                                                   (test.color.blue >> 3U));
     for (std::size_t j = 0; j < width; ++j) {
         const std::uint8_t* p = row + 3 * j;
         if (!test.matchesColor(p[2], p[1], p[0])) {
@@ -751,8 +751,8 @@ bool readConverting(File& file, const Layout& layout, const CellGeometry& geomet
             for (std::uint32_t copy = 0; copy < layout.zoom; ++copy) {
                 const std::uint64_t outRow = blockRow * layout.zoom + copy;
                 const unsigned rowPhase = phases.rowPhase(layout.zoomedHeight - 1 - outRow);
-                matched |= convertTrueColorRow(source, layout, phases, rowPhase, test,
-                                               pixels + outRow * layout.outputStride);
+                matched |=
+                    convertTrueColorRow(source, layout, phases, rowPhase, test, pixels + outRow * layout.outputStride);
             }
         });
         if (!ok) {

@@ -73,8 +73,7 @@ struct SixteenCell {
 // By row phase * 4 + column phase.
 extern const std::array<SixteenCell, 16> sixteenCells;
 
-inline std::uint8_t halftoneInCell(const HalftoneCell& cell, std::uint8_t red, std::uint8_t green,
-                                   std::uint8_t blue) {
+inline std::uint8_t halftoneInCell(const HalftoneCell& cell, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return cubeToPalette[cell.red[red] + cell.green[green] + cell.blue[blue]];
 }
 
