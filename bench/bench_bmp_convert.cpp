@@ -1,9 +1,11 @@
-// The converting reader's row fill: a 24-bit BMP dithered to the halftone palette at
-// zoom 1 and 2, against reading and copying the same file's bytes.
+// The converting reader's row fill: a 24-bit BMP dithered to the halftone palette and
+// to 16 bits at zoom 1 and 2, against reading and copying the same file's bytes. Items
+// are output pixels (four times the file's at zoom 2).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,8 +51,10 @@ const std::string& bmpPath() {
             }
         }
         std::FILE* f = std::fopen(p.c_str(), "wb");
-        std::fwrite(out.data(), 1, out.size(), f);
-        std::fclose(f);
+        if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", p.c_str());
+            std::exit(1);
+        }
         return p;
     }();
     return path;
@@ -61,6 +65,10 @@ void BM_ReadAndCopyFile(benchmark::State& state) {
     std::vector<std::uint8_t> copy(buffer.size());
     for (auto _ : state) {
         std::FILE* f = std::fopen(bmpPath().c_str(), "rb");
+        if (f == nullptr) {
+            state.SkipWithError("cannot open the input");
+            break;
+        }
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
         std::fclose(f);
         std::memcpy(copy.data(), buffer.data(), got);
@@ -70,8 +78,9 @@ void BM_ReadAndCopyFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndCopyFile);
 
-void BM_ConvertHalftone(benchmark::State& state) {
+void BM_ConvertTrueColor(benchmark::State& state) {
     const auto zoom = static_cast<std::uint32_t>(state.range(0));
+    const auto depth = static_cast<std::int32_t>(state.range(1));
     std::string messages;
     zem::TextWriter console(&messages);
     zem::RunState run(console);
@@ -80,11 +89,15 @@ void BM_ConvertHalftone(benchmark::State& state) {
     geometry.cellHeight = 32;
     for (auto _ : state) {
         zem::TransparentKey key;
-        auto bitmap = zem::loadBmp(run, bmpPath(), geometry, key, true, zoom, 8);
-        benchmark::DoNotOptimize(bitmap);
+        auto bitmap = zem::loadBmp(run, bmpPath(), geometry, key, true, zoom, depth);
+        if (!bitmap) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(bitmap->block.data());
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide * zoom * zoom);
 }
-BENCHMARK(BM_ConvertHalftone)->Arg(1)->Arg(2);
+BENCHMARK(BM_ConvertTrueColor)->ArgNames({"zoom", "depth"})->ArgsProduct({{1, 2}, {8, 16}});
 
 }  // namespace

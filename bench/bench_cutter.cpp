@@ -32,7 +32,9 @@ std::vector<std::uint8_t> makeSheet() {
     return sheet;
 }
 
-zem::BinaryWriter nullWriter() { return zem::BinaryWriter(zem::File(std::fopen("/dev/null", "wb"))); }
+zem::BinaryWriter nullWriter() {
+    return zem::BinaryWriter(zem::File(std::fopen("/dev/null", "wb")));
+}
 
 void BM_MemcpyCells(benchmark::State& state) {
     const std::vector<std::uint8_t> sheet = makeSheet();
@@ -54,8 +56,8 @@ void BM_ScanAndWriteRunRows(benchmark::State& state) {
         for (std::uint32_t cy = 0; cy < kSheet; cy += kCell) {
             for (std::uint32_t cx = 0; cx < kSheet; cx += kCell) {
                 const std::uint8_t* cell = sheet.data() + static_cast<std::size_t>(cy) * kSheet + cx;
-                const std::uint32_t linebytes = zem::scanTransparentRuns(cell, kCell, kCell, kSheet, descriptors,
-                                                                         kBackground, 8);
+                const std::uint32_t linebytes =
+                    zem::scanTransparentRuns(cell, kCell, kCell, kSheet, descriptors, kBackground, 8);
                 zem::writeRunRows(cell, kCell, kCell, kSheet, linebytes, descriptors, out);
             }
         }

@@ -1,5 +1,7 @@
 // Dither throughput over whole image rows, with a memcpy of the same bytes as the
-// baseline: the ratio of the two is the figure that matters.
+// baseline: the ratio of the two is the figure that matters. The per-pixel functions
+// run in a row loop of their own; the row functions are what the BMP reader calls for
+// a true-color row at zoom 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -44,11 +46,12 @@ void BM_DitherToHalftone(benchmark::State& state) {
         std::uint8_t* o = out.data();
         for (int y = 0; y < kRows; ++y) {
             for (int x = 0; x < kWidth; ++x, p += 3) {
-                *o++ = zem::ditherToHalftone(p[2], p[1], p[0], static_cast<unsigned>(x & 7),
-                                             static_cast<unsigned>(y & 7));
+                *o++ =
+                    zem::ditherToHalftone(p[2], p[1], p[0], static_cast<unsigned>(x & 7), static_cast<unsigned>(y & 7));
             }
         }
         benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kRows);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rgb.size()));
@@ -67,10 +70,45 @@ void BM_DitherTo16(benchmark::State& state) {
             }
         }
         benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kRows);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rgb.size()));
 }
 BENCHMARK(BM_DitherTo16);
+
+void BM_DitherRowToHalftone(benchmark::State& state) {
+    const std::vector<std::uint8_t> rgb = makeRgbRows();
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(kWidth) * kRows);
+    for (auto _ : state) {
+        for (int y = 0; y < kRows; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * kWidth;
+            zem::ditherRowToHalftone(rgb.data() + 3 * row, kWidth, nullptr, static_cast<unsigned>(y & 7),
+                                     out.data() + row);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kRows);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rgb.size()));
+}
+BENCHMARK(BM_DitherRowToHalftone);
+
+void BM_DitherRowTo16(benchmark::State& state) {
+    const std::vector<std::uint8_t> rgb = makeRgbRows();
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(kWidth) * kRows * 2);
+    for (auto _ : state) {
+        for (int y = 0; y < kRows; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * kWidth;
+            zem::ditherRowTo16(rgb.data() + 3 * row, kWidth, nullptr, static_cast<unsigned>(y & 3),
+                               out.data() + 2 * row);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kRows);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rgb.size()));
+}
+BENCHMARK(BM_DitherRowTo16);
 
 }  // namespace

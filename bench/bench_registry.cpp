@@ -1,5 +1,6 @@
-// registerColor against a full registry: exact matches through the slot cache and
-// nearest-color searches, with a memcpy of the colors' bytes as the baseline.
+// registerColor against a full registry: new colors (a nearest-color search each) and
+// colors it already holds (exact matches), with a memcpy of the colors' bytes as the
+// baseline.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +13,16 @@ namespace {
 
 constexpr int kColors = 4096;
 
+// A registry whose 256 indices are all handed out.
+zem::ColorRegistry fullRegistry() {
+    zem::ColorRegistry registry;
+    registry.buildPaletteImage();
+    registry.blankReservedColors();
+    for (int i = 0; registry.count() < zem::ColorRegistry::kIndexedSlots; ++i) {
+        registry.registerColor(i & 255, (i >> 8) & 255, 77, 0);
+    }
+    return registry;
+}
 
 std::vector<std::uint8_t> colors() {
     std::vector<std::uint8_t> rgb(kColors * 3);
@@ -39,12 +50,7 @@ void BM_RegisterColorFullRegistry(benchmark::State& state) {
     const std::vector<std::uint8_t> rgb = colors();
     for (auto _ : state) {
         state.PauseTiming();
-        zem::ColorRegistry registry;
-        registry.buildPaletteImage();
-        registry.blankReservedColors();
-        for (int i = 0; registry.count() < 257; ++i) {
-            registry.registerColor(i & 255, (i >> 8) & 255, 77, 0);
-        }
+        zem::ColorRegistry registry = fullRegistry();
         state.ResumeTiming();
         for (int i = 0; i < kColors; ++i) {
             benchmark::DoNotOptimize(registry.registerColor(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 0));
@@ -53,5 +59,24 @@ void BM_RegisterColorFullRegistry(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kColors);
 }
 BENCHMARK(BM_RegisterColorFullRegistry);
+
+// Colors the full registry already holds: every call ends in the exact-match search.
+void BM_RegisterKnownColorFullRegistry(benchmark::State& state) {
+    zem::ColorRegistry registry = fullRegistry();
+    std::vector<std::uint8_t> rgb;
+    for (int slot = 0; slot < zem::ColorRegistry::kIndexedSlots; ++slot) {
+        const zem::ColorSlot& s = registry.slot(slot);
+        rgb.insert(rgb.end(), {s.red, s.green, s.blue});
+    }
+    const std::size_t known = rgb.size() / 3;
+    for (auto _ : state) {
+        for (int i = 0; i < kColors; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i) % known;
+            benchmark::DoNotOptimize(registry.registerColor(rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], 0));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kColors);
+}
+BENCHMARK(BM_RegisterKnownColorFullRegistry);
 
 }  // namespace

@@ -74,13 +74,14 @@ int main(int argc, char** argv) {
     const auto side = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
 
     const std::uint32_t stride24 = (side * 3 + 3) & ~3U;
-    const bool ok24 = writeFile(dir + "/big24.bmp", header(side, 24, 0, stride24), stride24, side,
-                                [](std::uint32_t b, std::uint32_t y, std::uint32_t) {
-                                    const std::uint32_t x = b / 3;
-                                    const std::uint32_t channel = b % 3;
-                                    const std::uint32_t base = channel == 0 ? x / 16 : channel == 1 ? y / 16 : (x + y) / 32;
-                                    return static_cast<std::uint8_t>(base + (noise(x, y + channel) & 15));
-                                });
+    const bool ok24 =
+        writeFile(dir + "/big24.bmp", header(side, 24, 0, stride24), stride24, side,
+                  [](std::uint32_t b, std::uint32_t y, std::uint32_t) {
+                      const std::uint32_t x = b / 3;
+                      const std::uint32_t channel = b % 3;
+                      const std::uint32_t base = channel == 0 ? x / 16 : channel == 1 ? y / 16 : (x + y) / 32;
+                      return static_cast<std::uint8_t>(base + (noise(x, y + channel) & 15));
+                  });
 
     Bytes head8 = header(side, 8, 256, side);
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -89,13 +90,14 @@ int main(int argc, char** argv) {
         head8.push_back(static_cast<std::uint8_t>(i * 13));
         head8.push_back(0);
     }
-    const bool ok8 = writeFile(dir + "/sheet8.bmp", head8, side, side, [](std::uint32_t x, std::uint32_t y, std::uint32_t) {
-        const std::uint32_t cx = x % 32;
-        const std::uint32_t cy = y % 32;
-        const std::uint32_t dx = cx > 16 ? cx - 16 : 16 - cx;
-        const std::uint32_t dy = cy > 16 ? cy - 16 : 16 - cy;
-        return static_cast<std::uint8_t>(dx * dx + dy * dy < 150 ? 1 + (x / 32 + y / 32 * 7 + cx / 4) % 60 : 0);
-    });
+    const bool ok8 =
+        writeFile(dir + "/sheet8.bmp", head8, side, side, [](std::uint32_t x, std::uint32_t y, std::uint32_t) {
+            const std::uint32_t cx = x % 32;
+            const std::uint32_t cy = y % 32;
+            const std::uint32_t dx = cx > 16 ? cx - 16 : 16 - cx;
+            const std::uint32_t dy = cy > 16 ? cy - 16 : 16 - cy;
+            return static_cast<std::uint8_t>(dx * dx + dy * dy < 150 ? 1 + (x / 32 + y / 32 * 7 + cx / 4) % 60 : 0);
+        });
 
     Bytes head1 = header(side, 1, 2, ((side + 31) / 32) * 4);
     for (std::uint8_t v : {0, 0, 0, 0, 255, 255, 255, 0}) {

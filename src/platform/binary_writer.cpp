@@ -1,65 +1,85 @@
 #include "platform/binary_writer.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace zem {
 
-BinaryWriter::BinaryWriter(File file) : file_(std::move(file)) {
-    buffer_.reserve(kBufferSize);
+BinaryWriter::BinaryWriter(File file) : file_(std::move(file)) {}
+
+BinaryWriter::BinaryWriter(BinaryWriter&& other) noexcept
+    : file_(std::move(other.file_)),
+      buffer_(std::move(other.buffer_)),
+      used_(std::exchange(other.used_, 0)),
+      failed_(std::exchange(other.failed_, false)) {}
+
+BinaryWriter& BinaryWriter::operator=(BinaryWriter&& other) noexcept {
+    if (this != &other) {
+        finish();
+        file_ = std::move(other.file_);
+        buffer_ = std::move(other.buffer_);
+        used_ = std::exchange(other.used_, 0);
+        failed_ = std::exchange(other.failed_, false);
+    }
+    return *this;
+}
+
+void BinaryWriter::writeDirect(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+        failed_ = true;
+    }
 }
 
 void BinaryWriter::flushBuffer() {
-    if (buffer_.empty()) {
+    if (used_ == 0) {
         return;
     }
-    if (!file_ || std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get()) != buffer_.size()) {
+    writeDirect(std::span<const std::uint8_t>(buffer_.get(), used_));
+    used_ = 0;
+}
+
+std::uint8_t* BinaryWriter::claimSlow(std::size_t count) {
+    if (count > kBufferSize) {
         failed_ = true;
+        return nullptr;
     }
-    buffer_.clear();
-}
-
-void BinaryWriter::reserve(std::size_t count) {
-    if (buffer_.size() + count > kBufferSize) {
-        flushBuffer();
+    if (!buffer_) {
+        buffer_.reset(new (std::nothrow) std::uint8_t[kBufferSize]);
+        if (!buffer_) {
+            failed_ = true;
+            return nullptr;
+        }
     }
-}
-
-void BinaryWriter::putByte(std::uint8_t value) {
-    reserve(1);
-    buffer_.push_back(value);
+    flushBuffer();
+    used_ = count;
+    return buffer_.get();
 }
 
 void BinaryWriter::putBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() >= kBufferSize) {
         flushBuffer();
-        if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-            failed_ = true;
-        }
+        writeDirect(bytes);
         return;
     }
-    reserve(bytes.size());
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (std::uint8_t* room = claim(bytes.size()); room != nullptr && !bytes.empty()) {
+        std::memcpy(room, bytes.data(), bytes.size());
+    }
 }
 
 void BinaryWriter::putZeros(std::size_t count) {
     while (count > 0) {
         const std::size_t chunk = std::min(count, kBufferSize / 2);
-        reserve(chunk);
-        buffer_.insert(buffer_.end(), chunk, 0);
+        std::uint8_t* room = claim(chunk);
+        if (room == nullptr) {
+            return;
+        }
+        std::memset(room, 0, chunk);
         count -= chunk;
-    }
-}
-
-void BinaryWriter::putWord16(std::uint16_t value) {
-    reserve(2);
-    buffer_.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    buffer_.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void BinaryWriter::putDword32(std::uint32_t value) {
-    reserve(4);
-    for (int shift = 0; shift < 32; shift += 8) {
-        buffer_.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
     }
 }
 
@@ -79,6 +99,7 @@ void BinaryWriter::seekEnd() {
 
 bool BinaryWriter::finish() {
     if (!file_) {
+        used_ = 0;
         return !failed_;
     }
     flushBuffer();

@@ -1,14 +1,15 @@
 // Binary output through one large buffer: the pattern archive.
 //
-// Bytes are gathered in memory and handed to the file in large blocks. The writer
-// remembers any failed write so the run can report it instead of claiming success.
+// Bytes are gathered in memory and handed to the file in large blocks. Small writes
+// are inline stores into the buffer; callers that know how many bytes a piece needs
+// claim the room once and fill it themselves. The writer remembers any failed write
+// so the run can report it instead of claiming success.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "platform/file.hpp"
 
@@ -16,20 +17,50 @@ namespace zem {
 
 class BinaryWriter {
 public:
+    // Largest piece that claim() hands out in one go.
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+
     BinaryWriter() = default;
     explicit BinaryWriter(File file);
     BinaryWriter(const BinaryWriter&) = delete;
     BinaryWriter& operator=(const BinaryWriter&) = delete;
-    BinaryWriter(BinaryWriter&&) = default;
-    BinaryWriter& operator=(BinaryWriter&&) = default;
+    BinaryWriter(BinaryWriter&& other) noexcept;
+    BinaryWriter& operator=(BinaryWriter&& other) noexcept;
     ~BinaryWriter() { finish(); }
 
-    void putByte(std::uint8_t value);
+    // Room for `count` bytes (at most kBufferSize) at the current end of the output,
+    // which the caller must fill completely before the next write. Null when `count`
+    // exceeds kBufferSize or no buffer can be had (the writer is then failed).
+    std::uint8_t* claim(std::size_t count) {
+        if (buffer_ && count <= kBufferSize - used_) {
+            std::uint8_t* room = buffer_.get() + used_;
+            used_ += count;
+            return room;
+        }
+        return claimSlow(count);
+    }
+
+    void putByte(std::uint8_t value) {
+        if (std::uint8_t* room = claim(1)) {
+            room[0] = value;
+        }
+    }
     void putBytes(std::span<const std::uint8_t> bytes);
     void putZeros(std::size_t count);
     // Writes the low 16 bits, low byte first.
-    void putWord16(std::uint16_t value);
-    void putDword32(std::uint32_t value);
+    void putWord16(std::uint16_t value) {
+        if (std::uint8_t* room = claim(2)) {
+            room[0] = static_cast<std::uint8_t>(value & 0xFF);
+            room[1] = static_cast<std::uint8_t>(value >> 8);
+        }
+    }
+    void putDword32(std::uint32_t value) {
+        if (std::uint8_t* room = claim(4)) {
+            for (int i = 0; i < 4; ++i) {
+                room[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+            }
+        }
+    }
     // Moves the write position to an absolute offset (buffered bytes are flushed first).
     void seek(std::uint64_t offset);
     // Moves the write position to the end of the file.
@@ -41,12 +72,13 @@ public:
     bool finish();
 
 private:
-    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+    std::uint8_t* claimSlow(std::size_t count);
     void flushBuffer();
-    void reserve(std::size_t count);
+    void writeDirect(std::span<const std::uint8_t> bytes);
 
     File file_;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t used_ = 0;
     bool failed_ = false;
 };
 

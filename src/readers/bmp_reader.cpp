@@ -20,6 +20,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "archive/pattern_cutter.hpp"
 #include "driver/image_spec.hpp"
@@ -56,7 +57,7 @@ constexpr std::size_t kDataOffsetField = 10;
 constexpr std::uint8_t kTransparentMarker = 9;
 
 // Rows are read in chunks of about this many bytes (at least one row).
-constexpr std::uint64_t kReadChunkBytes = 1U << 20U;
+constexpr std::uint64_t kReadChunkBytes = 1U << 18U;
 
 // Largest block the reader will try to allocate.
 constexpr std::uint64_t kMaxBlockBytes = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
@@ -305,21 +306,51 @@ private:
     std::uint64_t rowsPerChunk_ = 1;
 };
 
+// The pixels of one source byte, leftmost first: eight indices of a 1-bit byte, two
+// of a 4-bit byte, by byte value.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> buildBitPixels() {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (unsigned k = 0; k < 8; ++k) {
+            table[byte][k] = static_cast<std::uint8_t>((byte >> (7 - k)) & 1U);
+        }
+    }
+    return table;
+}
+constexpr std::array<std::array<std::uint8_t, 2>, 256> buildNibblePixels() {
+    std::array<std::array<std::uint8_t, 2>, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        table[byte][0] = static_cast<std::uint8_t>(byte >> 4U);
+        table[byte][1] = static_cast<std::uint8_t>(byte & 0x0FU);
+    }
+    return table;
+}
+constexpr auto kBitPixels = buildBitPixels();
+constexpr auto kNibblePixels = buildNibblePixels();
+
 // Writes the palette indices of one source row (1, 4 or 8 bits per pixel) into
-// `indices`, one byte per pixel, leftmost pixel first.
+// `indices`, one byte per pixel, leftmost pixel first: whole source bytes through the
+// tables above, the pixels of a last partial byte one by one.
 void unpackIndices(const std::uint8_t* row, std::uint32_t bits, std::uint64_t width, std::uint8_t* indices) {
     if (bits == 8) {
         std::memcpy(indices, row, width);
         return;
     }
     const unsigned perByte = 8 / bits;
-    const unsigned mask = (1U << bits) - 1U;
-    std::uint64_t j = 0;
-    for (const std::uint8_t* byte = row; j < width; ++byte) {
-        for (unsigned k = 0; k < perByte && j < width; ++k, ++j) {
-            const unsigned shift = (perByte - 1 - k) * bits;
-            indices[j] = static_cast<std::uint8_t>((*byte >> shift) & mask);
+    const std::uint64_t wholeBytes = width / perByte;
+    if (bits == 1) {
+        for (std::uint64_t b = 0; b < wholeBytes; ++b) {
+            std::memcpy(indices + 8 * b, kBitPixels[row[b]].data(), 8);
         }
+    } else {
+        for (std::uint64_t b = 0; b < wholeBytes; ++b) {
+            std::memcpy(indices + 2 * b, kNibblePixels[row[b]].data(), 2);
+        }
+    }
+    const unsigned mask = (1U << bits) - 1U;
+    for (std::uint64_t j = wholeBytes * perByte; j < width; ++j) {
+        const unsigned shift = (perByte - 1 - static_cast<unsigned>(j % perByte)) * bits;
+        indices[j] = static_cast<std::uint8_t>((row[j / perByte] >> shift) & mask);
     }
 }
 
@@ -336,12 +367,21 @@ bool readIndexedDirect(File& file, const Layout& layout, std::uint8_t* pixels) {
             std::swap_ranges(pixels + low * stride, pixels + (low + 1) * stride, pixels + high * stride);
         }
     }
-    // The file's own row padding is not part of the image.
-    for (std::uint64_t row = 0; row < layout.fileHeight; ++row) {
-        std::uint8_t* rowStart = pixels + row * stride;
-        std::fill(rowStart + layout.fileWidth, rowStart + stride, std::uint8_t{0});
-    }
     return true;
+}
+
+// Sets the bytes between the last pixel of each output row and the end of its stride
+// to zero: the block is not cleared when allocated, and in the single read they hold
+// the file's own row padding, which is not part of the image.
+void clearRowPadding(const Layout& layout, std::uint8_t* pixels) {
+    const std::uint64_t pixelBytes = layout.zoomedWidth * (layout.depth / 8);
+    const std::uint64_t padding = layout.outputStride - pixelBytes;
+    if (padding == 0) {
+        return;
+    }
+    for (std::uint64_t row = 0; row < layout.zoomedHeight; ++row) {
+        std::memset(pixels + row * layout.outputStride + pixelBytes, 0, static_cast<std::size_t>(padding));
+    }
 }
 
 bool readIndexedZoomed(File& file, const Layout& layout, std::uint8_t* pixels, RowReader& reader,
@@ -380,6 +420,8 @@ struct Color {
 struct DitherPhases {
     std::vector<std::uint8_t> column;  // (x mod horizontal period) mod 8, per output column
     std::uint64_t verticalPeriod = 0;
+    bool countsBy8 = false;  // every column phase is x mod 8
+    bool countsBy4 = false;  // every column phase is x mod 4 once reduced to 0..3
 
     unsigned rowPhase(std::uint64_t y) const {
         return verticalPeriod == 0 ? 0U : static_cast<unsigned>((y % verticalPeriod) & 7U);
@@ -412,6 +454,12 @@ DitherPhases computePhases(const CellGeometry& geometry, const Layout& layout) {
             }
         }
     }
+    phases.countsBy8 = true;
+    phases.countsBy4 = true;
+    for (std::size_t x = 0; x < phases.column.size(); ++x) {
+        phases.countsBy8 = phases.countsBy8 && phases.column[x] == (x & 7U);
+        phases.countsBy4 = phases.countsBy4 && (phases.column[x] & 3U) == (x & 3U);
+    }
     return phases;
 }
 
@@ -436,7 +484,7 @@ bool convertRow(ColorAt&& colorAt, const Layout& layout, const DitherPhases& pha
     bool matched = false;
     switch (layout.depth) {
         case 8: {
-            const std::uint8_t* thresholds = threshold8x8[rowPhase].data();
+            const HalftoneCell* cells = halftoneCells.data() + std::size_t{rowPhase} * 8;
             for (std::uint64_t j = 0; j < layout.fileWidth; ++j) {
                 const Color c = colorAt(j);
                 if (c.transparent) {
@@ -446,13 +494,13 @@ bool convertRow(ColorAt&& colorAt, const Layout& layout, const DitherPhases& pha
                     continue;
                 }
                 for (std::uint32_t z = 0; z < zoom; ++z) {
-                    *out++ = halftoneAtThreshold(c.red, c.green, c.blue, thresholds[*columnPhase++]);
+                    *out++ = halftoneInCell(cells[*columnPhase++], c.red, c.green, c.blue);
                 }
             }
             break;
         }
         case 16: {
-            const std::uint8_t* thresholds = threshold4x4[rowPhase & 3U].data();
+            const SixteenCell* cells = sixteenCells.data() + std::size_t{rowPhase & 3U} * 4;
             for (std::uint64_t j = 0; j < layout.fileWidth; ++j) {
                 const Color c = colorAt(j);
                 if (c.transparent) {
@@ -466,8 +514,7 @@ bool convertRow(ColorAt&& colorAt, const Layout& layout, const DitherPhases& pha
                     continue;
                 }
                 for (std::uint32_t z = 0; z < zoom; ++z, out += 2) {
-                    const unsigned threshold = thresholds[*columnPhase++ & 3U] >> 1U;
-                    set16(out, sixteenAtThreshold(c.red, c.green, c.blue, threshold));
+                    set16(out, sixteenInCell(cells[*columnPhase++ & 3U], c.red, c.green, c.blue));
                 }
             }
             break;
@@ -487,6 +534,59 @@ bool convertRow(ColorAt&& colorAt, const Layout& layout, const DitherPhases& pha
                 }
             }
             break;
+        }
+    }
+    return matched;
+}
+
+// Repeats each of the `width` blue-green-red pixels of `row` `zoom` times.
+void widenRow(const std::uint8_t* row, std::uint64_t width, std::uint32_t zoom, std::uint8_t* out) {
+    for (std::uint64_t j = 0; j < width; ++j, row += 3) {
+        for (std::uint32_t z = 0; z < zoom; ++z, out += 3) {
+            std::memcpy(out, row, 3);
+        }
+    }
+}
+
+// One output row from a row of blue-green-red pixels as wide as the zoomed image:
+// whole rows go through the row dither (or are copied as they are at 24 bits), then
+// the pixels of the key's color, if any, are marked. Returns whether one was found.
+bool convertTrueColorRow(const std::uint8_t* row, const Layout& layout, const DitherPhases& phases, unsigned rowPhase,
+                         const KeyTest& test, std::uint8_t* out) {
+    const std::size_t width = static_cast<std::size_t>(layout.zoomedWidth);
+    switch (layout.depth) {
+        case 8:
+            ditherRowToHalftone(row, width, phases.countsBy8 ? nullptr : phases.column.data(), rowPhase, out);
+            break;
+        case 16:
+            ditherRowTo16(row, width, phases.countsBy4 ? nullptr : phases.column.data(), rowPhase, out);
+            break;
+        case 24:
+            std::memcpy(out, row, 3 * width);
+            break;
+        default:
+            for (std::size_t j = 0; j < width; ++j) {
+                std::memcpy(out + 4 * j, row + 3 * j, 3);
+                out[4 * j + 3] = 0;
+            }
+            break;
+    }
+    if (!test.byColor) {
+        return false;
+    }
+    bool matched = false;
+    const auto packed = static_cast<std::uint16_t>(((test.color.red >> 3U) << 10U) | ((test.color.green >> 3U) << 5U) |
+                                                   (test.color.blue >> 3U));
+    for (std::size_t j = 0; j < width; ++j) {
+        const std::uint8_t* p = row + 3 * j;
+        if (!test.matchesColor(p[2], p[1], p[0])) {
+            continue;
+        }
+        matched = true;
+        if (layout.depth == 8) {
+            out[j] = kTransparentMarker;
+        } else if (layout.depth == 16) {
+            set16(out + 2 * j, packed);
         }
     }
     return matched;
@@ -618,6 +718,29 @@ bool readConverting(File& file, const Layout& layout, const CellGeometry& geomet
         return readIndexedConverting(layout, phases, entries, key, pixels, reader, indices);
     }
     bool matched = false;
+    if (!layout.indexedSource) {
+        // At a zoom above 1 each source row is first widened to the zoomed width, so
+        // that every output row is one whole-row conversion.
+        std::vector<std::uint8_t> widened(layout.zoom > 1 ? 3 * layout.zoomedWidth : 0);
+        const bool ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
+            const std::uint8_t* source = row;
+            if (layout.zoom > 1) {
+                widenRow(row, layout.fileWidth, layout.zoom, widened.data());
+                source = widened.data();
+            }
+            for (std::uint32_t copy = 0; copy < layout.zoom; ++copy) {
+                const std::uint64_t outRow = blockRow * layout.zoom + copy;
+                const unsigned rowPhase = phases.rowPhase(layout.zoomedHeight - 1 - outRow);
+                matched |=
+                    convertTrueColorRow(source, layout, phases, rowPhase, test, pixels + outRow * layout.outputStride);
+            }
+        });
+        if (!ok) {
+            return false;
+        }
+        writeBackKey(key, layout.depth, matched);
+        return true;
+    }
     const bool ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
         if (layout.indexedSource) {
             unpackIndices(row, layout.sourceBits, layout.fileWidth, indices.data());
@@ -654,7 +777,7 @@ const char* fillBitmap(RunState& run, File& file, const BmpHeaders& headers, con
     RowReader reader(file, layout);
     std::vector<std::uint8_t> indices;
     try {
-        bitmap.block.resize(layout.blockSize);
+        bitmap.block = ByteBlock(static_cast<std::size_t>(layout.blockSize));
         const bool direct = !layout.converting && layout.sourceBits == 8 && layout.zoom == 1;
         if (!direct) {
             reader.allocate();
@@ -679,18 +802,22 @@ const char* fillBitmap(RunState& run, File& file, const BmpHeaders& headers, con
     std::uint8_t* pixels = palette + std::uint64_t{layout.paletteCount} * kPaletteEntrySize;
 
     try {
+        bool ok = false;
         if (!layout.converting) {
-            const bool ok = layout.sourceBits == 8 && layout.zoom == 1
-                                ? readIndexedDirect(file, layout, pixels)
-                                : readIndexedZoomed(file, layout, pixels, reader, indices);
-            return ok ? nullptr : kReaderUnexpectedEnd;
+            ok = layout.sourceBits == 8 && layout.zoom == 1 ? readIndexedDirect(file, layout, pixels)
+                                                            : readIndexedZoomed(file, layout, pixels, reader, indices);
+        } else {
+            std::memcpy(palette, halftonePalette.data(), kPaletteBytes);
+            if (key.byColor) {
+                key.index = kNoTransparentIndex;
+            }
+            ok = readConverting(file, layout, geometry, key, run.readers.sourcePalette, pixels, reader, indices);
         }
-        std::memcpy(palette, halftonePalette.data(), kPaletteBytes);
-        if (key.byColor) {
-            key.index = kNoTransparentIndex;
+        if (!ok) {
+            return kReaderUnexpectedEnd;
         }
-        const bool ok = readConverting(file, layout, geometry, key, run.readers.sourcePalette, pixels, reader, indices);
-        return ok ? nullptr : kReaderUnexpectedEnd;
+        clearRowPadding(layout, pixels);
+        return nullptr;
     } catch (const std::bad_alloc&) {
         return kReaderOutOfMemory;
     }

@@ -3,10 +3,12 @@
 // output depth, and hands it to the pattern cutter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
+
+#include "platform/byte_block.hpp"
 
 namespace zem {
 
@@ -19,7 +21,7 @@ struct TransparentKey;
 struct LoadedBitmap {
     static constexpr std::size_t kInfoHeaderSize = 40;
 
-    std::vector<std::uint8_t> block;
+    ByteBlock block;  // not cleared on allocation: the reader writes every byte
 
     std::int32_t width() const;         // after zoom
     std::int32_t height() const;        // after zoom
@@ -33,11 +35,10 @@ struct LoadedBitmap {
 // Loads the file (retrying with the settings directory in front). On failure writes
 // the framed error line and returns nothing. May overwrite key.index (converting mode).
 std::optional<LoadedBitmap> loadBmp(RunState& run, std::string_view path, const CellGeometry& geometry,
-                                    TransparentKey& key, bool halftone, std::uint32_t zoom,
-                                    std::int32_t bitsPerPixel);
+                                    TransparentKey& key, bool halftone, std::uint32_t zoom, std::int32_t bitsPerPixel);
 
 // Wraps the bitmap in a PatternSource and cuts it. Returns the cutter's result.
-bool cutBmp(RunState& run, LoadedBitmap& bitmap, const CellGeometry& geometry, const TransparentKey& key,
-            bool halftone, bool rawIndex, std::int32_t bitsPerPixel, std::string_view name);
+bool cutBmp(RunState& run, LoadedBitmap& bitmap, const CellGeometry& geometry, const TransparentKey& key, bool halftone,
+            bool rawIndex, std::int32_t bitsPerPixel, std::string_view name);
 
 }  // namespace zem

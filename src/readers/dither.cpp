@@ -46,7 +46,8 @@ const std::array<std::uint8_t, 6> blueCubeWeight = buildWeights(kCubeLevels * kC
 const std::array<std::uint8_t, 6> greenCubeWeight = buildWeights(kCubeLevels);
 
 // The 8x8 Bayer index matrix scaled from 0..63 to 0..50 ((51 * v) div 64).
-const std::array<std::array<std::uint8_t, 8>, 8> threshold8x8{{
+namespace {
+constexpr std::array<std::array<std::uint8_t, 8>, 8> kThreshold8x8{{
     {0, 25, 6, 31, 1, 27, 7, 33},
     {38, 12, 44, 19, 39, 14, 46, 20},
     {9, 35, 3, 28, 11, 36, 4, 30},
@@ -56,14 +57,21 @@ const std::array<std::array<std::uint8_t, 8>, 8> threshold8x8{{
     {11, 37, 5, 31, 10, 35, 3, 29},
     {50, 24, 43, 18, 48, 23, 42, 16},
 }};
+}  // namespace
+
+const std::array<std::array<std::uint8_t, 8>, 8> threshold8x8 = kThreshold8x8;
 
 // The 4x4 Bayer index matrix, transposed: the row phase picks its column.
-const std::array<std::array<std::uint8_t, 4>, 4> threshold4x4{{
+namespace {
+constexpr std::array<std::array<std::uint8_t, 4>, 4> kThreshold4x4{{
     {0, 12, 3, 15},
     {8, 4, 11, 7},
     {2, 14, 1, 13},
     {10, 6, 9, 5},
 }};
+}  // namespace
+
+const std::array<std::array<std::uint8_t, 4>, 4> threshold4x4 = kThreshold4x4;
 
 // Halftone palette index of each cube color. Four cube colors have no entry of their
 // own and map to the pure color nearest them: (51, 255, 0) and (0, 255, 51) to green
@@ -107,14 +115,105 @@ const std::array<std::uint8_t, 216> cubeToPalette{{
     254, 223, 232, 225, 226, 255,  // blue 5, green 5
 }};
 
+namespace {
+
+constexpr unsigned kHalftonePhases = 8;
+constexpr unsigned kSixteenPhases = 4;
+
+constexpr std::array<HalftoneCell, 64> buildHalftoneCells() {
+    std::array<HalftoneCell, 64> cells{};
+    for (unsigned row = 0; row < kHalftonePhases; ++row) {
+        for (unsigned column = 0; column < kHalftonePhases; ++column) {
+            HalftoneCell& cell = cells[row * kHalftonePhases + column];
+            const unsigned threshold = kThreshold8x8[row][column];
+            for (unsigned v = 0; v < 256; ++v) {
+                const unsigned level = v / kLevelStep + (threshold < v % kLevelStep ? 1U : 0U);
+                cell.red[v] = static_cast<std::uint8_t>(level);
+                cell.green[v] = static_cast<std::uint8_t>(kCubeLevels * level);
+                cell.blue[v] = static_cast<std::uint8_t>(kCubeLevels * kCubeLevels * level);
+            }
+        }
+    }
+    return cells;
+}
+
+constexpr std::array<SixteenCell, 16> buildSixteenCells() {
+    std::array<SixteenCell, 16> cells{};
+    for (unsigned row = 0; row < kSixteenPhases; ++row) {
+        for (unsigned column = 0; column < kSixteenPhases; ++column) {
+            SixteenCell& cell = cells[row * kSixteenPhases + column];
+            const unsigned halved = kThreshold4x4[row][column] >> 1U;
+            for (unsigned v = 0; v < 256; ++v) {
+                const unsigned five = fiveBitChannel(static_cast<std::uint8_t>(v), halved);
+                cell.red[v] = static_cast<std::uint16_t>(five << 10U);
+                cell.green[v] = static_cast<std::uint16_t>(five << 5U);
+                cell.blue[v] = static_cast<std::uint16_t>(five);
+            }
+        }
+    }
+    return cells;
+}
+
+void store16(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8U);
+}
+
+}  // namespace
+
+const std::array<HalftoneCell, 64> halftoneCells = buildHalftoneCells();
+const std::array<SixteenCell, 16> sixteenCells = buildSixteenCells();
+
 std::uint8_t ditherToHalftone(std::uint8_t red, std::uint8_t green, std::uint8_t blue, unsigned columnPhase,
                               unsigned rowPhase) {
-    return halftoneAtThreshold(red, green, blue, threshold8x8[rowPhase & 7U][columnPhase & 7U]);
+    return halftoneInCell(halftoneCells[(rowPhase & 7U) * kHalftonePhases + (columnPhase & 7U)], red, green, blue);
 }
 
 std::uint16_t ditherTo16(std::uint8_t red, std::uint8_t green, std::uint8_t blue, unsigned columnPhase,
                          unsigned rowPhase) {
-    return sixteenAtThreshold(red, green, blue, threshold4x4[rowPhase & 3U][columnPhase & 3U] >> 1U);
+    return sixteenInCell(sixteenCells[(rowPhase & 3U) * kSixteenPhases + (columnPhase & 3U)], red, green, blue);
+}
+
+// When the phases simply count x, eight (four) pixels at a time use the eight (four)
+// cells of the row in turn, with no per-pixel phase lookup.
+void ditherRowToHalftone(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
+                         unsigned rowPhase, std::uint8_t* out) {
+    const HalftoneCell* cells = halftoneCells.data() + (rowPhase & 7U) * kHalftonePhases;
+    std::size_t x = 0;
+    if (columnPhases == nullptr) {
+        for (; x + kHalftonePhases <= count; x += kHalftonePhases, bgr += 3 * kHalftonePhases) {
+            for (unsigned k = 0; k < kHalftonePhases; ++k) {
+                out[x + k] = halftoneInCell(cells[k], bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]);
+            }
+        }
+        for (; x < count; ++x, bgr += 3) {
+            out[x] = halftoneInCell(cells[x & 7U], bgr[2], bgr[1], bgr[0]);
+        }
+        return;
+    }
+    for (; x < count; ++x, bgr += 3) {
+        out[x] = halftoneInCell(cells[columnPhases[x] & 7U], bgr[2], bgr[1], bgr[0]);
+    }
+}
+
+void ditherRowTo16(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases, unsigned rowPhase,
+                   std::uint8_t* out) {
+    const SixteenCell* cells = sixteenCells.data() + (rowPhase & 3U) * kSixteenPhases;
+    std::size_t x = 0;
+    if (columnPhases == nullptr) {
+        for (; x + kSixteenPhases <= count; x += kSixteenPhases, bgr += 3 * kSixteenPhases) {
+            for (unsigned k = 0; k < kSixteenPhases; ++k) {
+                store16(out + 2 * (x + k), sixteenInCell(cells[k], bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]));
+            }
+        }
+        for (; x < count; ++x, bgr += 3) {
+            store16(out + 2 * x, sixteenInCell(cells[x & 3U], bgr[2], bgr[1], bgr[0]));
+        }
+        return;
+    }
+    for (; x < count; ++x, bgr += 3) {
+        store16(out + 2 * x, sixteenInCell(cells[columnPhases[x] & 3U], bgr[2], bgr[1], bgr[0]));
+    }
 }
 
 }  // namespace zem

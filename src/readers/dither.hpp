@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zem {
@@ -36,7 +37,7 @@ inline std::uint8_t halftoneAtThreshold(std::uint8_t red, std::uint8_t green, st
 }
 
 // One channel of ditherTo16 for a halved threshold (0..7).
-inline unsigned fiveBitChannel(std::uint8_t value, unsigned halvedThreshold) {
+constexpr unsigned fiveBitChannel(std::uint8_t value, unsigned halvedThreshold) {
     constexpr unsigned kTop = 31;
     const unsigned q = value >> 3U;
     return q + ((q < kTop && (value & 7U) > halvedThreshold) ? 1U : 0U);
@@ -49,5 +50,43 @@ inline std::uint16_t sixteenAtThreshold(std::uint8_t red, std::uint8_t green, st
                                       (fiveBitChannel(green, halvedThreshold) << 5U) |
                                       fiveBitChannel(blue, halvedThreshold));
 }
+
+// One phase cell of ditherToHalftone folded into three lookups: for a channel value v,
+// `red[v]` is the red cube level at the cell's threshold (level plus the step up),
+// `green[v]` six times the green level and `blue[v]` 36 times the blue level, so
+// cubeToPalette[red[r] + green[g] + blue[b]] is the dithered index.
+struct HalftoneCell {
+    std::array<std::uint8_t, 256> red;
+    std::array<std::uint8_t, 256> green;
+    std::array<std::uint8_t, 256> blue;
+};
+// By row phase * 8 + column phase.
+extern const std::array<HalftoneCell, 64> halftoneCells;
+
+// One phase cell of ditherTo16 likewise: each channel's 5-bit value already in place,
+// so the pixel is red[r] | green[g] | blue[b].
+struct SixteenCell {
+    std::array<std::uint16_t, 256> red;
+    std::array<std::uint16_t, 256> green;
+    std::array<std::uint16_t, 256> blue;
+};
+// By row phase * 4 + column phase.
+extern const std::array<SixteenCell, 16> sixteenCells;
+
+inline std::uint8_t halftoneInCell(const HalftoneCell& cell, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return cubeToPalette[cell.red[red] + cell.green[green] + cell.blue[blue]];
+}
+
+inline std::uint16_t sixteenInCell(const SixteenCell& cell, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return static_cast<std::uint16_t>(cell.red[red] | cell.green[green] | cell.blue[blue]);
+}
+
+// Whole rows: `count` pixels of blue, green, red bytes, pixel x dithered at column
+// phase columnPhases[x] (or x mod 8, resp. x mod 4, when `columnPhases` is null) and
+// the given row phase. The 16-bit pixels are stored low byte first.
+void ditherRowToHalftone(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
+                         unsigned rowPhase, std::uint8_t* out);
+void ditherRowTo16(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases, unsigned rowPhase,
+                   std::uint8_t* out);
 
 }  // namespace zem

@@ -1,0 +1,60 @@
+// Heap bytes that are not cleared when allocated, for buffers that their owner fills
+// completely itself (an image block of tens of megabytes, say): clearing them first
+// would only cost time.
+//
+// On Linux a large block is mapped on its own and, where the host allows it, backed
+// by 2 MiB pages: the first touch of each page costs a fault, and with 4 KiB pages
+// filling a 16 MiB image costs 4096 of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace zem {
+
+class ByteBlock {
+public:
+    ByteBlock() = default;
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit ByteBlock(std::size_t size);
+    ByteBlock(const ByteBlock&) = delete;
+    ByteBlock& operator=(const ByteBlock&) = delete;
+    ByteBlock(ByteBlock&& other) noexcept { take(other); }
+    ByteBlock& operator=(ByteBlock&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    ~ByteBlock() { release(); }
+
+    std::uint8_t* data() { return bytes_; }
+    const std::uint8_t* data() const { return bytes_; }
+    std::size_t size() const { return size_; }
+
+    friend bool operator==(const ByteBlock& a, const ByteBlock& b) {
+        return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.bytes_, b.bytes_, a.size_) == 0);
+    }
+
+private:
+    void take(ByteBlock& other) noexcept {
+        bytes_ = other.bytes_;
+        size_ = other.size_;
+        mapping_ = other.mapping_;
+        mappingLength_ = other.mappingLength_;
+        other.bytes_ = nullptr;
+        other.size_ = 0;
+        other.mapping_ = nullptr;
+        other.mappingLength_ = 0;
+    }
+    void release() noexcept;
+
+    std::uint8_t* bytes_ = nullptr;
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;  // set when the bytes live in a mapping of their own
+    std::size_t mappingLength_ = 0;
+};
+
+}  // namespace zem

@@ -1,0 +1,147 @@
+// The row encoder's scan and run-coded rows, compared with a plain pixel-by-pixel
+// encoding of the same cells: rows of every depth, widths around the eight bytes that
+// the scan compares at a time, mostly transparent and mostly opaque rows, and
+// transparent values wider than a pixel.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/pattern_cutter.hpp"
+#include "platform/binary_writer.hpp"
+#include "platform/file.hpp"
+#include "support/test_support.hpp"
+
+namespace zem {
+namespace {
+
+using test::Bytes;
+
+std::uint32_t pixelAt(const std::uint8_t* p, std::uint32_t bytes) {
+    std::uint32_t value = 0;
+    for (std::uint32_t k = 0; k < bytes; ++k) {
+        value |= std::uint32_t{p[k]} << (8 * k);
+    }
+    return value;
+}
+
+void put16(Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// The encoding written out pixel by pixel: segments of transparent then opaque pixels,
+// each opaque run padded to 4 bytes, every row padded to the widest row of the cell.
+// Returns the linebytes (0 when nothing is transparent) and appends the rows to `out`.
+std::uint32_t referenceEncoding(const Bytes& cell, std::uint32_t width, std::uint32_t height, std::uint32_t bytes,
+                                std::uint32_t transparent, Bytes& out) {
+    std::vector<Bytes> rows;
+    std::uint32_t widest = 0;
+    bool sawTransparent = false;
+    const std::uint32_t rowBytes = width * bytes;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = cell.data() + y * rowBytes;
+        Bytes encoded;
+        std::uint32_t t = 0;
+        std::uint32_t o = 0;
+        std::uint32_t opaqueStart = 0;
+        const auto emit = [&] {
+            put16(encoded, t);
+            put16(encoded, o);
+            encoded.insert(encoded.end(), row + opaqueStart, row + opaqueStart + o);
+            encoded.resize(encoded.size() + ((0U - o) & 3U), 0);
+        };
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (pixelAt(row + x * bytes, bytes) == transparent) {
+                if (o > 0) {
+                    emit();
+                    t = 0;
+                    o = 0;
+                }
+                t += bytes;
+                sawTransparent = true;
+            } else {
+                if (o == 0) {
+                    opaqueStart = x * bytes;
+                }
+                o += bytes;
+            }
+        }
+        emit();
+        widest = std::max<std::uint32_t>(widest, static_cast<std::uint32_t>(encoded.size()));
+        rows.push_back(encoded);
+    }
+    if (!sawTransparent) {
+        return 0;
+    }
+    for (Bytes& row : rows) {
+        row.resize(widest, 0);
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return widest;
+}
+
+struct ScanCase {
+    std::uint32_t bitsPerPixel;
+    std::uint32_t width;
+    std::uint32_t transparentPercent;  // share of pixels given the transparent value
+    std::uint32_t transparent;
+};
+
+TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
+    const ScanCase cases[] = {
+        {8, 1, 50, 7},           {8, 7, 50, 7},        {8, 8, 50, 0},           {8, 9, 30, 200},
+        {8, 17, 80, 7},          {8, 33, 10, 255},     {8, 40, 95, 7},          {8, 24, 0, 7},
+        {8, 24, 100, 7},         {8, 16, 50, 0x107},   {16, 3, 50, 0x1234},     {16, 4, 50, 0},
+        {16, 5, 70, 0x7FFF},     {16, 13, 20, 0x1234}, {16, 9, 50, 0x11234},    {24, 3, 50, 0xFF00FF},
+        {24, 11, 60, 0x0102},    {32, 1, 50, 0},       {32, 2, 50, 0x00FF00FF}, {32, 5, 40, 0x12},
+        {32, 9, 90, 0x7FFFFFFF},
+    };
+    test::TempDir dir;
+    std::uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1103515245U + 12345U;
+        return state >> 8;
+    };
+    constexpr std::uint32_t kHeight = 6;
+    for (const ScanCase& c : cases) {
+        const std::uint32_t bytes = c.bitsPerPixel / 8;
+        Bytes cell(std::size_t{c.width} * kHeight * bytes);
+        for (std::size_t p = 0; p < cell.size() / bytes; ++p) {
+            // Opaque pixels differ from the transparent value in one byte only, often
+            // the last, so that a lane compare that looked at too few bytes would show.
+            std::uint32_t value = c.transparent;
+            if (next() % 100 >= c.transparentPercent) {
+                value ^= (next() % 2 == 0 ? 1U : 0x80U) << (8 * (next() % bytes));
+            }
+            for (std::uint32_t k = 0; k < bytes; ++k) {
+                cell[p * bytes + k] = static_cast<std::uint8_t>(value >> (8 * k));
+            }
+        }
+        Bytes expected;
+        const std::uint32_t expectedLinebytes =
+            referenceEncoding(cell, c.width, kHeight, bytes, c.transparent, expected);
+
+        std::vector<RunDescriptor> descriptors(maxSegmentsPerRow(c.width) * kHeight);
+        const auto rowStep = static_cast<std::ptrdiff_t>(c.width * bytes);
+        const std::uint32_t linebytes =
+            scanTransparentRuns(cell.data(), c.width, kHeight, rowStep, descriptors,
+                                static_cast<std::int32_t>(c.transparent), static_cast<std::int32_t>(c.bitsPerPixel));
+        const std::string label = std::to_string(c.bitsPerPixel) + " bits, width " + std::to_string(c.width);
+        ASSERT_EQ(linebytes, expectedLinebytes) << label;
+        if (linebytes == 0) {
+            continue;
+        }
+        const std::string path = (dir / "rows.bin").string();
+        {
+            BinaryWriter out(File::create(path));
+            writeRunRows(cell.data(), c.width * bytes, kHeight, rowStep, linebytes, descriptors, out);
+            ASSERT_TRUE(out.finish());
+        }
+        EXPECT_EQ(test::readBytes(path), expected) << label;
+    }
+}
+
+}  // namespace
+}  // namespace zem
