@@ -100,7 +100,7 @@ TEST(HalftoneColors, DescriptionHasTheStatedProperties) {
     EXPECT_EQ(colors[232], (Rgb{102, 255, 255}));  // "255"
 }
 
-// Fails while the table is still the all-zero placeholder.
+// The built-in table against the colors rebuilt independently in the test.
 TEST(HalftoneTable, EqualsTheDescribedColors) {
     const auto expected = expectedHalftoneTable();
     const auto differs = std::mismatch(halftonePalette.begin(), halftonePalette.end(), expected.begin());
@@ -139,7 +139,7 @@ TEST(HalftoneInstall, FailsAtTheFirstIndexAnEarlierColorTook) {
     EXPECT_EQ(registry.count(), 23);
 }
 
-// The next three run the real table and fail while it is the all-zero placeholder.
+// The next three run the built-in table through whole runs.
 TEST(HalftoneRun, HalftoneFirstGivesTheHalftonePalette) {
     for (const std::string settings : {"*Halftone\n", "*halftone\n*H\n"}) {
         TempDir dir;
