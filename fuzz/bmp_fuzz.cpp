@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string path = zem::fuzz::writeScratchFile(".bmp", data + kModeBytes, size - kModeBytes);
     zem::TransparentKey readerKey = key;
-    std::optional<zem::LoadedBitmap> bitmap =
-        zem::loadBmp(quiet.run, path, geometry, readerKey, halftone, zoom, depth);
+    std::optional<zem::LoadedBitmap> bitmap = zem::loadBmp(quiet.run, path, geometry, readerKey, halftone, zoom, depth);
     if (bitmap) {
         zem::TransparentKey cutterKey = key;
         if (halftone || depth > 8) {

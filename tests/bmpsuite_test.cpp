@@ -138,7 +138,9 @@ std::string failureLine(Outcome outcome) {
     return "  " + texts.at(outcome) + "  Abort.\r\n";
 }
 
-fs::path suiteFolder() { return fs::path(ZEM_SHARED_DIR) / "testdata" / "bmpsuite"; }
+fs::path suiteFolder() {
+    return fs::path(ZEM_SHARED_DIR) / "testdata" / "bmpsuite";
+}
 
 void checkFile(const SuiteFile& file, Outcome expected, const std::string& modeLine) {
     TempDir dir;

@@ -325,6 +325,7 @@ TEST(ExampleSettings, EveryExampleConvertsWithoutWarningsToASoundArchive) {
     EXPECT_EQ(settingsFiles, 3);
     const std::string header = readText(dir / "sprites.ZEH");
     EXPECT_NE(header.find(crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n")), std::string::npos);
-    EXPECT_NE(header.find(crlf("#define ZEM_HERO (ZEM_SPRITES_BASE+0)\n#define ZEM_HERO_WIDTH  32\n")), std::string::npos);
+    EXPECT_NE(header.find(crlf("#define ZEM_HERO (ZEM_SPRITES_BASE+0)\n#define ZEM_HERO_WIDTH  32\n")),
+              std::string::npos);
     EXPECT_NE(header.find(crlf("\n#define ZEM_HERO_END (ZEM_SPRITES_BASE+8)\n\n")), std::string::npos);
 }

@@ -47,12 +47,13 @@ def main():
     lines = ["// Every Japanese text zem writes, as its exact Shift-JIS (code page 932) bytes.",
              "// The bytes are fixed here so that output never depends on the host's locale data;",
              "// tools/gen_sjis_messages.py regenerates this file from the readable texts.",
-             "#pragma once", "", "namespace zem::sjis {", ""]
+             "#pragma once", "", "// clang-format off", "namespace zem::sjis {", ""]
     for name, text in MESSAGES:
         lines.append("// %s" % text.replace("\n", "\\n"))
         lines.append('inline constexpr char %s[] = "%s";' % (name, literal(text)))
         lines.append("")
     lines.append("}  // namespace zem::sjis")
+    lines.append("// clang-format on")
     with open("src/platform/sjis_messages.hpp", "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -35,7 +35,8 @@ struct ReaderState {
 };
 
 struct RunState {
-    explicit RunState(TextWriter& stdoutWriter) : console(stdoutWriter), messages(&stdoutWriter), registry(&stdoutWriter) {}
+    explicit RunState(TextWriter& stdoutWriter)
+        : console(stdoutWriter), messages(&stdoutWriter), registry(&stdoutWriter) {}
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
 
@@ -73,7 +74,6 @@ struct RunState {
 
 // The text after which the identification line's version and copyright follow.
 inline constexpr char kIdentificationPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";
-inline constexpr char kIdentification[] =
-    "ZEM32(Win32): bmp(s) to ZEM converter / zem 1.0 (c) 2026 the zem authors";
+inline constexpr char kIdentification[] = "ZEM32(Win32): bmp(s) to ZEM converter / zem 1.0 (c) 2026 the zem authors";
 
 }  // namespace zem

@@ -9,7 +9,9 @@
 namespace zem {
 
 namespace {
-std::string str(std::string_view text) { return std::string(text); }
+std::string str(std::string_view text) {
+    return std::string(text);
+}
 }  // namespace
 
 void SymbolFile::writePrologue(std::string_view identification) {

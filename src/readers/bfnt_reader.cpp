@@ -14,10 +14,10 @@
 
 #include "archive/pattern_cutter.hpp"
 #include "driver/run_state.hpp"
-#include "readers/image_file.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "readers/dither.hpp"
+#include "readers/image_file.hpp"
 
 namespace zem {
 
@@ -49,7 +49,6 @@ constexpr unsigned kDitherPeriod = 8;
 
 // A character buffer beyond this size is refused as out of memory.
 constexpr std::uint64_t kMaxCharacterBytes = std::uint64_t{256} << 20;
-
 
 std::uint16_t headerWord(const std::array<std::uint8_t, kBfntHeaderSize>& header, std::size_t offset) {
     return static_cast<std::uint16_t>(header[offset] | (header[offset + 1] << 8));
@@ -291,7 +290,6 @@ void bfntClose(BfntImage* image) {
 }
 
 namespace {
-
 
 // Why a conversion stopped. An empty message means the failure was already reported.
 struct Outcome {

@@ -25,16 +25,15 @@
 #include "archive/pattern_cutter.hpp"
 #include "driver/image_spec.hpp"
 #include "driver/run_state.hpp"
-#include "readers/image_file.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "readers/dither.hpp"
+#include "readers/image_file.hpp"
 
 namespace zem {
 
 namespace {
-
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = LoadedBitmap::kInfoHeaderSize;
@@ -111,7 +110,6 @@ bool seekTo(File& file, std::uint64_t position) {
     }
     return std::fseek(file.get(), static_cast<long>(position), SEEK_SET) == 0;
 }
-
 
 // The fields of the two file headers that the reader uses.
 struct BmpHeaders {

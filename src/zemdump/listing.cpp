@@ -56,10 +56,14 @@ std::string quoted(std::string_view text, const char* byteEscape) {
 }
 
 // A name for the readable listing: other bytes as \xNN.
-std::string quotedName(std::string_view name) { return quoted(name, "\\x%02X"); }
+std::string quotedName(std::string_view name) {
+    return quoted(name, "\\x%02X");
+}
 
 // A JSON string: other bytes as \u00NN, one per byte.
-std::string jsonString(std::string_view text) { return quoted(text, "\\u%04X"); }
+std::string jsonString(std::string_view text) {
+    return quoted(text, "\\u%04X");
+}
 
 ZemPatternInfo patternInfo(const ZemArchive* archive, std::uint32_t k) {
     ZemPatternInfo info{};
