@@ -14,6 +14,10 @@
 
 namespace zem::fuzz {
 
+// Images a harness may build: enough for every seed and far below the fuzzer's memory
+// limit, so a statement asking for a huge enlargement takes the out-of-memory path.
+inline constexpr std::uint64_t kFuzzImageBytes = std::uint64_t{64} << 20;
+
 struct QuietRun {
     std::string consoleText;
     std::string messageText;
@@ -28,6 +32,7 @@ struct QuietRun {
         run.archive = BinaryWriter(File(std::fopen("/dev/null", "wb")));
         run.symbolStream = std::make_unique<TextWriter>(&symbolText);
         run.symbols.emplace(*run.symbolStream, SymbolLanguage::C, "FUZZ");
+        run.readers.maxImageBytes = kFuzzImageBytes;
         run.registry.buildPaletteImage();
         run.registry.blankReservedColors();
         // Keep the run's message strings small however long the fuzzer goes on.

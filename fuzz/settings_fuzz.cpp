@@ -98,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(settings, Bytes(data, data + size));
     std::string consoleText;
     zem::TextWriter console(&consoleText);
-    zem::runZem({"-v0", settings.string()}, console);
+    // Enlargements are limited like in the reader harnesses (64 MiB images).
+    zem::RunLimits limits;
+    limits.maxImageBytes = std::uint64_t{64} << 20;
+    zem::runZem({"-v0", settings.string()}, console, limits);
     return 0;
 }

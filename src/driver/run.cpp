@@ -147,8 +147,9 @@ int convert(RunState& run, const std::string& settingsPath) {
 
 }  // namespace
 
-int runZem(const std::vector<std::string>& args, TextWriter& console) {
+int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits) {
     RunState run(console);
+    run.readers.maxImageBytes = limits.maxImageBytes;
     const std::optional<CommandLine> line = parseCommandLine(args);
     if (!line) {
         writeUsage(console);

@@ -1,8 +1,11 @@
 // One conversion run from the command line to the exit status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/byte_block.hpp"
 
 namespace zem {
 
@@ -11,8 +14,13 @@ class TextWriter;
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 
+// Limits a caller can set on a run (tests and fuzzing keep images small with them).
+struct RunLimits {
+    std::uint64_t maxImageBytes = physicalMemoryBytes();
+};
+
 // Runs zem with the given arguments (without the program name). `console` is
 // standard output. Returns the exit status.
-int runZem(const std::vector<std::string>& args, TextWriter& console);
+int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits = {});
 
 }  // namespace zem

@@ -17,6 +17,7 @@
 #include "driver/symbol_file.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
+#include "platform/byte_block.hpp"
 #include "platform/text_writer.hpp"
 
 namespace zem {
@@ -32,6 +33,9 @@ struct ReaderState {
     // Colors of indexed files read in converting mode: blue, green, red, unused per
     // entry. Entries a file does not fill keep what an earlier file left (black at start).
     std::array<std::uint8_t, 1024> sourcePalette{};
+    // Largest image block a reader may allocate; a larger one fails as out of memory
+    // at once instead of driving the host into swap or its out-of-memory killer.
+    std::uint64_t maxImageBytes = physicalMemoryBytes();
 };
 
 struct RunState {

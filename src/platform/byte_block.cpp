@@ -2,8 +2,11 @@
 
 #include <new>
 
+#include <limits>
+
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace zem {
@@ -39,13 +42,27 @@ std::uint8_t* mapAligned(std::size_t size, void*& mapping, std::size_t& length) 
 
 }  // namespace
 
+std::uint64_t physicalMemoryBytes() {
+#if defined(__linux__)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    }
+#endif
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
 ByteBlock::ByteBlock(std::size_t size) : size_(size) {
 #if defined(__linux__)
     if (size >= kSmallestMapped) {
+        // When the host refuses the mapping, the heap cannot do better.
         bytes_ = mapAligned(size, mapping_, mappingLength_);
-        if (bytes_ != nullptr) {
-            return;
+        if (bytes_ == nullptr) {
+            size_ = 0;
+            throw std::bad_alloc();
         }
+        return;
     }
 #endif
     bytes_ = new std::uint8_t[size];

@@ -13,6 +13,10 @@
 
 namespace zem {
 
+// Bytes of physical memory on this host (the largest block worth trying to fill: a
+// larger one could only be had by swapping or being killed). Unknown: the largest size.
+std::uint64_t physicalMemoryBytes();
+
 class ByteBlock {
 public:
     ByteBlock() = default;

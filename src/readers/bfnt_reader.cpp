@@ -310,7 +310,7 @@ struct CharacterLayout {
     std::size_t bytes = 0;
 };
 
-std::optional<CharacterLayout> layoutFor(const BfntImage& image, std::uint32_t zoom) {
+std::optional<CharacterLayout> layoutFor(const BfntImage& image, std::uint32_t zoom, std::uint64_t maxBytes) {
     CharacterLayout layout;
     layout.zoom = zoom == 0 ? 1 : zoom;
     const std::uint64_t width = std::uint64_t{image.width()} * layout.zoom;
@@ -320,7 +320,7 @@ std::optional<CharacterLayout> layoutFor(const BfntImage& image, std::uint32_t z
     }
     // Both factors are below 2^32, so the product fits 64 bits.
     const std::uint64_t bytes = width * height;
-    if (bytes > kMaxCharacterBytes) {
+    if (bytes > std::min(kMaxCharacterBytes, maxBytes)) {
         return std::nullopt;
     }
     layout.width = static_cast<std::uint32_t>(width);
@@ -432,7 +432,7 @@ Outcome cutCharacter(FontConversion& conv, std::int32_t sequence) {
 // cannot hold even one character: reading then stops at the file's end anyway, and a
 // header claiming a huge size must not make the reader claim the memory first.
 Outcome allocateBuffers(FontConversion& conv, std::optional<std::uint64_t> remaining) {
-    const std::optional<CharacterLayout> layout = layoutFor(conv.image, conv.spec.zoom);
+    const std::optional<CharacterLayout> layout = layoutFor(conv.image, conv.spec.zoom, conv.run.readers.maxImageBytes);
     const bool fileHoldsCharacter = !remaining || *remaining >= storedCharacterBytes(conv.image);
     if (!layout && fileHoldsCharacter) {
         return failedWith(kReaderOutOfMemory);

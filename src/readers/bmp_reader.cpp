@@ -772,6 +772,9 @@ bool readConverting(File& file, const Layout& layout, const CellGeometry& geomet
 
 const char* fillBitmap(RunState& run, File& file, const BmpHeaders& headers, const Layout& layout,
                        const CellGeometry& geometry, TransparentKey& key, LoadedBitmap& bitmap) {
+    if (layout.blockSize > run.readers.maxImageBytes) {
+        return kReaderOutOfMemory;
+    }
     RowReader reader(file, layout);
     std::vector<std::uint8_t> indices;
     try {
