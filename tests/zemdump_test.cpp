@@ -26,33 +26,12 @@ struct DumpResult {
     std::string err;
 };
 
-std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char ch : text) {
-        out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    }
-    return out + "'";
-}
-
 DumpResult runDump(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = "cd " + quote(dir.path().string()) + " && " + quote(ZEMDUMP_BINARY);
-    for (const std::string& arg : args) {
-        command += " " + quote(arg);
-    }
-    command += " 2>" + quote((dir / "stderr.txt").string());
+    const RunResult r = runProgram(dir.path(), ZEMDUMP_BINARY, args, true);
     DumpResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.out.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = readText(dir / "stderr.txt");
+    result.exitStatus = r.exitStatus;
+    result.out = r.output;
+    result.err = r.errors;
     return result;
 }
 

@@ -44,10 +44,15 @@ std::string shellQuote(const std::string& text) {
 }
 }  // namespace
 
-RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args) {
-    std::string command = "cd " + shellQuote(workDir.string()) + " && " + shellQuote(ZEM_BINARY);
+RunResult runProgram(const std::filesystem::path& workDir, const std::string& program,
+                     const std::vector<std::string>& args, bool captureErrors) {
+    std::string command = "cd " + shellQuote(workDir.string()) + " && " + shellQuote(program);
     for (const std::string& arg : args) {
         command += " " + shellQuote(arg);
+    }
+    const std::filesystem::path errorFile = workDir / ".stderr.txt";
+    if (captureErrors) {
+        command += " 2>" + shellQuote(errorFile.string());
     }
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
@@ -61,7 +66,15 @@ RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<s
     }
     const int status = pclose(pipe);
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (captureErrors) {
+        result.errors = readText(errorFile);
+        std::filesystem::remove(errorFile);
+    }
     return result;
+}
+
+RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args) {
+    return runProgram(workDir, ZEM_BINARY, args);
 }
 
 Bytes readBytes(const std::filesystem::path& file) {

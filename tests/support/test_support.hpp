@@ -28,7 +28,13 @@ private:
 struct RunResult {
     int exitStatus = -1;
     std::string output;  // everything written to standard output
+    std::string errors;  // standard error, when it was captured
 };
+
+// Runs `program` in `workDir` with the arguments; with `captureErrors` its standard
+// error is kept in `errors` (otherwise it goes where the test's own goes).
+RunResult runProgram(const std::filesystem::path& workDir, const std::string& program,
+                     const std::vector<std::string>& args, bool captureErrors = false);
 
 // Runs the zem binary in `workDir` with the arguments.
 RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args);
