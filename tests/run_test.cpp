@@ -90,7 +90,7 @@ TEST(Run, OutputNamesFollowTheTypedSettingsPath) {
     EXPECT_EQ(normaliseIdent(readText(dir / "a/b/Set.ZEH")), cPrologue("SET"));
 
     EXPECT_EQ(runZemBinary(dir.path(), {"-p", "a\\b\\Set.cfg"}).exitStatus, 0);
-    EXPECT_EQ(normaliseIdent(readText(dir / "a/b/ZEM_Set.pas")), pascalPrologue("SET"));
+    EXPECT_EQ(normaliseIdent(readText(dir / "a/b/ZEM_Set.pas")), pascalPrologue("SET") + "Implementation\r\nEnd.\r\n");
     EXPECT_EQ(filesIn(dir.path()),
               (std::vector<std::string>{"a", "a/b", "a/b/Set.ZEH", "a/b/Set.ZEM", "a/b/Set.cfg", "a/b/ZEM_Set.pas"}));
 }

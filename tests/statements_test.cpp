@@ -266,7 +266,7 @@ TEST(Statements, ImageLineWritesConstantAndProgressBeforeItsReaderRuns) {
         bool noSymbol;
     };
     const std::vector<Case> cases = {
-        {" hero.bmp", " hero.bmp", "#define ZEM_ HERO (ZEM_SET_BASE+5)\n", "\nZEM_ HERO #5", false},
+        {" hero.bmp", " hero.bmp", "#define ZEM__HERO (ZEM_SET_BASE+5)\n", "\nZEM__HERO #5", false},
         {"hero.bmp *", "hero.bmp ", "", "\n#5", true},
         {"hero.bmp*", "hero.bmp", "", "\n#5", true},
         {"..\\img\\Hero.walk.bmp", "..\\img\\Hero.walk.bmp", "#define ZEM_HERO (ZEM_SET_BASE+5)\n", "\nZEM_HERO #5",

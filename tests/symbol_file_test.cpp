@@ -89,7 +89,8 @@ const std::string kLabelSymbolsPascal = pascalPrologue("SET") +
                                         "\n  ZEM_START = 0;\n\n"
                                         "  ZEM_DEEP_BLUE = 17;\t(* palette ( 32, 64,160) *)\n"
                                         "  ZEM_SECOND = 11;\t(* palette (  2,  2,  2) *)\n"
-                                        "\n  ZEM_HERO_END = 0;\n\n";
+                                        "\n  ZEM_HERO_END = 0;\n\n"
+                                        "Implementation\nEnd.\n";
 
 const std::string kLabelProgress =
     "\nZEM_ORANGE 16 RGB(255,128,  0)\nZEM_START #0\nZEM_DEEP_BLUE 17 RGB( 32, 64,160)"
@@ -139,9 +140,16 @@ TEST(SymbolFile, ImageSymbolName) {
         {"hero.bmp", "HERO"},
         {"..\\img\\Hero.walk.bmp", "HERO"},
         {"C:font.fnt", "FONT"},
-        {"img/hero.bmp", "IMG/HERO"},
+        // "/" separates folders like "\"; what cannot stand in an identifier becomes "_"
+        {"img/hero.bmp", "HERO"},
+        {"res\\sub/x-1.bmp", "X_1"},
+        {"my boss-1.bmp", "MY_BOSS_1"},
+        {"a$b@c!.bmp", "A_B_C_"},
         {"title", "TITLE"},
-        {" hero.bmp ", " HERO"},
+        {" hero.bmp ", "_HERO"},
+        // half-width katakana and double-byte characters stay whole
+        {"\xB1\xB2.bmp", "\xB1\xB2"},
+        {"\x83@x.bmp", "\x83@X"},
         {"a\\", ""},
         {".bmp", ""},
         // "表" ends in the byte of "\": it is no separator, and no letter is upper-cased
@@ -259,6 +267,45 @@ TEST(SymbolFileCompile, CHeaderCompilesAsC89AndCpp) {
         ASSERT_EQ(runIn(dir, build.command), 0) << build.command << "\n" << readText(dir / "build.log");
         EXPECT_EQ(runIn(dir, "./check"), 0) << build.command;
     }
+}
+
+TEST(SymbolFileCompile, NamesFromAwkwardPathsCompileAsC89) {
+    if (!toolAvailable("gcc")) {
+        GTEST_SKIP() << "gcc not installed";
+    }
+    TempDir dir;
+    std::filesystem::create_directories(dir / "img");
+    const Bytes image = makeBmp8(8, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0});
+    writeBytes(dir / "img/hero.bmp", image);
+    writeBytes(dir / "my boss-1.bmp", image);
+    writeBytes(dir / " hero.bmp", image);
+    writeText(dir / "a.b-c.txt", "img/hero.bmp\nmy boss-1.bmp\n hero.bmp\n");
+    const RunResult r = runZemBinary(dir.path(), {"-v0", "a.b-c.txt"});
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_TRUE(soundArchiveFile(dir / "a.b-c.ZEM"));
+    writeText(dir / "check.c",
+              "#include \"a.b-c.ZEH\"\n"
+              "int main(void) {\n"
+              "    return (ZEM_HERO == 0 && ZEM_HERO_WIDTH == 8 && ZEM_MY_BOSS_1 == 1 && ZEM__HERO == 2 &&\n"
+              "            ZEM_A_B_C_TOTAL == 3 && ZEM_A_B_C_BASE == 0) ? 0 : 1;\n"
+              "}\n");
+    ASSERT_EQ(runIn(dir, "gcc -std=c89 -pedantic -Werror -Wall -o check check.c"), 0) << readText(dir / "build.log");
+    EXPECT_EQ(runIn(dir, "./check"), 0);
+}
+
+TEST(SymbolFileCompile, PascalUnitWithoutPatternsCompilesWithFreePascal) {
+    if (!toolAvailable("fpc")) {
+        GTEST_SKIP() << "fpc not installed";
+    }
+    TempDir dir;
+    writeText(dir / "empty.txt", ":START\n");
+    ASSERT_EQ(runZemBinary(dir.path(), {"-p", "-v0", "empty.txt"}).exitStatus, 0);
+    const std::string unit = readText(dir / "ZEM_empty.pas");
+    EXPECT_EQ(unit.find("TOTAL"), std::string::npos) << unit;
+    std::filesystem::rename(dir / "ZEM_empty.pas", dir / "zem_empty.pas");
+    writeText(dir / "check.pas", "program check;\nuses ZEM_EMPTY;\nbegin\n  if ZEM_START = 0 then halt(0) else halt(1);\nend.\n");
+    ASSERT_EQ(runIn(dir, "fpc -Fu. check.pas"), 0) << readText(dir / "build.log");
+    EXPECT_EQ(runIn(dir, "./check"), 0);
 }
 
 // Compiles a program that uses the unit zem_sprites.pas in `dir` and checks the

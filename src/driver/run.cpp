@@ -77,6 +77,8 @@ void finishRun(RunState& run) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
         }
+    } else {
+        run.symbols->writeEmptyEpilogue();
     }
     writeHeaderAndPalette(run);
 }
@@ -125,7 +127,7 @@ int convert(RunState& run, const std::string& settingsPath) {
     run.symbolStream = std::make_unique<TextWriter>(std::move(symbolFile));
 
     writeHeaderAndPalette(run);
-    run.baseName = upperAscii(parts.name);
+    run.baseName = identifierSafe(upperAscii(parts.name));
     run.basePrefix = parts.drive + parts.directory;
     run.symbols.emplace(*run.symbolStream, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, run.baseName);
     run.symbols->writePrologue(kIdentification);

@@ -58,7 +58,7 @@ struct RunState {
 
     std::string archivePath;
     std::string symbolPath;
-    std::string baseName;    // the settings file's name, upper-cased
+    std::string baseName;    // the settings file's name, upper-cased, made an identifier
     std::string basePrefix;  // drive and directory of the settings path as typed
 
     std::int32_t patternTotal = 0;

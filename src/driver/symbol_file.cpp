@@ -65,6 +65,12 @@ void SymbolFile::writePaletteConstant(std::string_view name, int index, int red,
     }
 }
 
+void SymbolFile::writeEmptyEpilogue() {
+    if (language_ == SymbolLanguage::Pascal) {
+        out_.write("Implementation\nEnd.\n");
+    }
+}
+
 void SymbolFile::writeEpilogue(std::int32_t patternTotal) {
     const auto number = static_cast<unsigned>(patternTotal);
     if (language_ == SymbolLanguage::C) {
@@ -76,7 +82,7 @@ void SymbolFile::writeEpilogue(std::int32_t patternTotal) {
 }
 
 std::string imageSymbolName(std::string_view path) {
-    const std::size_t separator = findLastSeparator(path, "\\:");
+    const std::size_t separator = findLastSeparator(path, "\\/:");
     if (separator != std::string_view::npos) {
         path.remove_prefix(separator + 1);
     }
@@ -84,7 +90,7 @@ std::string imageSymbolName(std::string_view path) {
     if (dot != std::string_view::npos) {
         path = path.substr(0, dot);
     }
-    return upperAscii(path);
+    return identifierSafe(upperAscii(path));
 }
 
 }  // namespace zem

@@ -23,6 +23,9 @@ public:
     void writeLabel(std::string_view name, std::int32_t patternTotal);
     void writePaletteConstant(std::string_view name, int index, int red, int green, int blue);
     void writeEpilogue(std::int32_t patternTotal);
+    // Closing lines of a run without patterns: no total, but a Pascal unit still
+    // needs its implementation part to compile.
+    void writeEmptyEpilogue();
 
 private:
     TextWriter& out_;
@@ -30,7 +33,8 @@ private:
     std::string baseName_;
 };
 
-// Symbol name of an image: after the last "\" or ":", up to the first ".", upper-cased.
+// Symbol name of an image: after the last "\", "/" or ":", up to the first ".",
+// upper-cased, with every ASCII character that cannot stand in an identifier as "_".
 std::string imageSymbolName(std::string_view path);
 
 }  // namespace zem

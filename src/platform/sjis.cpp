@@ -14,6 +14,24 @@ std::string upperAscii(std::string_view text) {
     return out;
 }
 
+namespace {
+bool isIdentifierByte(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_' || byte >= 0x80;
+}
+}  // namespace
+
+std::string identifierSafe(std::string_view text) {
+    std::string out(text);
+    for (std::size_t pos = 0; pos < out.size();) {
+        const std::size_t len = sjisCharLength(out, pos);
+        if (len == 1 && !isIdentifierByte(static_cast<unsigned char>(out[pos]))) {
+            out[pos] = '_';
+        }
+        pos += len;
+    }
+    return out;
+}
+
 std::size_t findLastSeparator(std::string_view text, std::string_view separators) {
     std::size_t found = std::string_view::npos;
     for (std::size_t pos = 0; pos < text.size();) {
