@@ -96,7 +96,8 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
         {8, 24, 100, 7},         {8, 16, 50, 0x107},   {16, 3, 50, 0x1234},     {16, 4, 50, 0},
         {16, 5, 70, 0x7FFF},     {16, 13, 20, 0x1234}, {16, 9, 50, 0x11234},    {24, 3, 50, 0xFF00FF},
         {24, 11, 60, 0x0102},    {32, 1, 50, 0},       {32, 2, 50, 0x00FF00FF}, {32, 5, 40, 0x12},
-        {32, 9, 90, 0x7FFFFFFF},
+        {32, 9, 90, 0x7FFFFFFF}, {8, 70, 50, 7},       {8, 130, 97, 3},         {8, 100, 5, 0},
+        {16, 40, 50, 0x1234},    {32, 33, 50, 0x12},   {24, 45, 50, 0x0102},
     };
     test::TempDir dir;
     std::uint32_t state = 12345;
@@ -130,6 +131,13 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
                                 static_cast<std::int32_t>(c.transparent), static_cast<std::int32_t>(c.bitsPerPixel));
         const std::string label = std::to_string(c.bitsPerPixel) + " bits, width " + std::to_string(c.width);
         ASSERT_EQ(linebytes, expectedLinebytes) << label;
+        // The same cell measured without descriptors, as the cutter does for cells too
+        // large for the descriptors it keeps.
+        ASSERT_EQ(
+            measureTransparentRuns(cell.data(), c.width, kHeight, rowStep, static_cast<std::int32_t>(c.transparent),
+                                   static_cast<std::int32_t>(c.bitsPerPixel)),
+            expectedLinebytes)
+            << label;
         if (linebytes == 0) {
             continue;
         }
@@ -140,6 +148,14 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
             ASSERT_TRUE(out.finish());
         }
         EXPECT_EQ(test::readBytes(path), expected) << label;
+        {
+            BinaryWriter out(File::create(path));
+            writeRescannedRows(cell.data(), c.width, kHeight, rowStep, linebytes,
+                               static_cast<std::int32_t>(c.transparent), static_cast<std::int32_t>(c.bitsPerPixel),
+                               out);
+            ASSERT_TRUE(out.finish());
+        }
+        EXPECT_EQ(test::readBytes(path), expected) << label << ", rescanned";
     }
 }
 

@@ -29,6 +29,9 @@ constexpr std::uint32_t kLargestHeaderSize =
     kLongHeaderSize + ((kMaxNameLength + 5) & ~std::uint32_t{3}) + kDirectColorExtra;
 constexpr std::int32_t kMaxPatternTotal = static_cast<std::int32_t>(kMaxWordValue);
 constexpr int kColorValues = 256;
+// Descriptors the cutter keeps for one cell (1 MiB of them): a cell that can have more
+// is scanned once to measure it and again, row by row, as it is written.
+constexpr std::uint64_t kHeldDescriptors = (std::uint64_t{1} << 20U) / sizeof(RunDescriptor);
 
 constexpr char kCellLineFormat[] =
     "width(%u,%u) height(%u/%u,%u) linebytes(%u) patsize(%lu), tcolor(%08Xh) offset(%+d,%+d)\n";
@@ -350,10 +353,42 @@ private:
     bool matchable_ = true;
 };
 
+// What the scan of one row found.
+struct RowSegments {
+    std::uint32_t count = 0;   // segments of the row
+    std::uint64_t stored = 0;  // bytes the segments take in the archive
+    bool sawTransparent = false;
+};
+
+// The segments of one row: each is a run of transparent pixels followed by the run of
+// opaque pixels that a transparent pixel (or the row's end) closes. They are stored
+// to `out` when it is not null.
+template <std::uint32_t Bytes>
+RowSegments scanRowSegments(const RunFinder<Bytes>& finder, const std::uint8_t* row, std::uint32_t rowBytes,
+                            RunDescriptor* out) {
+    RowSegments found;
+    std::uint32_t at = 0;
+    for (;;) {
+        const std::uint32_t opaqueStart = finder.nextOpaque(row, at);
+        const std::uint32_t opaqueEnd = opaqueStart == rowBytes ? rowBytes : finder.nextTransparent(row, opaqueStart);
+        const std::uint32_t transparentBytes = opaqueStart - at;
+        const std::uint32_t opaqueBytes = opaqueEnd - opaqueStart;
+        found.sawTransparent = found.sawTransparent || transparentBytes > 0;
+        if (out != nullptr) {
+            out[found.count] = makeDescriptor(transparentBytes, opaqueBytes);
+        }
+        ++found.count;
+        found.stored += segmentSize(opaqueBytes);
+        if (opaqueEnd == rowBytes) {
+            return found;
+        }
+        at = opaqueEnd;
+    }
+}
+
 // The scan for one depth; the caller has checked that a row's bytes fit a descriptor
-// count and that the buffer holds the worst case of the cell. Each segment is a run
-// of transparent pixels followed by the run of opaque pixels that a transparent pixel
-// (or the row's end) closes.
+// count and that `descriptors`, unless null, holds the worst case of the cell. With
+// null descriptors the cell is only measured.
 template <std::uint32_t Bytes>
 std::uint32_t scanRows(const std::uint8_t* cellStart, std::uint32_t cellWidth, std::uint32_t cellHeight,
                        std::ptrdiff_t rowStep, RunDescriptor* descriptors, std::uint32_t transparent) {
@@ -379,28 +414,48 @@ std::uint32_t scanRows(const std::uint8_t* cellStart, std::uint32_t cellWidth, s
         if (y > 0) {
             row += rowStep;
         }
-        std::uint64_t encoded = 0;
-        std::uint32_t at = 0;
-        for (;;) {
-            const std::uint32_t opaqueStart = finder.nextOpaque(row, at);
-            const std::uint32_t opaqueEnd =
-                opaqueStart == rowBytes ? rowBytes : finder.nextTransparent(row, opaqueStart);
-            const std::uint32_t transparentBytes = opaqueStart - at;
-            const std::uint32_t opaqueBytes = opaqueEnd - opaqueStart;
-            sawTransparent = sawTransparent || transparentBytes > 0;
-            *descriptors++ = makeDescriptor(transparentBytes, opaqueBytes);
-            encoded += segmentSize(opaqueBytes);
-            if (opaqueEnd == rowBytes) {
-                break;
-            }
-            at = opaqueEnd;
+        const RowSegments found = scanRowSegments(finder, row, rowBytes, descriptors);
+        if (descriptors != nullptr) {
+            descriptors += found.count;
         }
-        widest = std::max(widest, encoded);
+        sawTransparent = sawTransparent || found.sawTransparent;
+        widest = std::max(widest, found.stored);
     }
     if (!sawTransparent) {
         return 0;
     }
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(widest, kScanUnencodable));
+}
+
+// The scan of one depth chosen at run time; descriptors as for scanRows.
+std::uint32_t scanAtDepth(std::uint32_t bytesPerPixel, const std::uint8_t* cellStart, std::uint32_t cellWidth,
+                          std::uint32_t cellHeight, std::ptrdiff_t rowStep, RunDescriptor* descriptors,
+                          std::uint32_t transparent) {
+    switch (bytesPerPixel) {
+        case 1:
+            return scanRows<1>(cellStart, cellWidth, cellHeight, rowStep, descriptors, transparent);
+        case 2:
+            return scanRows<2>(cellStart, cellWidth, cellHeight, rowStep, descriptors, transparent);
+        case 3:
+            return scanRows<3>(cellStart, cellWidth, cellHeight, rowStep, descriptors, transparent);
+        default:
+            return scanRows<4>(cellStart, cellWidth, cellHeight, rowStep, descriptors, transparent);
+    }
+}
+
+// The segments of one row into `out` (room for maxSegmentsPerRow), returning their count.
+std::uint32_t rowSegmentsAtDepth(std::uint32_t bytesPerPixel, const std::uint8_t* row, std::uint32_t rowBytes,
+                                 std::uint32_t transparent, RunDescriptor* out) {
+    switch (bytesPerPixel) {
+        case 1:
+            return scanRowSegments(RunFinder<1>(rowBytes, transparent), row, rowBytes, out).count;
+        case 2:
+            return scanRowSegments(RunFinder<2>(rowBytes, transparent), row, rowBytes, out).count;
+        case 3:
+            return scanRowSegments(RunFinder<3>(rowBytes, transparent), row, rowBytes, out).count;
+        default:
+            return scanRowSegments(RunFinder<4>(rowBytes, transparent), row, rowBytes, out).count;
+    }
 }
 
 // Stores a descriptor at `at`, low byte first.
@@ -514,6 +569,8 @@ void writeRecordHead(const ImageCut& cut, const CellGrid& grid, const CellGeomet
     }
 }
 
+bool descriptorsHoldCell(const CellGrid& grid, std::span<const RunDescriptor> descriptors);
+
 // The linebytes of a cell: run-coded when it holds the transparent value, else plain.
 std::uint32_t cellLinebytes(const ImageCut& cut, const CellGrid& grid, const std::uint8_t* start,
                             std::ptrdiff_t rowStep, std::span<RunDescriptor> descriptors, bool& runCoded) {
@@ -521,13 +578,22 @@ std::uint32_t cellLinebytes(const ImageCut& cut, const CellGrid& grid, const std
     if (cut.transparent < 0) {
         return cut.plainLinebytes;
     }
-    const std::uint32_t scanned = scanTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep, descriptors,
-                                                      cut.transparent, cut.bitsPerPixel);
+    const std::uint32_t scanned = descriptorsHoldCell(grid, descriptors)
+                                      ? scanTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep,
+                                                            descriptors, cut.transparent, cut.bitsPerPixel)
+                                      : measureTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep,
+                                                               cut.transparent, cut.bitsPerPixel);
     if (scanned == 0) {
         return cut.plainLinebytes;
     }
     runCoded = true;
     return scanned;
+}
+
+// Whether the descriptor buffer holds every segment a cell can have; when it does not,
+// the cell is measured first and its rows are scanned again as they are written.
+bool descriptorsHoldCell(const CellGrid& grid, std::span<const RunDescriptor> descriptors) {
+    return maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight <= descriptors.size();
 }
 
 // ---- limits -----------------------------------------------------------------------
@@ -653,17 +719,37 @@ std::uint32_t scanTransparentRuns(const std::uint8_t* cellStart, std::uint32_t c
     if (transparentValue < 0 || cellWidth == 0 || cellHeight == 0) {
         return 0;
     }
-    const auto transparent = static_cast<std::uint32_t>(transparentValue);
-    RunDescriptor* out = descriptors.data();
-    switch (bytesPerPixel) {
-        case 1:
-            return scanRows<1>(cellStart, cellWidth, cellHeight, rowStep, out, transparent);
-        case 2:
-            return scanRows<2>(cellStart, cellWidth, cellHeight, rowStep, out, transparent);
-        case 3:
-            return scanRows<3>(cellStart, cellWidth, cellHeight, rowStep, out, transparent);
-        default:
-            return scanRows<4>(cellStart, cellWidth, cellHeight, rowStep, out, transparent);
+    return scanAtDepth(bytesPerPixel, cellStart, cellWidth, cellHeight, rowStep, descriptors.data(),
+                       static_cast<std::uint32_t>(transparentValue));
+}
+
+std::uint32_t measureTransparentRuns(const std::uint8_t* cellStart, std::uint32_t cellWidth, std::uint32_t cellHeight,
+                                     std::ptrdiff_t rowStep, std::int32_t transparentValue, std::int32_t bitsPerPixel) {
+    const std::uint32_t bytesPerPixel = bytesPerPixelOf(bitsPerPixel);
+    if (bytesPerPixel == 0 || std::uint64_t{cellWidth} * bytesPerPixel > kMaxWordValue) {
+        return kScanUnencodable;
+    }
+    if (transparentValue < 0 || cellWidth == 0 || cellHeight == 0) {
+        return 0;
+    }
+    return scanAtDepth(bytesPerPixel, cellStart, cellWidth, cellHeight, rowStep, nullptr,
+                       static_cast<std::uint32_t>(transparentValue));
+}
+
+void writeRescannedRows(const std::uint8_t* cellStart, std::uint32_t cellWidth, std::uint32_t cellHeight,
+                        std::ptrdiff_t rowStep, std::uint32_t linebytes, std::int32_t transparentValue,
+                        std::int32_t bitsPerPixel, BinaryWriter& out) {
+    const std::uint32_t bytesPerPixel = bytesPerPixelOf(bitsPerPixel);
+    const std::uint32_t rowBytes = cellWidth * bytesPerPixel;
+    std::vector<RunDescriptor> segments(static_cast<std::size_t>(maxSegmentsPerRow(cellWidth)));
+    const std::uint8_t* row = cellStart;
+    for (std::uint32_t y = 0; y < cellHeight; ++y) {
+        if (y > 0) {
+            row += rowStep;
+        }
+        const std::uint32_t count = rowSegmentsAtDepth(bytesPerPixel, row, rowBytes,
+                                                       static_cast<std::uint32_t>(transparentValue), segments.data());
+        writeRunRows(row, rowBytes, 1, rowStep, linebytes, std::span<const RunDescriptor>(segments.data(), count), out);
     }
 }
 
@@ -771,9 +857,12 @@ bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geome
         if (!fitsWithoutScan(run, cut, grid)) {
             return false;
         }
-        // Cells lie inside the image, so the buffer is never larger than the image's
-        // own pixel count; no buffer is needed when nothing is transparent.
-        const std::uint64_t needed = cut.transparent >= 0 ? maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight : 0;
+        // The buffer holds the segments of a whole cell up to a fixed size; larger cells
+        // are scanned twice instead. No buffer is needed when nothing is transparent.
+        const std::uint64_t needed =
+            cut.transparent >= 0
+                ? std::min<std::uint64_t>(maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight, kHeldDescriptors)
+                : 0;
         if (!allocateDescriptors(descriptors, needed)) {
             run.messages->write(kOutOfMemoryText);
             return true;
@@ -800,8 +889,11 @@ bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geome
             run.memoryTotal += static_cast<std::int32_t>(recordBytes(layout, grid, linebytes));
 
             writeRecordHead(cut, grid, geometry, key, layout, linebytes, run.archive);
-            if (runCoded) {
+            if (runCoded && descriptorsHoldCell(grid, descriptors)) {
                 writeRunRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, descriptors, run.archive);
+            } else if (runCoded) {
+                writeRescannedRows(start, grid.cellWidth, grid.cellHeight, image.rowStep, linebytes, cut.transparent,
+                                   cut.bitsPerPixel, run.archive);
             } else {
                 writePlainRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, run.archive);
             }
