@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "archive/pixel_match.hpp"
 #include "driver/image_spec.hpp"
 #include "driver/run_state.hpp"
 #include "palette/color_registry.hpp"
@@ -280,77 +281,117 @@ RunDescriptor makeDescriptor(std::uint32_t transparentBytes, std::uint32_t opaqu
 }
 
 // Finds the ends of transparent and opaque runs in a row of pixels of `Bytes` bytes.
-// Pixels of 1, 2 and 4 bytes are compared eight bytes at a time: each lane of a
-// 64-bit word is XORed with the transparent value, and a lane is flagged exactly when
-// it is zero. Three-byte pixels, and hosts that are not little-endian, go one pixel
-// at a time. Positions and results are byte offsets within the row.
+// `load` marks the row's transparent pixels in a bit mask, one bit per pixel, 16
+// pixels at a time with vector compares (pixels of 1, 2 and 4 bytes) or one by one;
+// the searches then read the mask a 64-bit word at a time. Positions and results are
+// byte offsets within the row.
 template <std::uint32_t Bytes>
 class RunFinder {
 public:
-    RunFinder(std::uint32_t rowBytes, std::uint32_t transparent) : rowBytes_(rowBytes), transparent_(transparent) {
-        if constexpr (kWordWise) {
-            // A value wider than the pixel never matches a pixel.
-            matchable_ = Bytes == 4 || std::uint64_t{transparent} < (std::uint64_t{1} << (8 * Bytes));
-            std::uint64_t pattern = transparent;
-            for (std::uint32_t width = 8 * Bytes; width < 64; width *= 2) {
-                pattern |= pattern << width;
-            }
-            pattern_ = pattern;
+    RunFinder(std::uint32_t rowBytes, std::uint32_t transparent)
+        : rowBytes_(rowBytes), pixels_(rowBytes / Bytes), transparent_(transparent) {
+        // A value wider than the pixel never matches a pixel.
+        matchable_ = Bytes == 4 || std::uint64_t{transparent} < (std::uint64_t{1} << (8 * Bytes));
+#if defined(__SSE2__)
+        std::uint64_t pattern = transparent;
+        for (std::uint32_t width = 8 * Bytes; width < 64; width *= 2) {
+            pattern |= pattern << width;
         }
+        vectorValue_ = _mm_set1_epi64x(static_cast<long long>(pattern));
+#endif
     }
 
-    // First byte of `row` at or after `from` that starts an opaque pixel, or the row's end.
-    std::uint32_t nextOpaque(const std::uint8_t* row, std::uint32_t from) const { return next(row, from, false); }
-    // First byte of `row` at or after `from` that starts a transparent pixel, or the row's end.
-    std::uint32_t nextTransparent(const std::uint8_t* row, std::uint32_t from) const { return next(row, from, true); }
+    // Marks the transparent pixels of `row`; true when there is one.
+    bool load(const std::uint8_t* row) {
+        std::uint64_t any = 0;
+        for (std::uint32_t first = 0; first < pixels_; first += kWordBits) {
+            const std::uint64_t bits = matchable_ ? wordBits(row, first, std::min(kWordBits, pixels_ - first)) : 0;
+            mask_[first / kWordBits] = bits;
+            any |= bits;
+        }
+        return any != 0;
+    }
+
+    // Whether any pixel of the cell with this row length is transparent.
+    bool cellHoldsTransparent(const std::uint8_t* cellStart, std::uint32_t cellHeight, std::ptrdiff_t rowStep) {
+#if defined(__SSE2__)
+        if constexpr (Bytes != 3) {
+            if (rowBytes_ >= kMatchVectorBytes) {
+                return matchable_ && cellHoldsValue<Bytes>(cellStart, rowBytes_, cellHeight, rowStep, vectorValue_);
+            }
+        }
+#endif
+        const std::uint8_t* row = cellStart;
+        for (std::uint32_t y = 0; y < cellHeight; ++y) {
+            if (y > 0) {
+                row += rowStep;  // never past the cell's top row
+            }
+            if (load(row)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // First byte at or after `from` that starts an opaque pixel, or the row's end.
+    std::uint32_t nextOpaque(std::uint32_t from) const {
+        return next(from, false);
+    }
+    // First byte at or after `from` that starts a transparent pixel, or the row's end.
+    std::uint32_t nextTransparent(std::uint32_t from) const {
+        return next(from, true);
+    }
 
 private:
-    static constexpr bool kWordWise = Bytes != 3 && std::endian::native == std::endian::little;
-    static constexpr std::uint64_t laneLowBits() {
-        std::uint64_t lowBits = 0;
-        for (std::uint32_t lane = 0; lane < 8 / (Bytes == 3 ? 1 : Bytes); ++lane) {
-            lowBits |= ((std::uint64_t{1} << (8 * Bytes - 1)) - 1) << (8 * Bytes * lane);
-        }
-        return lowBits;
-    }
-    static constexpr std::uint64_t kLowBits = laneLowBits();
+    static constexpr std::uint32_t kWordBits = 64;
+    // A row's bytes fit 16 bits, so it has at most this many pixels.
+    static constexpr std::uint32_t kMaskWords = (kMaxWordValue + kWordBits - 1) / kWordBits;
 
-    // High bit of each lane of `word` set exactly when the lane equals the transparent value.
-    std::uint64_t equalLanes(std::uint64_t word) const {
-        const std::uint64_t x = word ^ pattern_;
-        return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+    // The mask bits of `count` (at most 64) pixels from pixel `first`: groups of 16
+    // through the vector compare, the rest one by one.
+    std::uint64_t wordBits(const std::uint8_t* row, std::uint32_t first, std::uint32_t count) const {
+        std::uint64_t bits = 0;
+        std::uint32_t k = 0;
+#if defined(__SSE2__)
+        if constexpr (Bytes != 3) {
+            for (; k + kMatchPixels <= count; k += kMatchPixels) {
+                bits |= std::uint64_t{equalPixels16<Bytes>(row + (first + k) * Bytes, vectorValue_)} << k;
+            }
+        }
+#endif
+        for (; k < count; ++k) {
+            bits |= std::uint64_t{pixelValue<Bytes>(row + (first + k) * Bytes) == transparent_} << k;
+        }
+        return bits;
     }
 
-    std::uint32_t next(const std::uint8_t* row, std::uint32_t from, bool wantTransparent) const {
-        std::uint32_t at = from;
-        if constexpr (kWordWise) {
-            if (!matchable_) {
-                return wantTransparent ? rowBytes_ : at;
-            }
-            constexpr std::uint32_t kWord = 8;
-            while (at + kWord <= rowBytes_) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, row + at, kWord);
-                const std::uint64_t equal = equalLanes(word);
-                const std::uint64_t hits = wantTransparent ? equal : ~equal & ~kLowBits;
-                if (hits != 0) {
-                    return at + static_cast<std::uint32_t>(std::countr_zero(hits)) / 8 / Bytes * Bytes;
-                }
-                at += kWord;
-            }
+    std::uint32_t next(std::uint32_t from, bool wantTransparent) const {
+        std::uint32_t pixel = from / Bytes;
+        if (pixel >= pixels_) {
+            return rowBytes_;
         }
-        for (; at < rowBytes_; at += Bytes) {
-            if ((pixelValue<Bytes>(row + at) == transparent_) == wantTransparent) {
-                return at;
+        const std::uint64_t flip = wantTransparent ? 0 : ~std::uint64_t{0};
+        std::uint32_t w = pixel / kWordBits;
+        std::uint64_t word = (mask_[w] ^ flip) & (~std::uint64_t{0} << (pixel % kWordBits));
+        const std::uint32_t words = (pixels_ + kWordBits - 1) / kWordBits;
+        while (word == 0) {
+            if (++w == words) {
+                return rowBytes_;
             }
+            word = mask_[w] ^ flip;
         }
-        return rowBytes_;
+        pixel = w * kWordBits + static_cast<std::uint32_t>(std::countr_zero(word));
+        return pixel >= pixels_ ? rowBytes_ : pixel * Bytes;
     }
 
     std::uint32_t rowBytes_;
+    std::uint32_t pixels_;
     std::uint32_t transparent_;
-    std::uint64_t pattern_ = 0;
     bool matchable_ = true;
+#if defined(__SSE2__)
+    __m128i vectorValue_;  // the transparent value repeated over a vector
+#endif
+    std::array<std::uint64_t, kMaskWords> mask_;  // filled by load
 };
 
 // What the scan of one row found.
@@ -364,13 +405,14 @@ struct RowSegments {
 // opaque pixels that a transparent pixel (or the row's end) closes. They are stored
 // to `out` when it is not null.
 template <std::uint32_t Bytes>
-RowSegments scanRowSegments(const RunFinder<Bytes>& finder, const std::uint8_t* row, std::uint32_t rowBytes,
+RowSegments scanRowSegments(RunFinder<Bytes>& finder, const std::uint8_t* row, std::uint32_t rowBytes,
                             RunDescriptor* out) {
     RowSegments found;
+    finder.load(row);
     std::uint32_t at = 0;
     for (;;) {
-        const std::uint32_t opaqueStart = finder.nextOpaque(row, at);
-        const std::uint32_t opaqueEnd = opaqueStart == rowBytes ? rowBytes : finder.nextTransparent(row, opaqueStart);
+        const std::uint32_t opaqueStart = finder.nextOpaque(at);
+        const std::uint32_t opaqueEnd = opaqueStart == rowBytes ? rowBytes : finder.nextTransparent(opaqueStart);
         const std::uint32_t transparentBytes = opaqueStart - at;
         const std::uint32_t opaqueBytes = opaqueEnd - opaqueStart;
         found.sawTransparent = found.sawTransparent || transparentBytes > 0;
@@ -393,20 +435,13 @@ template <std::uint32_t Bytes>
 std::uint32_t scanRows(const std::uint8_t* cellStart, std::uint32_t cellWidth, std::uint32_t cellHeight,
                        std::ptrdiff_t rowStep, RunDescriptor* descriptors, std::uint32_t transparent) {
     const std::uint32_t rowBytes = cellWidth * Bytes;
-    const RunFinder<Bytes> finder(rowBytes, transparent);
+    RunFinder<Bytes> finder(rowBytes, transparent);
     // Most cells of most images hold no transparent pixel at all: those need only the
     // search for one, not the segments.
-    bool holdsTransparent = false;
-    const std::uint8_t* row = cellStart;
-    for (std::uint32_t y = 0; y < cellHeight && !holdsTransparent; ++y) {
-        if (y > 0) {
-            row += rowStep;  // never past the cell's top row
-        }
-        holdsTransparent = finder.nextTransparent(row, 0) < rowBytes;
-    }
-    if (!holdsTransparent) {
+    if (!finder.cellHoldsTransparent(cellStart, cellHeight, rowStep)) {
         return 0;
     }
+    const std::uint8_t* row = cellStart;
     std::uint64_t widest = 0;
     bool sawTransparent = false;
     row = cellStart;
@@ -443,18 +478,25 @@ std::uint32_t scanAtDepth(std::uint32_t bytesPerPixel, const std::uint8_t* cellS
     }
 }
 
+template <std::uint32_t Bytes>
+std::uint32_t rowSegments(const std::uint8_t* row, std::uint32_t rowBytes, std::uint32_t transparent,
+                          RunDescriptor* out) {
+    RunFinder<Bytes> finder(rowBytes, transparent);
+    return scanRowSegments(finder, row, rowBytes, out).count;
+}
+
 // The segments of one row into `out` (room for maxSegmentsPerRow), returning their count.
 std::uint32_t rowSegmentsAtDepth(std::uint32_t bytesPerPixel, const std::uint8_t* row, std::uint32_t rowBytes,
                                  std::uint32_t transparent, RunDescriptor* out) {
     switch (bytesPerPixel) {
         case 1:
-            return scanRowSegments(RunFinder<1>(rowBytes, transparent), row, rowBytes, out).count;
+            return rowSegments<1>(row, rowBytes, transparent, out);
         case 2:
-            return scanRowSegments(RunFinder<2>(rowBytes, transparent), row, rowBytes, out).count;
+            return rowSegments<2>(row, rowBytes, transparent, out);
         case 3:
-            return scanRowSegments(RunFinder<3>(rowBytes, transparent), row, rowBytes, out).count;
+            return rowSegments<3>(row, rowBytes, transparent, out);
         default:
-            return scanRowSegments(RunFinder<4>(rowBytes, transparent), row, rowBytes, out).count;
+            return rowSegments<4>(row, rowBytes, transparent, out);
     }
 }
 
@@ -804,16 +846,32 @@ void writePlainRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::
                     std::ptrdiff_t rowStep, std::uint32_t linebytes, BinaryWriter& out) {
     const std::uint64_t written = std::uint64_t{kDescriptorSize} + rowBytes;
     const std::uint64_t stored = std::max<std::uint64_t>(written, linebytes);
+    const auto fillRow = [&](std::uint8_t* at, const std::uint8_t* row) {
+        storeDescriptor(at, 0, rowBytes);
+        std::memcpy(at + kDescriptorSize, row, rowBytes);
+        if (stored > written) {
+            std::memset(at + written, 0, static_cast<std::size_t>(stored - written));
+        }
+    };
+    // A cell that fits the writer's buffer whole is written through one claim.
+    if (stored * cellHeight <= BinaryWriter::kBufferSize) {
+        if (std::uint8_t* room = out.claim(static_cast<std::size_t>(stored * cellHeight))) {
+            const std::uint8_t* row = cellStart;
+            for (std::uint32_t y = 0; y < cellHeight; ++y, room += stored) {
+                if (y > 0) {
+                    row += rowStep;
+                }
+                fillRow(room, row);
+            }
+        }
+        return;
+    }
     const std::uint8_t* row = cellStart;
     for (std::uint32_t y = 0; y < cellHeight; ++y) {
         if (y > 0) {
             row += rowStep;
         }
-        writePiece(out, static_cast<std::size_t>(stored), [&](std::uint8_t* at) {
-            storeDescriptor(at, 0, rowBytes);
-            std::memcpy(at + kDescriptorSize, row, rowBytes);
-            std::memset(at + written, 0, static_cast<std::size_t>(stored - written));
-        });
+        writePiece(out, static_cast<std::size_t>(stored), [&](std::uint8_t* at) { fillRow(at, row); });
     }
 }
 
