@@ -9,6 +9,7 @@
 // (dither_ssse3.cpp, dither_avx2.cpp) and convert the rest here.
 #include "readers/dither.hpp"
 
+#include "platform/cpu_features.hpp"
 #include "readers/dither_kernels.hpp"
 
 namespace zem {
@@ -260,20 +261,15 @@ std::array<std::uint8_t, 8> sixteenOffsets(unsigned rowPhase) {
 }
 
 bool processorHas(RowKernel kernel) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
     switch (kernel) {
         case RowKernel::scalar:
             return true;
         case RowKernel::ssse3:
-            return __builtin_cpu_supports("ssse3") != 0;
+            return cpuHasSsse3();
         case RowKernel::avx2:
-            return __builtin_cpu_supports("avx2") != 0;
+            return cpuHasAvx2();
     }
     return false;
-#else
-    return kernel == RowKernel::scalar;
-#endif
 }
 
 // A kernel is built when its file was compiled for its instruction set: a probe of
