@@ -65,9 +65,9 @@ struct Avx2 {
         }
         Vec lookup(Vec index) const {
             const Vec low = _mm256_and_si256(index, _mm256_set1_epi8(0x7F));
-            const Vec bit4 = _mm256_slli_epi16(index, 3);
-            const Vec bit5 = _mm256_slli_epi16(index, 2);
-            const Vec bit6 = _mm256_slli_epi16(index, 1);
+            const Vec bit4 = opaqueVector(_mm256_slli_epi16(index, 3));
+            const Vec bit5 = opaqueVector(_mm256_slli_epi16(index, 2));
+            const Vec bit6 = opaqueVector(_mm256_slli_epi16(index, 1));
             Vec pairs[kCubePieces / 2];
             for (unsigned k = 0; k < kCubePieces / 2; ++k) {
                 pairs[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(piece[2 * k], low),

@@ -28,6 +28,15 @@ constexpr std::uint16_t kGreenWeight = 6;
 constexpr std::uint16_t kLargestFive = 31;
 constexpr std::uint8_t kPhaseMask = 7;
 
+// The vector as the compiler must take it: a value it cannot see through. Keeps a
+// weight a real multiply instead of shifts and adds, and a blend's mask a shift
+// instead of a shift and a compare; costs no instruction.
+template <class Vec>
+Vec opaqueVector(Vec v) {
+    asm("" : "+x"(v));
+    return v;
+}
+
 struct LaneBytes {
     std::uint8_t bytes[kLaneBytes];
 };
@@ -114,11 +123,19 @@ struct Offsets {
     }
 };
 
+// The constants of the cube index, made once per row.
 template <class V>
-typename V::Vec cubeIndex(const Gather<V>& gather, const typename V::Vec (&block)[3], typename V::Vec uLo,
-                          typename V::Vec uHi) {
+struct CubeWeights {
+    typename V::Vec multiplier = V::set1_16(kLevelMultiplier);
+    typename V::Vec blue = opaqueVector(V::set1_16(kBlueWeight));
+    typename V::Vec green = opaqueVector(V::set1_16(kGreenWeight));
+};
+
+template <class V>
+typename V::Vec cubeIndex(const Gather<V>& gather, const CubeWeights<V>& weights, const typename V::Vec (&block)[3],
+                          typename V::Vec uLo, typename V::Vec uHi) {
     using Vec = typename V::Vec;
-    const Vec multiplier = V::set1_16(kLevelMultiplier);
+    const Vec multiplier = weights.multiplier;
     Vec level[3][2];
     for (unsigned c = 0; c < 3; ++c) {
         Vec lo;
@@ -129,8 +146,8 @@ typename V::Vec cubeIndex(const Gather<V>& gather, const typename V::Vec (&block
     }
     Vec index[2];
     for (unsigned h = 0; h < 2; ++h) {
-        const Vec blue = V::mullo16(level[0][h], V::set1_16(kBlueWeight));
-        const Vec green = V::mullo16(level[1][h], V::set1_16(kGreenWeight));
+        const Vec blue = V::mullo16(level[0][h], weights.blue);
+        const Vec green = V::mullo16(level[1][h], weights.green);
         index[h] = V::add16(V::add16(blue, green), level[2][h]);
     }
     return V::packus16(index[0], index[1]);
@@ -142,6 +159,7 @@ std::size_t halftoneRow(const RowJob& job, const std::uint8_t* cubeTable) {
     const typename V::CubeTables tables(cubeTable);
     const Gather<V> gather;
     const Offsets<V> offsets(job);
+    const CubeWeights<V> weights;
     std::size_t x = 0;
     for (; x + V::kPixels <= job.count; x += V::kPixels) {
         Vec block[3];
@@ -149,7 +167,7 @@ std::size_t halftoneRow(const RowJob& job, const std::uint8_t* cubeTable) {
         Vec uLo;
         Vec uHi;
         offsets.at(x, uLo, uHi);
-        V::storeBytes(job.out + x, tables.lookup(cubeIndex(gather, block, uLo, uHi)));
+        V::storeBytes(job.out + x, tables.lookup(cubeIndex(gather, weights, block, uLo, uHi)));
     }
     return x;
 }
