@@ -28,6 +28,7 @@
 #include "palette/halftone_palette.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
+#include "platform/worker_thread.hpp"
 #include "readers/dither.hpp"
 #include "readers/image_file.hpp"
 
@@ -270,29 +271,49 @@ void writeInfoHeader(const BmpHeaders& headers, const Layout& layout, std::uint8
 }
 
 // Reads the pixel rows chunk by chunk and hands each file row, with the number of the
-// block row it belongs to (0 = bottom), to `convertRow`.
+// block row it belongs to (0 = bottom), to `convertRow`. While one chunk is converted
+// the next is read on the worker thread, into the other of two buffers.
 class RowReader {
 public:
     RowReader(File& file, const Layout& layout) : file_(file), layout_(layout) {}
 
-    // Throws std::bad_alloc when the buffer cannot be had.
+    // Throws std::bad_alloc when the buffers cannot be had.
     void allocate() {
         rowsPerChunk_ = std::clamp<std::uint64_t>(kReadChunkBytes / layout_.sourceStride, 1, layout_.fileHeight);
-        buffer_.resize(rowsPerChunk_ * layout_.sourceStride);
+        buffers_[0].resize(rowsPerChunk_ * layout_.sourceStride);
+        if (rowsPerChunk_ < layout_.fileHeight) {
+            buffers_[1].resize(rowsPerChunk_ * layout_.sourceStride);
+        }
     }
 
     template <typename ConvertRow>
     bool forEachRow(ConvertRow&& convertRow) {
+        std::uint64_t rows = std::min(rowsPerChunk_, layout_.fileHeight);
+        if (!readExact(file_, buffers_[0].data(), rows * layout_.sourceStride)) {
+            return false;
+        }
         std::uint64_t fileRow = 0;
-        while (fileRow < layout_.fileHeight) {
-            const std::uint64_t rows = std::min(rowsPerChunk_, layout_.fileHeight - fileRow);
-            if (!readExact(file_, buffer_.data(), rows * layout_.sourceStride)) {
-                return false;
+        unsigned current = 0;
+        while (rows > 0) {
+            const std::uint64_t nextRows = std::min(rowsPerChunk_, layout_.fileHeight - fileRow - rows);
+            nextRead_ = true;
+            if (nextRows > 0) {
+                std::uint8_t* into = buffers_[current ^ 1U].data();
+                worker_.start([this, into, nextRows] {
+                    nextRead_ = readExact(file_, into, nextRows * layout_.sourceStride);
+                });
             }
+            const std::uint8_t* chunk = buffers_[current].data();
             for (std::uint64_t r = 0; r < rows; ++r, ++fileRow) {
                 const std::uint64_t blockRow = layout_.topDown ? layout_.fileHeight - 1 - fileRow : fileRow;
-                convertRow(buffer_.data() + r * layout_.sourceStride, blockRow);
+                convertRow(chunk + r * layout_.sourceStride, blockRow);
             }
+            worker_.wait();
+            if (!nextRead_) {
+                return false;
+            }
+            rows = nextRows;
+            current ^= 1U;
         }
         return true;
     }
@@ -300,8 +321,11 @@ public:
 private:
     File& file_;
     const Layout& layout_;
-    std::vector<std::uint8_t> buffer_;
+    std::array<std::vector<std::uint8_t>, 2> buffers_;
     std::uint64_t rowsPerChunk_ = 1;
+    bool nextRead_ = true;  // set by the worker's read
+    // Last, so that it is stopped (and its job finished) before the buffers go.
+    WorkerThread worker_;
 };
 
 // The pixels of one source byte, leftmost first: eight indices of a 1-bit byte, two
