@@ -204,5 +204,30 @@ TEST(RowKernels, EveryRowLengthAroundTheVectorWidthsWritesItsPixelsOnly) {
     }
 }
 
+TEST(RowKernels, WideningTo32BitsMatchesTheScalarRowOnEveryLength) {
+    constexpr std::uint8_t kGuard = 0xA5;
+    const Bytes source = noise(3 * 70 + 1, 17);
+    for (RowKernel kernel : kRowKernels) {
+        if (!rowKernelAvailable(kernel)) {
+            continue;
+        }
+        for (std::size_t count = 0; count <= 70; ++count) {
+            // Exactly the row's bytes, one byte in, so a load past the row would show
+            // under the address sanitizer.
+            const Bytes bgr(source.begin() + 1, source.begin() + 1 + static_cast<std::ptrdiff_t>(3 * count));
+            Bytes want(4 * count + 1, kGuard);
+            for (std::size_t x = 0; x < count; ++x) {
+                want[4 * x] = bgr[3 * x];
+                want[4 * x + 1] = bgr[3 * x + 1];
+                want[4 * x + 2] = bgr[3 * x + 2];
+                want[4 * x + 3] = 0;
+            }
+            Bytes got(4 * count + 1, kGuard);
+            widenRowTo32With(kernel, bgr.data(), count, got.data());
+            ASSERT_EQ(got, want) << rowKernelName(kernel) << ", " << count << " pixels";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zem

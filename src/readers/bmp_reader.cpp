@@ -299,9 +299,8 @@ public:
             nextRead_ = true;
             if (nextRows > 0) {
                 std::uint8_t* into = buffers_[current ^ 1U].data();
-                worker_.start([this, into, nextRows] {
-                    nextRead_ = readExact(file_, into, nextRows * layout_.sourceStride);
-                });
+                worker_.start(
+                    [this, into, nextRows] { nextRead_ = readExact(file_, into, nextRows * layout_.sourceStride); });
             }
             const std::uint8_t* chunk = buffers_[current].data();
             for (std::uint64_t r = 0; r < rows; ++r, ++fileRow) {
@@ -587,10 +586,7 @@ bool convertTrueColorRow(const std::uint8_t* row, const Layout& layout, const Di
             std::memcpy(out, row, 3 * width);
             break;
         default:
-            for (std::size_t j = 0; j < width; ++j) {
-                std::memcpy(out + 4 * j, row + 3 * j, 3);
-                out[4 * j + 3] = 0;
-            }
+            widenRowTo32(row, width, out);
             break;
     }
     if (!test.byColor) {

@@ -347,6 +347,25 @@ void ditherRowTo16With(RowKernel kernel, const std::uint8_t* bgr, std::size_t co
     sixteenRowScalar(bgr, done, count, columnPhases, rowPhase, out);
 }
 
+void widenRowTo32With(RowKernel kernel, const std::uint8_t* bgr, std::size_t count, std::uint8_t* out) {
+    std::size_t x = 0;
+    if (kernel == RowKernel::avx2) {
+        x = dither_kernels::widenRowAvx2(bgr, count, out);
+    } else if (kernel == RowKernel::ssse3) {
+        x = dither_kernels::widenRowSsse3(bgr, count, out);
+    }
+    for (; x < count; ++x) {
+        out[4 * x] = bgr[3 * x];
+        out[4 * x + 1] = bgr[3 * x + 1];
+        out[4 * x + 2] = bgr[3 * x + 2];
+        out[4 * x + 3] = 0;
+    }
+}
+
+void widenRowTo32(const std::uint8_t* bgr, std::size_t count, std::uint8_t* out) {
+    widenRowTo32With(fastestRowKernel(), bgr, count, out);
+}
+
 void ditherRowToHalftone(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
                          unsigned rowPhase, std::uint8_t* out) {
     ditherRowToHalftoneWith(fastestRowKernel(), bgr, count, columnPhases, rowPhase, out);

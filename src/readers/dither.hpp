@@ -107,6 +107,11 @@ void ditherRowToHalftoneWith(RowKernel kernel, const std::uint8_t* bgr, std::siz
 void ditherRowTo16With(RowKernel kernel, const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
                        unsigned rowPhase, std::uint8_t* out);
 
+// Blue, green, red pixels to 32-bit ones (blue, green, red, 0), as 32-bit output
+// stores them; on the fastest kernel, or on a given one.
+void widenRowTo32(const std::uint8_t* bgr, std::size_t count, std::uint8_t* out);
+void widenRowTo32With(RowKernel kernel, const std::uint8_t* bgr, std::size_t count, std::uint8_t* out);
+
 // The vector kernels' cube level: (v + 50 - threshold) div 51 as a 16-bit multiply-high,
 // exact for every sum from 0 to 305 (v up to 255, threshold from 0 to 50).
 inline constexpr unsigned kLargestLevelSum = 255 + 50;

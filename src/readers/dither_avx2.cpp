@@ -94,6 +94,20 @@ std::size_t sixteenRowAvx2(const RowJob& job) {
     return sixteenRow<Avx2>(job);
 }
 
+std::size_t widenRowAvx2(const std::uint8_t* bgr, std::size_t count, std::uint8_t* out) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                            -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    std::size_t x = 0;
+    // Eight pixels a step: four from each of two 16-byte loads, the second of which
+    // must end within the row.
+    for (; 3 * x + 12 + 16 <= 3 * count; x += 8) {
+        const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(Avx2::load128(bgr + 3 * x)),
+                                                       Avx2::load128(bgr + 3 * x + 12), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_shuffle_epi8(pixels, spread));
+    }
+    return x;
+}
+
 }  // namespace zem::dither_kernels
 
 #else
@@ -105,6 +119,10 @@ std::size_t halftoneRowAvx2(const RowJob&, const std::uint8_t*) {
 }
 
 std::size_t sixteenRowAvx2(const RowJob&) {
+    return 0;
+}
+
+std::size_t widenRowAvx2(const std::uint8_t*, std::size_t, std::uint8_t*) {
     return 0;
 }
 

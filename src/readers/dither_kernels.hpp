@@ -33,5 +33,9 @@ std::size_t halftoneRowAvx2(const RowJob& job, const std::uint8_t* cubeTable);
 // 16-bit pixels, stored low byte first.
 std::size_t sixteenRowSsse3(const RowJob& job);
 std::size_t sixteenRowAvx2(const RowJob& job);
+// Blue, green, red pixels widened to blue, green, red, 0; whole vectors of pixels
+// whose 16-byte loads stay within the row's 3 * count bytes.
+std::size_t widenRowSsse3(const std::uint8_t* bgr, std::size_t count, std::uint8_t* out);
+std::size_t widenRowAvx2(const std::uint8_t* bgr, std::size_t count, std::uint8_t* out);
 
 }  // namespace zem::dither_kernels

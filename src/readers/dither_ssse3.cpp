@@ -79,6 +79,17 @@ std::size_t sixteenRowSsse3(const RowJob& job) {
     return sixteenRow<Ssse3>(job);
 }
 
+std::size_t widenRowSsse3(const std::uint8_t* bgr, std::size_t count, std::uint8_t* out) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    std::size_t x = 0;
+    // Four pixels a step from a 16-byte load, which must end within the row.
+    for (; 3 * x + 16 <= 3 * count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_shuffle_epi8(pixels, spread));
+    }
+    return x;
+}
+
 }  // namespace zem::dither_kernels
 
 #else
@@ -90,6 +101,10 @@ std::size_t halftoneRowSsse3(const RowJob&, const std::uint8_t*) {
 }
 
 std::size_t sixteenRowSsse3(const RowJob&) {
+    return 0;
+}
+
+std::size_t widenRowSsse3(const std::uint8_t*, std::size_t, std::uint8_t*) {
     return 0;
 }
 
