@@ -81,7 +81,8 @@ const std::array<std::array<std::uint8_t, 4>, 4> threshold4x4 = kThreshold4x4;
 // Halftone palette index of each cube color. Four cube colors have no entry of their
 // own and map to the pure color nearest them: (51, 255, 0) and (0, 255, 51) to green
 // 250, (51, 0, 255) and (0, 51, 255) to blue 252.
-const std::array<std::uint8_t, 216> cubeToPalette{{
+namespace {
+constexpr std::array<std::uint8_t, 216> kCubeToPalette{{
     0,   29,  30,  31,  32,  249,  // blue 0, green 0
     33,  34,  35,  36,  37,  38,   // blue 0, green 1
     39,  40,  41,  42,  43,  44,   // blue 0, green 2
@@ -119,6 +120,9 @@ const std::array<std::uint8_t, 216> cubeToPalette{{
     217, 218, 219, 220, 221, 222,  // blue 5, green 4
     254, 223, 232, 225, 226, 255,  // blue 5, green 5
 }};
+}  // namespace
+
+const std::array<std::uint8_t, 216> cubeToPalette = kCubeToPalette;
 
 namespace {
 
@@ -322,7 +326,7 @@ const char* rowKernelName(RowKernel kernel) {
 
 void ditherRowToHalftoneWith(RowKernel kernel, const std::uint8_t* bgr, std::size_t count,
                              const std::uint8_t* columnPhases, unsigned rowPhase, std::uint8_t* out) {
-    static constexpr auto kCubeTable = padCubeTable(cubeToPalette);
+    static constexpr auto kCubeTable = padCubeTable(kCubeToPalette);
     const auto offsets = halftoneOffsets(rowPhase);
     const dither_kernels::RowJob job{bgr, count, columnPhases, offsets.data(), out};
     std::size_t done = 0;
