@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/pattern_cutter.hpp"
+#include "archive/segment_copy.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
 #include "support/test_support.hpp"
@@ -156,6 +157,24 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
             ASSERT_TRUE(out.finish());
         }
         EXPECT_EQ(test::readBytes(path), expected) << label << ", rescanned";
+    }
+}
+
+TEST(RowEncoder, OpaqueRunsAreCopiedAndPaddedWithNothingElseTouched) {
+    constexpr std::uint8_t kGuard = 0xA5;
+    for (std::uint32_t count = 0; count <= 70; ++count) {
+        // Exactly `count` source bytes, so a read past them shows under the sanitizer.
+        Bytes from(count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            from[k] = static_cast<std::uint8_t>(k + 1);
+        }
+        Bytes to(count + 8, kGuard);
+        const std::uint32_t padded = copyPaddedTo4(to.data(), from.data(), count);
+        ASSERT_EQ(padded, (count + 3) / 4 * 4) << count;
+        Bytes expected = from;
+        expected.resize(padded, 0);
+        expected.resize(count + 8, kGuard);
+        ASSERT_EQ(to, expected) << count;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "archive/byte_map.hpp"
 #include "archive/run_finder.hpp"
+#include "archive/segment_copy.hpp"
 #include "driver/image_spec.hpp"
 #include "driver/run_state.hpp"
 #include "palette/color_registry.hpp"
@@ -633,16 +634,12 @@ void writeRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::ui
                 storeDescriptor(at, segment.transparentBytes, segment.opaqueBytes);
                 at += kDescriptorSize;
                 offset += segment.transparentBytes;
-                if (segment.opaqueBytes > 0) {
-                    std::memcpy(at, row + offset, segment.opaqueBytes);
-                    at += segment.opaqueBytes;
-                    offset += segment.opaqueBytes;
-                    const std::uint32_t padding = paddingTo4(segment.opaqueBytes);
-                    std::memset(at, 0, padding);
-                    at += padding;
-                }
+                at += copyPaddedTo4(at, row + offset, segment.opaqueBytes);
+                offset += segment.opaqueBytes;
             }
-            std::memset(at, 0, static_cast<std::size_t>(stored - written));
+            if (stored > written) {
+                std::memset(at, 0, static_cast<std::size_t>(stored - written));
+            }
         });
     }
 }
