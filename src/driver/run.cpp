@@ -48,8 +48,8 @@ void processSettings(RunState& run, File& settings) {
     bool continuesComment = false;
     while (reader.readPiece(piece)) {
         const bool continuation = continuesComment;
-        if (run.verbosity >= 2) {
-            run.messages->print("%s", std::string(untilNul(piece)).c_str());
+        if (run.messages.verbosity() >= 2) {
+            run.messages.print("%s", std::string(untilNul(piece)).c_str());
         }
         const std::string_view line = trimLineEnd(untilNul(piece));
         // A comment is a comment to its end: the pieces of a long comment line are
@@ -67,12 +67,12 @@ void processSettings(RunState& run, File& settings) {
 }
 
 void finishRun(RunState& run) {
-    if (run.patternTotal > 0) {
-        run.symbols->writeEpilogue(run.patternTotal);
-        run.messages->print(kTotalsFormat, run.patternTotal, run.registry.count() - 1,
-                            static_cast<long>(run.memoryTotal));
+    if (run.counters.patternTotal > 0) {
+        run.symbols->writeEpilogue(run.counters.patternTotal);
+        run.messages.print(kTotalsFormat, run.counters.patternTotal, run.registry.count() - 1,
+                           static_cast<long>(run.counters.memoryTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
-            run.messages->write(sjis::kTooManyColors);
+            run.messages.write(sjis::kTooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
@@ -80,7 +80,7 @@ void finishRun(RunState& run) {
     } else {
         run.symbols->writeEmptyEpilogue();
     }
-    writeHeaderAndPalette(run);
+    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
 }
 
 // Closes both outputs; on a failed write reports it and marks the run failed.
@@ -88,10 +88,10 @@ void closeOutputs(RunState& run) {
     const bool archiveOk = run.archive.finish();
     const bool symbolsOk = run.symbolStream->finish();
     if (!archiveOk) {
-        run.messages->print(kWriteErrorFormat, run.archivePath.c_str());
+        run.messages.print(kWriteErrorFormat, run.archivePath.c_str());
     }
     if (!symbolsOk) {
-        run.messages->print(kWriteErrorFormat, run.symbolPath.c_str());
+        run.messages.print(kWriteErrorFormat, run.symbolPath.c_str());
     }
     if (!archiveOk || !symbolsOk) {
         run.failed = true;
@@ -99,8 +99,8 @@ void closeOutputs(RunState& run) {
 }
 
 int failWithUsage(RunState& run, const char* format, const std::string& path) {
-    run.messages->print(format, path.c_str());
-    writeUsage(*run.messages);
+    run.messages.print(format, path.c_str());
+    writeUsage(run.messages.stream());
     return kExitFailure;
 }
 
@@ -126,13 +126,13 @@ int convert(RunState& run, const std::string& settingsPath) {
     }
     run.symbolStream = std::make_unique<TextWriter>(std::move(symbolFile));
 
-    writeHeaderAndPalette(run);
+    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
     run.baseName = identifierSafe(upperAscii(parts.name));
-    run.basePrefix = parts.drive + parts.directory;
+    run.inputs.setSettingsPrefix(parts.drive + parts.directory);
     run.symbols.emplace(*run.symbolStream, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, run.baseName);
     run.symbols->writePrologue(kIdentification);
     run.registry.blankReservedColors();
-    run.spec = ImageSpec{};
+    run.params = ImageParams{};
 
     processSettings(run, settings);
     finishRun(run);
@@ -157,7 +157,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         writeUsage(console);
         return kExitFailure;
     }
-    run.verbosity = line->verbosity;
+    run.messages.setVerbosity(line->verbosity);
     run.pascal = line->pascal;
 
     std::unique_ptr<TextWriter> errorFile;
@@ -165,14 +165,13 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         File file = line->errorFile->size() <= kMaxRunPath ? File::create(*line->errorFile) : File();
         if (file) {
             errorFile = std::make_unique<TextWriter>(std::move(file));
-            run.messages = errorFile.get();
-            run.registry.setWarningStream(run.messages);
+            run.messages.redirect(*errorFile);
         }
     }
 
     int status = kExitFailure;
     if (line->rest.size() != 1) {
-        writeUsage(*run.messages);
+        writeUsage(run.messages.stream());
     } else {
         status = convert(run, line->rest.front());
     }

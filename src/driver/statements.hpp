@@ -1,7 +1,7 @@
 // The settings-file statement interpreter.
 //
 // Each trimmed line is a comment (";"), a cell geometry ("%"), a directive ("*"), a
-// label (":") or an image line. Statements change run.spec, act on the registry, or
+// label (":") or an image line. Statements change run.params, act on the registry, or
 // write symbol-file lines; an image line runs a reader and the cutter.
 #pragma once
 
