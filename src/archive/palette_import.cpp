@@ -7,6 +7,7 @@
 
 #include "archive/archive_format.hpp"
 #include "palette/color_registry.hpp"
+#include "palette/fixed_colors.hpp"
 #include "platform/message_sink.hpp"
 #include "platform/sjis_messages.hpp"
 
@@ -14,7 +15,6 @@ namespace zem {
 
 namespace {
 
-constexpr std::size_t kEntryBytes = 4;
 constexpr std::size_t kBlue = 0;
 constexpr std::size_t kGreen = 1;
 constexpr std::size_t kRed = 2;
@@ -39,7 +39,7 @@ bool hasArchiveMagic(std::span<const std::uint8_t> header) {
 bool registerArchiveColors(ColorRegistry& registry, std::span<const std::uint8_t, kPaletteBytes> palette) {
     bool allOwnIndex = true;
     for (int i = kFirstImportedIndex; i <= kLastImportedIndex; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i) * kEntryBytes;
+        const std::size_t at = static_cast<std::size_t>(i) * kPaletteEntryBytes;
         if (palette[at + kFlag] != 0) {
             continue;  // a fill color of the old run
         }

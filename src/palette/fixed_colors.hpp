@@ -2,9 +2,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zem {
+
+// Bytes of one palette entry as files store it: blue, green, red, then a flag or an
+// unused byte.
+inline constexpr std::size_t kPaletteEntryBytes = 4;
 
 struct FixedColor {
     std::uint8_t red, green, blue, index;

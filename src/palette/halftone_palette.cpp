@@ -1,13 +1,13 @@
 #include "palette/halftone_palette.hpp"
 
 #include "palette/color_registry.hpp"
+#include "palette/fixed_colors.hpp"
 #include "palette/halftone_install.hpp"
 
 namespace zem {
 
 namespace {
 
-constexpr std::size_t kEntryBytes = 4;
 constexpr std::size_t kBlue = 0;
 constexpr std::size_t kGreen = 1;
 constexpr std::size_t kRed = 2;
@@ -19,7 +19,7 @@ bool installPaletteTable(ColorRegistry& registry, std::span<const std::uint8_t, 
         if (isReservedPaletteIndex(i)) {
             continue;
         }
-        const std::size_t at = static_cast<std::size_t>(i) * kEntryBytes;
+        const std::size_t at = static_cast<std::size_t>(i) * kPaletteEntryBytes;
         if (registry.registerColor(table[at + kRed], table[at + kGreen], table[at + kBlue], i) != i) {
             return false;
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "palette/fixed_colors.hpp"
 #include "platform/file.hpp"
 #include "platform/little_endian.hpp"
 #include "platform/message_sink.hpp"
@@ -36,7 +37,6 @@ constexpr std::uint8_t kTransparentRecordType = 16;
 constexpr std::int64_t kTransparentRecordSize = kRecordHeadSize + 3;
 
 constexpr std::size_t kStoredPaletteEntry = 3;  // blue, red, green
-constexpr std::size_t kPaletteEntry = 4;        // blue, green, red, 0
 
 std::uint16_t headerWord(const std::array<std::uint8_t, kBfntHeaderSize>& header, std::size_t offset) {
     return loadLe16(header.data() + offset);
@@ -105,12 +105,12 @@ std::optional<std::int32_t> walkExtensionChain(std::uint16_t firstRecordLength, 
 
 // Palette entries stored blue, red, green become blue, green, red, 0.
 std::vector<std::uint8_t> unpackPalette(std::span<const std::uint8_t> stored, std::size_t count) {
-    std::vector<std::uint8_t> palette(count * kPaletteEntry, 0);
+    std::vector<std::uint8_t> palette(count * kPaletteEntryBytes, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = stored.data() + i * kStoredPaletteEntry;
-        palette[i * kPaletteEntry + 0] = entry[0];
-        palette[i * kPaletteEntry + 1] = entry[2];
-        palette[i * kPaletteEntry + 2] = entry[1];
+        palette[i * kPaletteEntryBytes + 0] = entry[0];
+        palette[i * kPaletteEntryBytes + 1] = entry[2];
+        palette[i * kPaletteEntryBytes + 2] = entry[1];
     }
     return palette;
 }

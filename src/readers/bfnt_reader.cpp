@@ -16,7 +16,6 @@ namespace zem {
 
 namespace {
 
-constexpr std::size_t kPaletteEntry = 4;  // blue, green, red, 0
 constexpr unsigned kDitherPeriod = 8;
 
 // A character buffer beyond this size is refused as out of memory.
@@ -69,7 +68,7 @@ std::uint8_t outputValue(const FontDecoding& font, std::uint8_t value, std::uint
     if (value == font.image.transparentIndex) {
         return kHalftoneTransparentIndex;
     }
-    const std::uint8_t* entry = font.image.palette.data() + std::size_t{value} * kPaletteEntry;
+    const std::uint8_t* entry = font.image.palette.data() + std::size_t{value} * kPaletteEntryBytes;
     return ditherToHalftone(entry[2], entry[1], entry[0], outX % kDitherPeriod, outY % kDitherPeriod);
 }
 

@@ -4,22 +4,13 @@
 #include <cstdio>
 #include <limits>
 
+#include "palette/fixed_colors.hpp"
+#include "platform/checked_math.hpp"
 #include "platform/sjis_messages.hpp"
 
 namespace zem {
 
 namespace {
-
-constexpr std::uint64_t kPaletteEntrySize = 4;
-
-// a * b, or nothing when the product does not fit in 64 bits.
-std::optional<std::uint64_t> checkedMul(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return std::nullopt;
-    }
-    return product;
-}
 
 bool seekTo(File& file, std::uint64_t position) {
     if (position > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) {
@@ -65,7 +56,7 @@ bool BmpDecoder::holdsImage() {
     }
     const std::uint64_t fileSize = kBmpFileHeaderSize + kBmpInfoHeaderSize + *remaining;
     // A true-color file has no table that is read, so its header may skip past the end.
-    const std::uint64_t tableEnd = tablePosition_ + std::uint64_t{source_.colorCount} * kPaletteEntrySize;
+    const std::uint64_t tableEnd = tablePosition_ + std::uint64_t{source_.colorCount} * kPaletteEntryBytes;
     if (source_.colorCount > 0 && tableEnd > fileSize) {
         return false;
     }

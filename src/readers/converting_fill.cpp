@@ -265,7 +265,7 @@ std::array<Color, kPaletteEntries> indexedColors(const FillLayout& layout, const
     const bool keyByIndex = layout.depth == 8;
     std::array<Color, kPaletteEntries> entries{};
     for (std::size_t i = 0; i < kPaletteEntries; ++i) {
-        const std::uint8_t* e = sourcePalette.data() + i * kPaletteEntrySize;
+        const std::uint8_t* e = sourcePalette.data() + i * kPaletteEntryBytes;
         Color& c = entries[i];
         c = Color{e[2], e[1], e[0], false};
         c.transparent =

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/checked_math.hpp"
+#include "readers/decoded_image.hpp"
+
 namespace zem {
 
 namespace {
@@ -13,20 +16,9 @@ constexpr std::uint64_t kReadChunkBytes = 1U << 18U;
 
 // Largest image the fill will try to allocate: its palette and rows.
 constexpr std::uint64_t kMaxBlockBytes = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
-// What the budget charges besides palette and rows (see kImageHeadAllowance).
-constexpr std::uint64_t kHeadAllowance = 40;
 
 // The zoomed size has to fit signed 32-bit fields.
 constexpr std::uint64_t kMaxDimension = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-
-// a * b, or nothing when the product does not fit in 64 bits.
-std::optional<std::uint64_t> checkedMul(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return std::nullopt;
-    }
-    return product;
-}
 
 FillLayout sourceLayout(const SourceHeader& header, bool converting, std::uint32_t zoom, std::uint32_t depth) {
     FillLayout layout;
@@ -71,7 +63,7 @@ std::optional<FillLayout> computeLayout(const SourceHeader& header, bool convert
     }
     layout.outputStride = *outputStride;
     const auto imageSize = checkedMul(layout.outputStride, layout.zoomedHeight);
-    const std::uint64_t head = kHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntrySize;
+    const std::uint64_t head = kImageHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntryBytes;
     if (!imageSize || *imageSize > kMaxBlockBytes - head) {
         return std::nullopt;
     }

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "palette/fixed_colors.hpp"
 #include "readers/row_decoder.hpp"
 
 namespace zem {
 
-inline constexpr std::uint32_t kPaletteEntrySize = 4;
 inline constexpr std::uint32_t kPaletteEntries = 256;
 
 struct FillLayout {

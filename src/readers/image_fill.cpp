@@ -67,7 +67,7 @@ bool fillRows(RowDecoder& decoder, const FillLayout& layout, const CellGeometry&
 Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
                  ReaderMemory& memory, DecodedImage& image) {
     const std::uint64_t charged =
-        kImageHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntrySize + layout.imageSize;
+        kImageHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntryBytes + layout.imageSize;
     if (charged > memory.maxImageBytes) {
         return Status::failure(kReaderOutOfMemory);
     }
@@ -80,7 +80,7 @@ Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeomet
     if (layout.indexedSource) {
         // A converted image keeps its colors in the run-long source palette.
         std::uint8_t* table = layout.converting ? memory.sourcePalette.data() : image.colors.data();
-        if (!decoder.readColorTable(std::span<std::uint8_t>(table, layout.tableEntries * kPaletteEntrySize))) {
+        if (!decoder.readColorTable(std::span<std::uint8_t>(table, layout.tableEntries * kPaletteEntryBytes))) {
             return Status::failure(kReaderUnexpectedEnd);
         }
     }
