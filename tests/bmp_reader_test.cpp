@@ -1,6 +1,6 @@
 // The BMP reader, run in-process on fixture files; the decoded rows are inspected
-// byte by byte. Expected dither results are computed here from the recursive Bayer
-// matrices and the palette, independently of the reader's tables.
+// byte by byte. Expected dither results come from the reference dithers in
+// support/dither_reference, independently of the reader's tables.
 #include "readers/bmp_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "platform/sjis_messages.hpp"
 #include "readers/reader_texts.hpp"
 #include "support/bmp_fixture.hpp"
+#include "support/dither_reference.hpp"
 #include "support/test_support.hpp"
 
 namespace zem {
@@ -91,47 +92,8 @@ const std::uint8_t* rowFromTop(DecodedImage& bitmap, int y) {
 
 // ----------------------------------------------------------------- references
 
-using Matrix = std::vector<std::vector<int>>;
-
-Matrix bayer(int n) {
-    if (n == 1) {
-        return {{0}};
-    }
-    const Matrix half = bayer(n / 2);
-    const int base[2][2] = {{0, 2}, {3, 1}};
-    const int h = n / 2;
-    Matrix m(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n)));
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            m[i][j] = 4 * half[i % h][j % h] + base[i / h][j / h];
-        }
-    }
-    return m;
-}
-
-int paletteIndexOf(int red, int green, int blue) {
-    for (int i = 0; i < 256; ++i) {
-        const std::uint8_t* e = halftonePalette.data() + 4 * i;
-        if (e[2] == red && e[1] == green && e[0] == blue) {
-            return i;
-        }
-    }
-    return green == 255 ? 250 : 252;  // the four cube colors the palette lacks
-}
-
-int referenceHalftone(std::uint32_t rgb, int column, int row) {
-    static const Matrix m = bayer(8);
-    const int threshold = 51 * m[row][column] / 64;
-    auto level = [&](int v) { return 51 * (v / 51 + (threshold < v % 51 ? 1 : 0)); };
-    return paletteIndexOf(level((rgb >> 16) & 255), level((rgb >> 8) & 255), level(rgb & 255));
-}
-
-int reference16(std::uint32_t rgb, int column, int row) {
-    static const Matrix m = bayer(4);
-    const int threshold = m[column][row] / 2;  // transposed, halved
-    auto channel = [&](int v) { return v / 8 + ((v / 8 < 31 && v % 8 > threshold) ? 1 : 0); };
-    return (channel((rgb >> 16) & 255) << 10) | (channel((rgb >> 8) & 255) << 5) | channel(rgb & 255);
-}
+using test::reference16;
+using test::referenceHalftone;
 
 int packed16(std::uint32_t rgb) {
     return ((((rgb >> 16) & 255) / 8) << 10) | ((((rgb >> 8) & 255) / 8) << 5) | ((rgb & 255) / 8);

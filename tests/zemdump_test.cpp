@@ -1,6 +1,6 @@
 // zemdump end to end: listings, --check exit codes and the PNG pictures, read back
 // with libpng and compared pixel by pixel.
-#if defined(ZEM_HAVE_LOADER) && defined(ZEM_HAVE_ZEMDUMP)
+#ifdef ZEM_HAVE_ZEMDUMP
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -294,4 +294,4 @@ TEST(ZemdumpCheck, ReportsSoundArchiveOnStandardOutput) {
     EXPECT_EQ(r.out, "good.ZEM: sound, 3 patterns\n");
 }
 
-#endif  // ZEM_HAVE_LOADER && ZEM_HAVE_ZEMDUMP
+#endif  // ZEM_HAVE_ZEMDUMP
