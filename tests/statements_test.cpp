@@ -277,7 +277,7 @@ TEST(Statements, ImageLineWritesConstantAndProgressBeforeItsReaderRuns) {
     for (const Case& c : cases) {
         StatementHarness h;
         h.run.counters.patternTotal = 5;
-        const bool ok = interpretLine(h.run, c.line);
+        const bool ok = h.line(c.line);
         if (c.progress.empty()) {
             EXPECT_TRUE(ok);
             EXPECT_EQ(h.messages, "");
@@ -361,7 +361,7 @@ TEST(ImageLine, CutterKeyFollowsTheConversionMode) {
     for (const Case& c : cases) {
         StatementHarness h;
         for (const std::string& line : c.lines) {
-            interpretLine(h.run, line);
+            h.line(line);
         }
         TransparentKey readerKey = h.run.params.key;
         readerKey.index = c.readerIndex;

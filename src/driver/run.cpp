@@ -20,7 +20,7 @@ constexpr char kUsageLine[] = "usage: zem [-v] [-o <error file>] <filename>\n";
 constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n";
 constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
 
-void writeUsage(TextWriter& out) {
+void writeUsage(MessageSink& out) {
     out.write(kIdentification);
     out.write("\n");
     out.write(kUsageLine);
@@ -59,7 +59,8 @@ void processSettings(RunState& run, File& settings) {
         if (isComment) {
             continue;
         }
-        if (!interpretLine(run, line)) {
+        if (Status interpreted = interpretLine(run, line); !interpreted) {
+            run.messages.report(interpreted);
             run.failed = true;
             return;
         }
@@ -100,7 +101,7 @@ void closeOutputs(RunState& run) {
 
 int failWithUsage(RunState& run, const char* format, const std::string& path) {
     run.messages.print(format, path.c_str());
-    writeUsage(run.messages.stream());
+    writeUsage(run.messages);
     return kExitFailure;
 }
 
@@ -154,7 +155,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.readers.maxImageBytes = limits.maxImageBytes;
     const std::optional<CommandLine> line = parseCommandLine(args);
     if (!line) {
-        writeUsage(console);
+        writeUsage(run.messages);
         return kExitFailure;
     }
     run.messages.setVerbosity(line->verbosity);
@@ -171,7 +172,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
 
     int status = kExitFailure;
     if (line->rest.size() != 1) {
-        writeUsage(run.messages.stream());
+        writeUsage(run.messages);
     } else {
         status = convert(run, line->rest.front());
     }
@@ -179,7 +180,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     if (errorFile && !errorFile->finish()) {
         // The log is lost: say so where it can still be read, and do not let a run
         // whose messages vanished pass as good.
-        console.print(kWriteErrorFormat, line->errorFile->c_str());
+        run.messages.consolePrint(kWriteErrorFormat, line->errorFile->c_str());
         if (status == kExitSuccess && !run.archivePath.empty()) {
             removeFile(run.archivePath);
             removeFile(run.symbolPath);

@@ -362,7 +362,7 @@ void interpretLabel(RunState& run, std::string_view line) {
 
 // ---- image lines ------------------------------------------------------------------
 
-bool interpretImageLine(RunState& run, std::string_view line) {
+Status interpretImageLine(RunState& run, std::string_view line) {
     const bool withSymbols = line.empty() || line.back() != kNoSymbolMark;
     if (!withSymbols) {
         line.remove_suffix(1);
@@ -379,14 +379,13 @@ bool interpretImageLine(RunState& run, std::string_view line) {
         run.messages.print("\n#%d", run.counters.patternTotal);
     }
     if (Status converted = convertImage(run, line, withSymbols); !converted) {
-        run.messages.report(converted);
-        return false;
+        return converted;
     }
     // Offsets and the division height apply to one image line only.
     run.params.geometry.offsetX = 0;
     run.params.geometry.offsetY = 0;
     run.params.geometry.divHeight = 0;
-    return true;
+    return Status::success();
 }
 
 }  // namespace
@@ -433,27 +432,27 @@ TransparentKey keyForCutter(const ImageParams& params, const TransparentKey& dec
     return key;
 }
 
-bool interpretLine(RunState& run, std::string_view line) {
+Status interpretLine(RunState& run, std::string_view line) {
     if (line.empty()) {
-        return true;
+        return Status::success();
     }
     switch (line.front()) {
         case kComment:
-            return true;
+            return Status::success();
         case kGeometry:
             interpretGeometry(run, line);
-            return true;
+            return Status::success();
         case kDirective:
             interpretDirective(run, line);
-            return true;
+            return Status::success();
         case kLabel:
             interpretLabel(run, line);
-            return true;
+            return Status::success();
         default:
             break;
     }
     if (line.size() < kShortestImageLine) {
-        return true;
+        return Status::success();
     }
     return interpretImageLine(run, line);
 }

@@ -7,12 +7,14 @@
 
 #include <string_view>
 
+#include "platform/status.hpp"
+
 namespace zem {
 
 struct RunState;
 
-// Interprets one trimmed line. Returns false only when an image line failed (its
-// reader has written its error text); the run then stops.
-bool interpretLine(RunState& run, std::string_view line);
+// Interprets one trimmed line. Fails only when an image line failed, with the line
+// the run writes for it; the run then stops.
+Status interpretLine(RunState& run, std::string_view line);
 
 }  // namespace zem
