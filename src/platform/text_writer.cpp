@@ -60,6 +60,13 @@ void TextWriter::print(const char* format, ...) {
     write(text);
 }
 
+bool TextWriter::flush() {
+    if (stream_ != nullptr && (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)) {
+        failed_ = true;
+    }
+    return !failed_;
+}
+
 bool TextWriter::finish() {
     if (owned_) {
         stream_ = nullptr;

@@ -29,6 +29,8 @@ public:
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     bool failed() const { return failed_; }
+    // Hands buffered bytes to the file; false when anything written was lost.
+    bool flush();
     // Flushes (and closes an owned file); false when anything written was lost.
     bool finish();
 
