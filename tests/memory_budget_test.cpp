@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 const std::string kOutOfMemoryLine = "  Out of memory.  Abort.\r\n";
 
-Bytes smallSheet() { return makeBmp8(16, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0}); }
+Bytes smallSheet() {
+    return makeBmp8(16, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0});
+}
 
 // Found by fuzzing whole runs: a 16 x 8 sheet enlarged 58999 times at 16 bits per
 // pixel asks for about 890 GB. The run must fail cleanly and quickly, not abort in the

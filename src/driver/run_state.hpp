@@ -59,7 +59,7 @@ struct RunState {
 
     std::string archivePath;
     std::string symbolPath;
-    RunFiles files;  // the run's files by role; the outputs being written whole
+    RunFiles files;          // the run's files by role; the outputs being written whole
     std::string baseName;    // the settings file's name, upper-cased, made an identifier
     std::string basePrefix;  // drive and directory of the settings path as typed
 
