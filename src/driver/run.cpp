@@ -116,23 +116,25 @@ File openSettings(const std::string& settingsPath) {
     return File::openRead(settingsPath);
 }
 
-// Starts both outputs (written whole, see run_files.hpp). A symbol file that cannot
-// be created leaves the archive created before it on disk, empty, as it always has.
-int openOutputs(RunState& run, bool& opened) {
+// Starts both outputs (written whole, see run_files.hpp); false after the
+// could-not-open line. A symbol file that cannot be created leaves the archive created
+// before it on disk, empty, as it always has.
+bool openOutputs(RunState& run) {
     run.files.archive = createRunOutput(run.archivePath);
     if (!run.files.archive) {
-        return failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+        failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+        return false;
     }
     run.archive = BinaryWriter(run.files.archive.takeFile());
     run.files.symbols = createRunOutput(run.symbolPath);
     if (!run.files.symbols) {
         run.archive.finish();
         run.files.archive.commit();
-        return failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
+        failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
+        return false;
     }
     run.symbolStream = std::make_unique<TextWriter>(run.files.symbols.takeFile());
-    opened = true;
-    return kExitSuccess;
+    return true;
 }
 
 int convert(RunState& run, const std::string& settingsPath) {
@@ -145,9 +147,8 @@ int convert(RunState& run, const std::string& settingsPath) {
     const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal);
     run.archivePath = outputs.archive;
     run.symbolPath = outputs.symbols;
-    bool opened = false;
-    if (const int status = openOutputs(run, opened); !opened) {
-        return status;
+    if (!openOutputs(run)) {
+        return kExitFailure;
     }
 
     writeHeaderAndPalette(run);
