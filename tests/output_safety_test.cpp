@@ -181,7 +181,7 @@ TEST(OutputSafety, ALinkedOutputHasItsTargetReplacedWhole) {
     fs::rename(dir / "set.ZEM", dir / "real/set.ZEM");
     fs::create_symlink("real/set.ZEM", dir / "set.ZEM");
 
-    writeText(dir / "set.txt", "%8\nhero.bmp\nmissing.bmp\n");
+    writeText(dir / "set.txt", "%4\nhero.bmp\nmissing.bmp\n");
     EXPECT_EQ(runZemBinary(dir, {"set.txt"}).exitStatus, 1);
     EXPECT_EQ(readBytes(dir / "real/set.ZEM"), previous.before.at("set.ZEM")) << "a failed run leaves the target";
 
@@ -212,10 +212,11 @@ TEST(OutputSafety, APaletteStatementNamingTheRunsOwnArchiveReadsThePreviousOne) 
 
 TEST(OutputSafety, TwoRunsWritingTheSameOutputsAtOnceEachLeaveACompleteArchive) {
     TempDir dir;
-    writeBytes(dir / "wide.bmp", makeBmp8(1024, 256, 1, kTwoColors));
-    writeBytes(dir / "small.bmp", makeBmp8(64, 32, 0, kTwoColors));
-    writeText(dir / "set.txt", "%8\nwide.bmp\n");
-    writeText(dir / "set.cfg", "%16\nsmall.bmp\n*Zoom 2\nwide.bmp\n");
+    // About the same work for both, in records of different sizes: written into one
+    // file at once, their bytes would interleave.
+    writeBytes(dir / "big.bmp", makeBmp8(2048, 2048, 1, kTwoColors));
+    writeText(dir / "set.txt", "%16\nbig.bmp\n");
+    writeText(dir / "set.cfg", "%32,16\nbig.bmp\n");
     for (int round = 0; round < 4; ++round) {
         const pid_t first = startProgram(dir.path(), ZEM_BINARY, {"set.txt"});
         const pid_t second = startProgram(dir.path(), ZEM_BINARY, {"set.cfg"});
