@@ -287,31 +287,44 @@ TEST(OutputSafety, SettingsThatCannotBeReadToTheirEndFailTheRun) {
     }
 }
 
+struct LostOutputCase {
+    const char* what;
+    bool closedPipe;     // else a full disk
+    bool keepsPrevious;  // else the outputs are deleted, as after any failure
+};
+
 TEST(OutputSafety, StandardOutputThatCannotBeWrittenFailsTheRun) {
-    for (const char* what : {"closed pipe", "full disk"}) {
+    const std::vector<LostOutputCase> cases = {
+        {"a pipe whose reader has gone: interrupted", true, true},
+        {"a full disk: failed", false, false},
+    };
+    for (const LostOutputCase& c : cases) {
         int fds[2] = {-1, -1};
-        if (std::string(what) == "closed pipe") {
+        if (c.closedPipe) {
             ASSERT_EQ(::pipe(fds), 0);
             ::close(fds[0]);
             fds[0] = fds[1];
-        } else {
-            fds[0] = ::open("/dev/full", O_WRONLY);
-            if (fds[0] < 0) {
-                std::cout << "/dev/full is not available: the full disk case is skipped\n";
-                continue;
-            }
+        } else if ((fds[0] = ::open("/dev/full", O_WRONLY)) < 0) {
+            std::cout << "/dev/full is not available: the full disk case is skipped\n";
+            continue;
         }
         PreviousRun previous;
         const fs::path& dir = previous.dir.path();
-        const fs::path errors = dir / ".." / (dir.filename().string() + ".stderr");
+        const fs::path errors = dir.parent_path() / (dir.filename().string() + ".stderr");
+        // The progress line of the image goes to standard output.
         const pid_t pid = startProgram(dir, ZEM_BINARY, {"set.txt"}, {fds[0], errors});
         ::close(fds[0]);
         const int status = waitForProgram(pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << what;
-        EXPECT_EQ(readText(errors), "Error: standard output could not be written.\n") << what;
-        EXPECT_FALSE(fs::exists(dir / "set.ZEM")) << what;
-        EXPECT_FALSE(fs::exists(dir / "set.ZEH")) << what;
-        EXPECT_TRUE(hiddenEntries(dir).empty()) << what;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what;
+        EXPECT_EQ(readText(errors), "Error: standard output could not be written.\n") << c.what;
+        if (c.keepsPrevious) {
+            EXPECT_EQ(readBytes(dir / "set.ZEM"), previous.before.at("set.ZEM")) << c.what;
+            EXPECT_EQ(readBytes(dir / "set.ZEH"), previous.before.at("set.ZEH")) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "set.ZEM")) << c.what;
+            EXPECT_FALSE(fs::exists(dir / "set.ZEH")) << c.what;
+        }
+        EXPECT_TRUE(hiddenEntries(dir).empty()) << c.what;
         fs::remove(errors);
     }
 }

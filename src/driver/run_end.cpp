@@ -1,5 +1,6 @@
 #include "driver/run_end.hpp"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "driver/run.hpp"
@@ -15,6 +16,13 @@ constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
 constexpr char kStandardOutputLost[] = "Error: standard output could not be written.\n";
 constexpr char kErrorFileIsImageFormat[] = "Error: the error file '%s' is one of the images; it was not written.\n";
 
+// How a run ends for its outputs.
+enum class Ending : std::uint8_t {
+    Completed,     // the new outputs replace the previous ones
+    Failed,        // the previous outputs are deleted
+    KeepPrevious,  // refused, or standard output's reader went away: nothing changes
+};
+
 // Standard output that lost bytes fails the run; the line goes where it can be read.
 bool standardOutputKept(RunState& run) {
     if (run.console.finish()) {
@@ -25,6 +33,15 @@ bool standardOutputKept(RunState& run) {
         run.messages->write(kStandardOutputLost);
     }
     return false;
+}
+
+Ending endingOf(RunState& run, int status, bool logFlushed) {
+    const bool outputKept = standardOutputKept(run);
+    if (run.files.imageNamedRole || (!outputKept && run.console.readerGone())) {
+        return Ending::KeepPrevious;
+    }
+    const bool completed = status == kExitSuccess && !run.failed && outputKept && logFlushed;
+    return completed ? Ending::Completed : Ending::Failed;
 }
 
 void deletePreviousOutputs(const RunState& run) {
@@ -46,9 +63,9 @@ bool commitOutputs(RunState& run) {
 }
 
 // Commits or abandons both outputs; true when the new outputs are in place.
-bool settleOutputs(RunState& run, bool completed) {
+bool settleOutputs(RunState& run, Ending ending) {
     const bool opened = run.symbolStream != nullptr;
-    if (completed && opened) {
+    if (ending == Ending::Completed && opened) {
         if (commitOutputs(run)) {
             return true;
         }
@@ -57,10 +74,10 @@ bool settleOutputs(RunState& run, bool completed) {
     }
     run.files.archive.abandon();
     run.files.symbols.abandon();
-    if (opened && !run.files.imageNamedRole) {
+    if (opened && ending == Ending::Failed) {
         deletePreviousOutputs(run);
     }
-    return completed;
+    return ending == Ending::Completed;
 }
 
 // Writes the error file whole; false when its messages were lost.
@@ -99,14 +116,12 @@ ErrorFile openErrorFile(const std::optional<std::string>& path) {
 }
 
 int settleRun(RunState& run, int status, ErrorFile& errorFile) {
-    bool completed = status == kExitSuccess && !run.failed && !run.files.imageNamedRole;
-    completed = standardOutputKept(run) && completed;
     // A log that cannot take its last bytes does not let the run pass as good.
     const bool logFlushed = !errorFile.writer || errorFile.writer->flush();
-    completed = logFlushed && completed;
+    const Ending ending = endingOf(run, status, logFlushed);
 
     const InterruptShield shield;
-    bool placed = settleOutputs(run, completed);
+    bool placed = settleOutputs(run, ending);
     if (!settleErrorFile(run, errorFile) || !logFlushed) {
         if (placed) {
             deletePreviousOutputs(run);
