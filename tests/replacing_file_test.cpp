@@ -125,6 +125,8 @@ TEST(ReplacingFile, FoldersFailAndDevicesAreWrittenInPlace) {
     fs::create_directory(dir / "folder");
     EXPECT_FALSE(ReplacingFile::create((dir / "folder").string()));
     EXPECT_FALSE(ReplacingFile::create((dir / "no/such/folder/out").string()));
+    EXPECT_FALSE(ReplacingFile::create(""));
+    EXPECT_FALSE(ReplacingFile::create(dir.path().string() + "/"));
     EXPECT_TRUE(namesIn(dir.path()) == std::vector<std::string>{"folder"});
     if (fs::is_character_file("/dev/null")) {
         ReplacingFile output = ReplacingFile::create("/dev/null");

@@ -63,6 +63,9 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
 ReplacingFile ReplacingFile::create(const std::string& hostPath) {
     ReplacingFile out;
     const std::string finalPath = followLinks(hostPath);
+    if (finalPath.empty() || finalPath.back() == '/') {
+        return out;  // names no file
+    }
     struct stat existing {};
     const bool exists = ::stat(finalPath.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
