@@ -123,7 +123,7 @@ public:
         CutSummary summary;
         const Status status = cutPatterns(context, source, params, name, summary);
         run.messages.report(status);
-        if (status && sequence == 0 && summary.complete) {
+        if (status && sequence == 0) {
             writeImageProgress(context, summary);
         }
         patternsCut_ += run.counters.patternTotal - before;

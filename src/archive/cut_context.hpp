@@ -1,5 +1,5 @@
 // What the pattern cutter works with besides the image: the shared palette, the
-// archive being written, the message sink and the run's counters.
+// archive being written, the message sink, the run's counters and memory budget.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ struct CutContext {
     BinaryWriter& archive;
     MessageSink& messages;
     RunCounters& counters;
+    std::uint64_t memoryBudget;  // the largest buffer the cutter may take, in bytes
 };
 
 }  // namespace zem

@@ -45,9 +45,9 @@ constexpr std::uint32_t zoomFactor(std::uint32_t requested) {
 struct ImageParams {
     CellGeometry geometry;
     TransparentKey key;
-    bool halftone = false;  // colors are dithered to the halftone palette
+    bool halftone = false;   // colors are dithered to the halftone palette
     std::uint32_t zoom = 1;  // 0 counts as 1
-    bool rawIndex = false;  // 8-bit pixel values are stored as they are
+    bool rawIndex = false;   // 8-bit pixel values are stored as they are
     std::int32_t bitsPerPixel = kIndexedDepth;
 
     std::uint32_t zoomFactor() const { return zem::zoomFactor(zoom); }

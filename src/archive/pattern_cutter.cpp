@@ -123,6 +123,12 @@ void printCellLine(MessageSink& messages, const ImageCut& cut, const CellGrid& g
                    static_cast<unsigned>(cut.transparent), geometry.offsetX, geometry.offsetY);
 }
 
+// The descriptor buffer is measured against the run's memory budget like an image
+// block, before it is allocated.
+bool descriptorsFitBudget(const CutContext& context, std::uint64_t count) {
+    return count <= context.memoryBudget / sizeof(RunDescriptor);
+}
+
 // Runs the descriptor buffer through an allocation that may fail.
 bool allocateDescriptors(std::vector<RunDescriptor>& descriptors, std::uint64_t count) {
     try {
@@ -222,9 +228,8 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
         // Cells lie inside the image, so the buffer is never larger than the image's
         // own pixel count; no buffer is needed when nothing is transparent.
         const std::uint64_t needed = cut.transparent >= 0 ? maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight : 0;
-        if (!allocateDescriptors(descriptors, needed)) {
-            context.messages.write(kOutOfMemoryText);
-            return Status::success();
+        if (!descriptorsFitBudget(context, needed) || !allocateDescriptors(descriptors, needed)) {
+            return Status::failure(kOutOfMemoryText);
         }
         if (Status fits = fitsAfterScan(context.counters, cut, grid, params.geometry, image, descriptors); !fits) {
             return fits;
@@ -235,7 +240,6 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
         context.messages.write(kEmptyCellNote);
     }
     writeCells(context, cut, grid, image, params, descriptors);
-    summary.complete = true;
     return Status::success();
 }
 

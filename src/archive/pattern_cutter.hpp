@@ -18,7 +18,6 @@ namespace zem {
 
 // What the run tells of an image once it is cut.
 struct CutSummary {
-    bool complete = false;  // false when the cut stopped early (out of memory, failure)
     std::uint32_t cellWidth = 0;
     std::uint32_t cellHeight = 0;
     bool remapped = false;  // the palette remap ran (8-bit images that are not converted)
@@ -29,9 +28,10 @@ struct CutSummary {
 
 // Cuts the image and appends its records, advancing the run's pattern and memory
 // totals. Uses the params' geometry, key, depth, halftone and raw-index flags; the
-// pixels are rewritten in place by the palette remap. Fails only when the image
-// cannot be stored in the archive format (too many patterns, a cell or row beyond 16
-// bits, a depth the archive does not store); nothing of the image is appended then.
+// pixels are rewritten in place by the palette remap. Fails when the image cannot be
+// stored in the archive format (too many patterns, a cell or row beyond 16 bits, a
+// depth the archive does not store) or its run descriptors do not fit the run's
+// memory budget; nothing of the image is appended then.
 Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams& params, std::string_view name,
                    CutSummary& summary);
 
@@ -47,6 +47,7 @@ inline constexpr char kPatternDataTooLargeText[] = "Pattern data too large for t
 inline constexpr char kUnsupportedDepthText[] = "Unsupported pixel depth for the archive format.";
 // Note written, like the division notes, when a cell plus its gap measures 0 pixels.
 inline constexpr char kEmptyCellNote[] = "<Cell size 0> ";
-inline constexpr char kOutOfMemoryText[] = "out of memory\n";
+// Framed failure text when the run descriptors of an image cannot be had.
+inline constexpr char kOutOfMemoryText[] = "Out of memory.";
 
 }  // namespace zem

@@ -5,6 +5,7 @@
 
 #include "archive/pattern_cutter.hpp"
 #include "driver/image_line.hpp"
+#include "driver/run_files.hpp"
 #include "driver/run_state.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/bmp_reader.hpp"
@@ -93,7 +94,7 @@ public:
         if (Status cut = cutPatterns(context, source, params, name, summary); !cut) {
             return cut;
         }
-        if (sequence == 0 && summary.complete) {
+        if (sequence == 0) {
             writeImageProgress(context, summary);
         }
         return Status::success();
@@ -109,6 +110,9 @@ private:
 }  // namespace
 
 Status convertImage(RunState& run, std::string_view path, bool withSymbols) {
+    if (Status refused = refuseRunFileAsImage(run, path); !refused) {
+        return refused;
+    }
     const ImageReader& reader = readerFor(path);
     if (Status accepted = reader.check(run.params); !accepted) {
         return accepted;

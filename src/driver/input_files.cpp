@@ -9,21 +9,27 @@ File InputFiles::record(File file, std::string_view path) {
     return file;
 }
 
-File InputFiles::openImage(std::string_view path) {
+std::vector<std::string> InputFiles::imageCandidates(std::string_view path) const {
+    std::vector<std::string> candidates;
     if (path.size() <= kMaxImagePath) {
-        lastTried_.assign(path);
-        File file = File::openRead(path);
-        if (file) {
-            return record(std::move(file), path);
-        }
+        candidates.emplace_back(path);
     }
     std::string joined = settingsPrefix_;
     joined.append(path);
-    if (joined.size() > kMaxImagePath) {
-        return File();
+    if (joined.size() <= kMaxImagePath) {
+        candidates.push_back(std::move(joined));
     }
-    lastTried_ = joined;
-    return record(File::openRead(joined), joined);
+    return candidates;
+}
+
+File InputFiles::openImage(std::string_view path) {
+    for (std::string& candidate : imageCandidates(path)) {
+        lastTried_ = candidate;
+        if (File file = File::openRead(candidate)) {
+            return record(std::move(file), candidate);
+        }
+    }
+    return File();
 }
 
 File InputFiles::openArchive(std::string_view path) {

@@ -21,8 +21,10 @@ public:
     void setSettingsPrefix(std::string prefix) { settingsPrefix_ = std::move(prefix); }
     const std::string& settingsPrefix() const { return settingsPrefix_; }
 
-    // Opens an image as written, then once more with the settings directory in front.
-    // Paths longer than kMaxImagePath count as not openable.
+    // The files an image path names, in the order they are tried: as written, then
+    // with the settings directory in front; paths longer than kMaxImagePath are left out.
+    std::vector<std::string> imageCandidates(std::string_view path) const;
+    // Opens the first of the image's candidates that opens.
     File openImage(std::string_view path);
     // Opens a palette archive as written.
     File openArchive(std::string_view path);

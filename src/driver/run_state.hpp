@@ -15,6 +15,7 @@
 #include "archive/cut_context.hpp"
 #include "archive/image_params.hpp"
 #include "driver/input_files.hpp"
+#include "driver/run_files.hpp"
 #include "driver/symbol_file.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
@@ -44,6 +45,7 @@ struct RunState {
 
     std::string archivePath;
     std::string symbolPath;
+    RunFiles files;        // the run's files by role; the outputs being written whole
     std::string baseName;  // the settings file's name, upper-cased, made an identifier
 
     RunCounters counters;
@@ -53,7 +55,7 @@ struct RunState {
     ReaderMemory readers;
     InputFiles inputs;
 
-    CutContext cutContext() { return CutContext{registry, archive, messages, counters}; }
+    CutContext cutContext() { return CutContext{registry, archive, messages, counters, readers.maxImageBytes}; }
 };
 
 // The text after which the identification line's version and copyright follow.

@@ -22,7 +22,9 @@ public:
 
     // Sends messages to another stream (the error file); the console stays.
     void redirect(TextWriter& messages) { messages_ = &messages; }
+    bool redirected() const { return messages_ != console_; }
     TextWriter& stream() { return *messages_; }
+    TextWriter& console() { return *console_; }
 
     std::int32_t verbosity() const { return verbosity_; }
     void setVerbosity(std::int32_t verbosity) { verbosity_ = verbosity; }
