@@ -39,7 +39,7 @@ void keyColor(ImageParams& s, std::uint8_t red, std::uint8_t green, std::uint8_t
     s.key.color = {blue, green, red, 0};
 }
 
-const std::vector<ParamsCase>& specCases() {
+const std::vector<ParamsCase>& paramsCases() {
     static const std::vector<ParamsCase> cases = {
         // "%" geometry, every form
         {{"%32"}, [](ImageParams& s) { cells(s, 32, 32); }},
@@ -177,8 +177,8 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TEST(Statements, EachStatementGivesItsImageSpec) {
-    for (const ParamsCase& c : specCases()) {
+TEST(Statements, EachStatementGivesItsImageParams) {
+    for (const ParamsCase& c : paramsCases()) {
         StatementHarness h;
         for (const std::string& line : c.lines) {
             EXPECT_TRUE(interpretLine(h.run, line)) << line;
