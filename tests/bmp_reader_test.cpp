@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/run_state.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/sjis_messages.hpp"
+#include "readers/bmp_header.hpp"
 #include "readers/reader_texts.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/dither_reference.hpp"
@@ -211,6 +213,62 @@ TEST(BmpReader, HeaderChecksInTheirOrder) {
         options.halftone = c.converting;
         EXPECT_FALSE(h.load(f, options).has_value()) << c.what;
         EXPECT_EQ(h.messages, abortLine(c.message)) << c.what;
+    }
+}
+
+TEST(BmpHeader, EachCheckOnItsOwn) {
+    BmpHeaders good;
+    good.magic = {'B', 'M'};
+    good.headerSize = 40;
+    good.width = 3;
+    good.height = -2;
+    good.planes = 1;
+    good.bitCount = 8;
+    struct Case {
+        const char* what;
+        void (*change)(BmpHeaders&);
+        bool converting;
+        const char* failure;  // null: accepted
+    };
+    const std::vector<Case> cases = {
+        {"as made", [](BmpHeaders&) {}, false, nullptr},
+        {"magic",
+         [](BmpHeaders& h) {
+             h.magic = {'B', 'A'};
+         },
+         false, sjis::kBmpInvalid},
+        {"short info header", [](BmpHeaders& h) { h.headerSize = 39; }, false, sjis::kBmpInvalid},
+        {"two planes", [](BmpHeaders& h) { h.planes = 2; }, false, sjis::kBmpUnsupportedColors},
+        {"24 bits indexed", [](BmpHeaders& h) { h.bitCount = 24; }, false, sjis::kBmpUnsupportedColors},
+        {"24 bits converting", [](BmpHeaders& h) { h.bitCount = 24; }, true, nullptr},
+        {"32 bits converting", [](BmpHeaders& h) { h.bitCount = 32; }, true, sjis::kBmpUnsupportedColors},
+        {"compressed", [](BmpHeaders& h) { h.compression = 1; }, false, sjis::kBmpCompressed},
+        {"width 0", [](BmpHeaders& h) { h.width = 0; }, false, sjis::kBmpInvalid},
+        {"height 0", [](BmpHeaders& h) { h.height = 0; }, false, sjis::kBmpInvalid},
+        // The order of the checks decides which line a file with two faults gets.
+        {"planes before depth", [](BmpHeaders& h) { h.planes = 0, h.bitCount = 2; }, false,
+         sjis::kBmpUnsupportedColors},
+        {"depth before compression", [](BmpHeaders& h) { h.bitCount = 16, h.compression = 3; }, false,
+         sjis::kBmpUnsupportedColors},
+        {"compression before size", [](BmpHeaders& h) { h.compression = 1, h.width = -1; }, false,
+         sjis::kBmpCompressed},
+    };
+    for (const Case& c : cases) {
+        BmpHeaders headers = good;
+        c.change(headers);
+        const Status status = checkBmpHeaders(headers, c.converting);
+        EXPECT_EQ(status.ok(), c.failure == nullptr) << c.what;
+        if (c.failure != nullptr) {
+            EXPECT_EQ(status.text(), c.failure) << c.what;
+        }
+    }
+    // The table entries: colors used when in range, else the whole table.
+    for (const auto& [bits, used, entries] : std::vector<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>>{
+             {1, 0, 2}, {4, 3, 3}, {4, 17, 16}, {8, 256, 256}, {24, 5, 0}}) {
+        BmpHeaders headers = good;
+        headers.bitCount = bits;
+        headers.colorsUsed = used;
+        EXPECT_EQ(bmpTableEntries(headers), entries) << bits << " bits, " << used << " used";
     }
 }
 
