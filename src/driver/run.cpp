@@ -24,7 +24,7 @@ constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %l
 constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
 constexpr char kReadErrorFormat[] = "Error: '%s' could not be read.\n";
 
-void writeUsage(TextWriter& out) {
+void writeUsage(MessageSink& out) {
     out.write(kIdentification);
     out.write("\n");
     out.write(kUsageLine);
@@ -52,8 +52,8 @@ void processSettings(RunState& run, File& settings) {
     bool continuesComment = false;
     while (reader.readPiece(piece)) {
         const bool continuation = continuesComment;
-        if (run.verbosity >= 2) {
-            run.messages->print("%s", std::string(untilNul(piece)).c_str());
+        if (run.messages.verbosity() >= 2) {
+            run.messages.print("%s", std::string(untilNul(piece)).c_str());
         }
         const std::string_view line = trimLineEnd(untilNul(piece));
         // A comment is a comment to its end: the pieces of a long comment line are
@@ -63,7 +63,8 @@ void processSettings(RunState& run, File& settings) {
         if (isComment) {
             continue;
         }
-        if (!interpretLine(run, line)) {
+        if (Status interpreted = interpretLine(run, line); !interpreted) {
+            run.messages.report(interpreted);
             run.failed = true;
             return;
         }
@@ -71,12 +72,12 @@ void processSettings(RunState& run, File& settings) {
 }
 
 void finishRun(RunState& run) {
-    if (run.patternTotal > 0) {
-        run.symbols->writeEpilogue(run.patternTotal);
-        run.messages->print(kTotalsFormat, run.patternTotal, run.registry.count() - 1,
-                            static_cast<long>(run.memoryTotal));
+    if (run.counters.patternTotal > 0) {
+        run.symbols->writeEpilogue(run.counters.patternTotal);
+        run.messages.print(kTotalsFormat, run.counters.patternTotal, run.registry.count() - 1,
+                           static_cast<long>(run.counters.memoryTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
-            run.messages->write(sjis::kTooManyColors);
+            run.messages.write(sjis::kTooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
@@ -84,7 +85,7 @@ void finishRun(RunState& run) {
     } else {
         run.symbols->writeEmptyEpilogue();
     }
-    writeHeaderAndPalette(run);
+    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
 }
 
 // Closes both outputs; on a failed write reports it and marks the run failed.
@@ -92,10 +93,10 @@ void closeOutputs(RunState& run) {
     const bool archiveOk = run.archive.finish();
     const bool symbolsOk = run.symbolStream->finish();
     if (!archiveOk) {
-        run.messages->print(kWriteErrorFormat, run.archivePath.c_str());
+        run.messages.print(kWriteErrorFormat, run.archivePath.c_str());
     }
     if (!symbolsOk) {
-        run.messages->print(kWriteErrorFormat, run.symbolPath.c_str());
+        run.messages.print(kWriteErrorFormat, run.symbolPath.c_str());
     }
     if (!archiveOk || !symbolsOk) {
         run.failed = true;
@@ -103,8 +104,8 @@ void closeOutputs(RunState& run) {
 }
 
 int failWithUsage(RunState& run, const char* format, const std::string& path) {
-    run.messages->print(format, path.c_str());
-    writeUsage(*run.messages);
+    run.messages.print(format, path.c_str());
+    writeUsage(run.messages);
     return kExitFailure;
 }
 
@@ -151,17 +152,17 @@ int convert(RunState& run, const std::string& settingsPath) {
         return kExitFailure;
     }
 
-    writeHeaderAndPalette(run);
+    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
     run.baseName = identifierSafe(upperAscii(parts.name));
-    run.basePrefix = parts.drive + parts.directory;
+    run.inputs.setSettingsPrefix(parts.drive + parts.directory);
     run.symbols.emplace(*run.symbolStream, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, run.baseName);
     run.symbols->writePrologue(kIdentification);
     run.registry.blankReservedColors();
-    run.spec = ImageSpec{};
+    run.params = ImageParams{};
 
     processSettings(run, settings);
     if (std::ferror(settings.get()) != 0) {
-        run.messages->print(kReadErrorFormat, settingsPath.c_str());
+        run.messages.print(kReadErrorFormat, settingsPath.c_str());
         run.failed = true;
     }
     finishRun(run);
@@ -177,10 +178,10 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.readers.maxImageBytes = limits.maxImageBytes;
     const std::optional<CommandLine> line = parseCommandLine(args);
     if (!line) {
-        writeUsage(console);
+        writeUsage(run.messages);
         return kExitFailure;
     }
-    run.verbosity = line->verbosity;
+    run.messages.setVerbosity(line->verbosity);
     run.pascal = line->pascal;
 
     if (line->rest.size() == 1) {
@@ -188,20 +189,19 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
                                            outputPathsFor(settingsPath, run.pascal));
         if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles)) {
-            console.write(*conflict);
+            run.messages.consoleWrite(*conflict);
             return kExitFailure;
         }
     }
 
     ErrorFile errorFile = openErrorFile(line->errorFile);
     if (errorFile.writer) {
-        run.messages = errorFile.writer.get();
-        run.registry.setWarningStream(run.messages);
+        run.messages.redirect(*errorFile.writer);
     }
 
     int status = kExitFailure;
     if (line->rest.size() != 1) {
-        writeUsage(*run.messages);
+        writeUsage(run.messages);
     } else {
         status = convert(run, line->rest.front());
     }
