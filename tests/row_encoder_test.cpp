@@ -151,6 +151,12 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
         EXPECT_EQ(test::readBytes(path), expected) << label;
         {
             BinaryWriter out(File::create(path));
+            writeScannedRunRows(cell.data(), c.width * bytes, kHeight, rowStep, linebytes, descriptors, out);
+            ASSERT_TRUE(out.finish());
+        }
+        EXPECT_EQ(test::readBytes(path), expected) << label << ", in one pass";
+        {
+            BinaryWriter out(File::create(path));
             writeRescannedRows(cell.data(), c.width, kHeight, rowStep, linebytes,
                                static_cast<std::int32_t>(c.transparent), static_cast<std::int32_t>(c.bitsPerPixel),
                                out);

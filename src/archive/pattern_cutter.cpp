@@ -194,7 +194,8 @@ void writeCell(CutContext& context, ImageCut& cut, const CellGrid& grid, const I
 
     writeRecordHead(cut, grid, geometry, params.key, layout, linebytes, context.archive);
     if (runCoded && descriptorsHoldCell(grid, descriptors)) {
-        writeRunRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, descriptors, context.archive);
+        writeScannedRunRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, descriptors,
+                            context.archive);
     } else if (runCoded) {
         writeRescannedRows(start, grid.cellWidth, grid.cellHeight, image.rowStep, linebytes, cut.transparent,
                            cut.bitsPerPixel, context.archive);
@@ -251,9 +252,8 @@ void writeCellsScannedAhead(CutContext& context, ImageCut& cut, const CellGrid& 
         CellRowScan& current = rows[r % 2];
         if (r + 1 < grid.rows) {
             CellRowScan& next = rows[(r + 1) % 2];
-            worker.start([&next, &scanCut, &grid, &image, r, perCell] {
-                next.scan(scanCut, grid, image, r + 1, perCell);
-            });
+            worker.start(
+                [&next, &scanCut, &grid, &image, r, perCell] { next.scan(scanCut, grid, image, r + 1, perCell); });
         }
         for (std::uint64_t c = 0; c < grid.columns; ++c) {
             writeCell(context, cut, grid, image, params, cellStart(image, grid, r, c, cut.bytesPerPixel),

@@ -88,12 +88,11 @@ std::uint32_t cellLinebytes(const ImageCut& cut, const CellGrid& grid, const std
     if (cut.transparent < 0) {
         return cut.plainLinebytes;
     }
-    const std::uint32_t scanned =
-        descriptorsHoldCell(grid, descriptors)
-            ? scanTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep, descriptors, cut.transparent,
-                                  cut.bitsPerPixel)
-            : measureTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep, cut.transparent,
-                                     cut.bitsPerPixel);
+    const std::uint32_t scanned = descriptorsHoldCell(grid, descriptors)
+                                      ? scanTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep,
+                                                            descriptors, cut.transparent, cut.bitsPerPixel)
+                                      : measureTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep,
+                                                               cut.transparent, cut.bitsPerPixel);
     if (scanned == 0) {
         return cut.plainLinebytes;
     }

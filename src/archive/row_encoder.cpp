@@ -199,6 +199,37 @@ void writeRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::ui
     }
 }
 
+void writeScannedRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
+                         std::ptrdiff_t rowStep, std::uint32_t linebytes, std::span<const RunDescriptor> descriptors,
+                         BinaryWriter& out) {
+    const std::uint64_t cellBytes = std::uint64_t{linebytes} * cellHeight;
+    std::uint8_t* room =
+        cellBytes <= BinaryWriter::kBufferSize ? out.claim(static_cast<std::size_t>(cellBytes)) : nullptr;
+    if (room == nullptr) {
+        writeRunRows(cellStart, rowBytes, cellHeight, rowStep, linebytes, descriptors, out);
+        return;
+    }
+    const RunDescriptor* segment = descriptors.data();
+    const std::uint8_t* row = cellStart;
+    for (std::uint32_t y = 0; y < cellHeight; ++y, room += linebytes) {
+        if (y > 0) {
+            row += rowStep;
+        }
+        // The scan's segments of a row cover it exactly and take at most linebytes.
+        std::uint8_t* at = room;
+        std::uint32_t offset = 0;
+        while (offset < rowBytes) {
+            storeDescriptor(at, segment->transparentBytes, segment->opaqueBytes);
+            at += kDescriptorSize;
+            offset += segment->transparentBytes;
+            at += copyPaddedTo4(at, row + offset, segment->opaqueBytes);
+            offset += segment->opaqueBytes;
+            ++segment;
+        }
+        std::memset(at, 0, static_cast<std::size_t>(room + linebytes - at));
+    }
+}
+
 void writePlainRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
                     std::ptrdiff_t rowStep, std::uint32_t linebytes, BinaryWriter& out) {
     const std::uint64_t written = std::uint64_t{kDescriptorSize} + rowBytes;

@@ -56,6 +56,14 @@ void writeRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::ui
                   std::ptrdiff_t rowStep, std::uint32_t linebytes, std::span<const RunDescriptor> descriptors,
                   BinaryWriter& out);
 
+// writeRunRows for descriptors just made by scanTransparentRuns over the same cell:
+// each row's segments cover it exactly and fit linebytes, so the rows are written in
+// one pass and, when the cell fits the writer's buffer, through one claim. The same
+// bytes as writeRunRows.
+void writeScannedRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
+                         std::ptrdiff_t rowStep, std::uint32_t linebytes, std::span<const RunDescriptor> descriptors,
+                         BinaryWriter& out);
+
 void writePlainRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
                     std::ptrdiff_t rowStep, std::uint32_t linebytes, BinaryWriter& out);
 
