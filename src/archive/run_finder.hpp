@@ -173,7 +173,8 @@ struct RowSegments {
 // The segments of a row of at most 64 pixels whose transparent pixels are the set
 // bits of `transparent`, found by bit arithmetic on the one mask word.
 template <std::uint32_t Bytes>
-RowSegments segmentsOfWord(std::uint64_t transparent, std::uint32_t pixels, RunDescriptor* out) {
+[[gnu::always_inline]] inline RowSegments segmentsOfWord(std::uint64_t transparent, std::uint32_t pixels,
+                                                         RunDescriptor* out) {
     constexpr std::uint32_t kWordBits = 64;
     const std::uint64_t valid = pixels == kWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << pixels) - 1;
     const std::uint64_t opaque = ~transparent & valid;
@@ -204,8 +205,8 @@ RowSegments segmentsOfWord(std::uint64_t transparent, std::uint32_t pixels, RunD
 }
 
 template <std::uint32_t Bytes>
-RowSegments scanRowSegments(RunFinder<Bytes>& finder, const std::uint8_t* row, std::uint32_t rowBytes,
-                            RunDescriptor* out) {
+[[gnu::always_inline]] inline RowSegments scanRowSegments(RunFinder<Bytes>& finder, const std::uint8_t* row,
+                                                          std::uint32_t rowBytes, RunDescriptor* out) {
     finder.load(row);
     constexpr std::uint32_t kWordBits = 64;
     if (finder.pixels() <= kWordBits && finder.pixels() > 0) {
