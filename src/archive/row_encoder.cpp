@@ -26,15 +26,18 @@ std::uint32_t scanRows(const std::uint8_t* cellStart, std::uint32_t cellWidth, s
     if (!finder.cellHoldsTransparent(cellStart, cellHeight, rowStep)) {
         return 0;
     }
+    // Rows of up to 64 pixels go from their one mask word straight to their segments.
+    constexpr std::uint32_t kShortRowPixels = 64;
+    const bool shortRows = cellWidth <= kShortRowPixels;
     const std::uint8_t* row = cellStart;
     std::uint64_t widest = 0;
     bool sawTransparent = false;
-    row = cellStart;
     for (std::uint32_t y = 0; y < cellHeight; ++y) {
         if (y > 0) {
             row += rowStep;
         }
-        const RowSegments found = scanRowSegments(finder, row, rowBytes, descriptors);
+        const RowSegments found = shortRows ? segmentsOfWord<Bytes>(finder.shortRowMask(row), cellWidth, descriptors)
+                                            : scanRowSegments(finder, row, rowBytes, descriptors);
         if (descriptors != nullptr) {
             descriptors += found.count;
         }

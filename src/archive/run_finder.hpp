@@ -90,6 +90,11 @@ public:
         return false;
     }
 
+    // The mask of a row of at most 64 pixels, without keeping it.
+    std::uint64_t shortRowMask(const std::uint8_t* row) const {
+        return matchable_ ? wordBits(row, 0, pixels_) : 0;
+    }
+
     // Pixels of a row, and the mask word that holds pixels 64 w .. 64 w + 63 of the
     // loaded row (bits past the row's end clear).
     std::uint32_t pixels() const {
