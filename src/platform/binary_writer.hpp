@@ -24,7 +24,7 @@ namespace zem {
 class BinaryWriter {
 public:
     // Largest piece that claim() hands out in one go.
-    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
     BinaryWriter() = default;
     explicit BinaryWriter(File file);

@@ -12,7 +12,7 @@ namespace zem {
 namespace {
 
 // Rows are read in chunks of about this many bytes (at least one row).
-constexpr std::uint64_t kReadChunkBytes = 1U << 18U;
+constexpr std::uint64_t kReadChunkBytes = 1U << 20U;
 
 // Largest image the fill will try to allocate: its palette and rows.
 constexpr std::uint64_t kMaxBlockBytes = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
