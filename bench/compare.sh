@@ -121,8 +121,10 @@ if [ "$LARGE" = 1 ]; then
   mkdir large
   "$MAKE_INPUTS" large $((2 * SIDE))
   rm -f large/sheet8.bmp large/sheet1.bmp
-  printf '*Halftone\n%%64\nbig24.bmp*\n' > large/halftone.txt
-  read -r t r < <(measure "$ZEM" -v0 large/halftone.txt)
+  # Named from the working folder: an image path is tried as written first, and
+  # big24.bmp there is the smaller picture.
+  printf '*Halftone\n%%64\nlarge/big24.bmp*\n' > large_halftone.txt
+  read -r t r < <(measure "$ZEM" -v0 large_halftone.txt)
   large_ratio="$(ratio "$t" "${zem_time[halftone]}")"
   row "zem halftone $((2 * SIDE))^2 %64" "$t" "" "" "${r} KiB" ""
   rm -rf large
