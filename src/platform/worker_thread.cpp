@@ -5,6 +5,12 @@
 
 namespace zem {
 
+#if ZEM_WORKER_THREADS
+
+bool WorkerThread::overlaps() const {
+    return thread_.joinable();
+}
+
 WorkerThread::WorkerThread() {
     if (std::thread::hardware_concurrency() < 2) {
         return;
@@ -62,5 +68,22 @@ void WorkerThread::loop() {
         return;  // stopping with nothing left to run
     }
 }
+
+#else
+
+WorkerThread::WorkerThread() = default;
+WorkerThread::~WorkerThread() = default;
+
+void WorkerThread::start(std::function<void()> job) {
+    job();
+}
+
+void WorkerThread::wait() {}
+
+bool WorkerThread::overlaps() const {
+    return false;
+}
+
+#endif
 
 }  // namespace zem

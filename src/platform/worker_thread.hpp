@@ -1,14 +1,22 @@
 // WorkerThread: one background thread that runs one job at a time, so that the next
 // rows of an image are read while the current ones are converted. `start` hands a job
-// over and `wait` blocks until it has run. On a host with one core, or when no thread
-// can be had, `start` runs the job at once and `wait` returns at once: the results are
-// the same either way, only the overlap is lost.
+// over and `wait` blocks until it has run. On a host with one core, when no thread
+// can be had, or with a standard library built without threads, `start` runs the job
+// at once and `wait` returns at once: the results are the same either way, only the
+// overlap is lost.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
+
+// libstdc++ built without a thread layer (mingw-w64's win32 model) has no std::thread.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define ZEM_WORKER_THREADS 0
+#else
+#define ZEM_WORKER_THREADS 1
+#include <condition_variable>
 #include <mutex>
 #include <thread>
+#endif
 
 namespace zem {
 
@@ -25,9 +33,10 @@ public:
     // Returns once the started job, if any, has run.
     void wait();
     // Whether jobs run on a thread of their own.
-    bool overlaps() const { return thread_.joinable(); }
+    bool overlaps() const;
 
 private:
+#if ZEM_WORKER_THREADS
     void loop();
 
     std::mutex mutex_;
@@ -36,6 +45,7 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     std::thread thread_;
+#endif
 };
 
 }  // namespace zem
