@@ -273,6 +273,13 @@ std::vector<BadCase> badCases() {
     bomb.height = 4096;
     bomb.colorType = 0;
     cases.push_back({"within the file, over the budget", test::makePng(bomb), PngFailure::outOfMemory, 8U << 20U});
+    // A text chunk that inflates past the chunk limit, and more chunks than allowed.
+    PngFixture textBomb = plain;
+    textBomb.compressedText = std::string(kPngChunkSizeLimit + 1, 'x');
+    cases.push_back({"zTXt inflating past the chunk limit", test::makePng(textBomb), PngFailure::tooLarge});
+    cases.push_back({"too many chunks", withChunks(plain, [](auto& c) {
+                         c.insert(c.begin() + 1, kPngChunkCountLimit, PngChunk{"tEXt", {'a', 0, 'b'}, std::nullopt});
+                     }), PngFailure::tooLarge});
     return cases;
 }
 

@@ -106,6 +106,15 @@ Bytes makePng(const PngFixture& f) {
         }
         check(spng_set_trns(ctx, &trns), "tRNS");
     }
+    if (f.compressedText) {
+        spng_text text{};
+        std::strcpy(text.keyword, "Comment");
+        text.type = SPNG_ZTXT;
+        std::string body = *f.compressedText;
+        text.length = body.size();
+        text.text = body.data();
+        check(spng_set_text(ctx, &text, 1), "zTXt");
+    }
     Bytes image = packImage(f);
     check(spng_encode_image(ctx, image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), "encode");
     std::size_t length = 0;

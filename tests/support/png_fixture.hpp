@@ -28,6 +28,8 @@ struct PngFixture {
     std::optional<std::array<std::uint16_t, 3>> keyColor;
     // width x height x channels samples at the file's depth, top row first; missing ones are 0.
     std::vector<std::uint16_t> samples;
+    // When set, a zTXt chunk holding this text, deflated by the encoder.
+    std::optional<std::string> compressedText;
 };
 
 // The channels of a PNG color type.
