@@ -84,14 +84,13 @@ TEST_P(PngLayout, RowsAndTableMatchTheBmpOfTheSamePicture) {
 }
 
 const TypeCase kTypes[] = {
-    {3, 1, 1}, {3, 2, 4}, {3, 4, 4}, {3, 8, 8},                 // palette
-    {0, 1, 1}, {0, 2, 4}, {0, 4, 4}, {0, 8, 8}, {0, 16, 8},     // grey
+    {3, 1, 1},  {3, 2, 4},   {3, 4, 4},  {3, 8, 8},                             // palette
+    {0, 1, 1},  {0, 2, 4},   {0, 4, 4},  {0, 8, 8},   {0, 16, 8},               // grey
     {2, 8, 24}, {2, 16, 24}, {4, 8, 24}, {4, 16, 24}, {6, 8, 24}, {6, 16, 24},  // true color, alpha
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryTypeDepthAndInterlace, PngLayout,
-                         ::testing::Combine(::testing::ValuesIn(kTypes), ::testing::Bool()),
-                         [](const auto& info) {
+                         ::testing::Combine(::testing::ValuesIn(kTypes), ::testing::Bool()), [](const auto& info) {
                              const TypeCase& t = std::get<0>(info.param);
                              return "type" + std::to_string(t.colorType) + "_depth" + std::to_string(t.depth) +
                                     (std::get<1>(info.param) ? "_adam7" : "_plain");
@@ -158,8 +157,12 @@ TEST(PngTransparency, AlphaBelow128AndTheTrnsColorMarkTheMask) {
         {"grey-alpha16", 4, 16, {9, 0x7F00, 9, 0x8000, 9, 0, 9, 0xFFFF}, std::nullopt, {1, 0, 1, 0}},
         {"rgb8-key", 2, 8, {10, 20, 30, 10, 20, 31, 10, 20, 30, 0, 0, 0}, {{10, 20, 30}}, {1, 0, 1, 0}},
         // 16 bits compare the whole sample: the same high bytes do not match.
-        {"rgb16-key", 2, 16, {0x0A01, 0x1402, 0x1E03, 0x0A00, 0x1402, 0x1E03, 0x0A01, 0x1402, 0x1E03, 0, 0, 0},
-         {{0x0A01, 0x1402, 0x1E03}}, {1, 0, 1, 0}},
+        {"rgb16-key",
+         2,
+         16,
+         {0x0A01, 0x1402, 0x1E03, 0x0A00, 0x1402, 0x1E03, 0x0A01, 0x1402, 0x1E03, 0, 0, 0},
+         {{0x0A01, 0x1402, 0x1E03}},
+         {1, 0, 1, 0}},
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,51 +224,68 @@ std::vector<BadCase> badCases() {
     cases.push_back({"cut in IDAT", cut(good, 40), PngFailure::truncated});
     cases.push_back({"no IEND", cut(good, 12), PngFailure::truncated});
     cases.push_back({"IHDR checksum", withChunks(plain, [](auto& c) { c[0].crc = 1; }), PngFailure::badCrc});
-    cases.push_back({"IDAT checksum",
-                     withChunks(plain, [](auto& c) { c[findChunk(c, "IDAT")].crc = 1; }), PngFailure::badCrc});
-    cases.push_back({"IDAT before PLTE", withChunks(plain, [](auto& c) {
-                         std::swap(c[findChunk(c, "PLTE")], c[findChunk(c, "IDAT")]);
-                     }), PngFailure::badChunkOrder});
-    cases.push_back({"no PLTE", withChunks(plain, [](auto& c) { c.erase(c.begin() + 1); }),
+    cases.push_back(
+        {"IDAT checksum", withChunks(plain, [](auto& c) { c[findChunk(c, "IDAT")].crc = 1; }), PngFailure::badCrc});
+    cases.push_back({"IDAT before PLTE",
+                     withChunks(plain, [](auto& c) { std::swap(c[findChunk(c, "PLTE")], c[findChunk(c, "IDAT")]); }),
                      PngFailure::badChunkOrder});
-    cases.push_back({"PLTE after tRNS and again", withChunks(plain, [](auto& c) {
-                         c.insert(c.begin() + 2, PngChunk{"tRNS", {0, 255}, std::nullopt});
-                         c.insert(c.begin() + 3, c[1]);
-                     }), PngFailure::badChunkOrder});
-    cases.push_back({"IHDR not first", withChunks(plain, [](auto& c) {
-                         c.insert(c.begin(), PngChunk{"tEXt", Bytes(13, 'a'), std::nullopt});
-                     }), PngFailure::badChunkOrder});
+    cases.push_back({"no PLTE", withChunks(plain, [](auto& c) { c.erase(c.begin() + 1); }), PngFailure::badChunkOrder});
+    cases.push_back({"PLTE after tRNS and again",
+                     withChunks(plain,
+                                [](auto& c) {
+                                    c.insert(c.begin() + 2, PngChunk{"tRNS", {0, 255}, std::nullopt});
+                                    c.insert(c.begin() + 3, c[1]);
+                                }),
+                     PngFailure::badChunkOrder});
+    cases.push_back({"IHDR not first",
+                     withChunks(plain,
+                                [](auto& c) {
+                                    c.insert(c.begin(), PngChunk{"tEXt", Bytes(13, 'a'), std::nullopt});
+                                }),
+                     PngFailure::badChunkOrder});
     cases.push_back({"depth 3", withChunks(plain, [](auto& c) { setIhdr(c, 8, 3); }), PngFailure::unsupportedType});
-    cases.push_back({"palette at 16 bits", withChunks(plain, [](auto& c) { setIhdr(c, 8, 16); }),
+    cases.push_back(
+        {"palette at 16 bits", withChunks(plain, [](auto& c) { setIhdr(c, 8, 16); }), PngFailure::unsupportedType});
+    cases.push_back(
+        {"color type 5", withChunks(plain, [](auto& c) { setIhdr(c, 9, 5); }), PngFailure::unsupportedType});
+    cases.push_back(
+        {"interlace method 2", withChunks(plain, [](auto& c) { setIhdr(c, 12, 2); }), PngFailure::unsupportedType});
+    cases.push_back({"unknown critical chunk",
+                     withChunks(plain,
+                                [](auto& c) {
+                                    c.insert(c.begin() + 2, PngChunk{"ZEMx", {1, 2, 3}, std::nullopt});
+                                }),
                      PngFailure::unsupportedType});
-    cases.push_back({"color type 5", withChunks(plain, [](auto& c) { setIhdr(c, 9, 5); }),
-                     PngFailure::unsupportedType});
-    cases.push_back({"interlace method 2", withChunks(plain, [](auto& c) { setIhdr(c, 12, 2); }),
-                     PngFailure::unsupportedType});
-    cases.push_back({"unknown critical chunk", withChunks(plain, [](auto& c) {
-                         c.insert(c.begin() + 2, PngChunk{"ZEMx", {1, 2, 3}, std::nullopt});
-                     }), PngFailure::unsupportedType});
     // Width 2^24 + 1: over the image limit.
-    cases.push_back({"wider than the limit", withChunks(plain, [](auto& c) {
-                         setIhdr(c, 0, 1);
-                         setIhdr(c, 1, 0);
-                         setIhdr(c, 2, 0);
-                         setIhdr(c, 3, 1);
-                     }), PngFailure::tooLarge});
+    cases.push_back({"wider than the limit",
+                     withChunks(plain,
+                                [](auto& c) {
+                                    setIhdr(c, 0, 1);
+                                    setIhdr(c, 1, 0);
+                                    setIhdr(c, 2, 0);
+                                    setIhdr(c, 3, 1);
+                                }),
+                     PngFailure::tooLarge});
     // 100000 x 100000 in a file of a few hundred bytes: it cannot inflate that far.
-    cases.push_back({"100000 x 100000 in a small file", withChunks(plain, [](auto& c) {
-                         for (std::size_t at : {0U, 4U}) {
-                             setIhdr(c, at + 1, 0x01);
-                             setIhdr(c, at + 2, 0x86);
-                             setIhdr(c, at + 3, 0xA0);
-                         }
-                     }), PngFailure::truncated});
+    cases.push_back({"100000 x 100000 in a small file",
+                     withChunks(plain,
+                                [](auto& c) {
+                                    for (std::size_t at : {0U, 4U}) {
+                                        setIhdr(c, at + 1, 0x01);
+                                        setIhdr(c, at + 2, 0x86);
+                                        setIhdr(c, at + 3, 0xA0);
+                                    }
+                                }),
+                     PngFailure::truncated});
     cases.push_back({"zero width", withChunks(plain, [](auto& c) { setIhdr(c, 3, 0); }), PngFailure::corrupt});
-    cases.push_back({"image data not deflate", withChunks(plain, [](auto& c) {
-                         PngChunk& idat = c[findChunk(c, "IDAT")];
-                         std::fill(idat.data.begin() + 2, idat.data.end(), 0xFF);
-                         idat.crc.reset();
-                     }), PngFailure::corrupt});
+    cases.push_back({"image data not deflate",
+                     withChunks(plain,
+                                [](auto& c) {
+                                    PngChunk& idat = c[findChunk(c, "IDAT")];
+                                    std::fill(idat.data.begin() + 2, idat.data.end(), 0xFF);
+                                    idat.crc.reset();
+                                }),
+                     PngFailure::corrupt});
     // 4096 x 4096 zero bytes deflate to about 16 KiB: the file can hold them, the
     // budget cannot.
     PngFixture bomb;
@@ -277,9 +297,13 @@ std::vector<BadCase> badCases() {
     PngFixture textBomb = plain;
     textBomb.compressedText = std::string(kPngChunkSizeLimit + 1, 'x');
     cases.push_back({"zTXt inflating past the chunk limit", test::makePng(textBomb), PngFailure::tooLarge});
-    cases.push_back({"too many chunks", withChunks(plain, [](auto& c) {
-                         c.insert(c.begin() + 1, kPngChunkCountLimit, PngChunk{"tEXt", {'a', 0, 'b'}, std::nullopt});
-                     }), PngFailure::tooLarge});
+    cases.push_back(
+        {"too many chunks",
+         withChunks(plain,
+                    [](auto& c) {
+                        c.insert(c.begin() + 1, kPngChunkCountLimit, PngChunk{"tEXt", {'a', 0, 'b'}, std::nullopt});
+                    }),
+         PngFailure::tooLarge});
     return cases;
 }
 

@@ -259,8 +259,7 @@ void convertTrueColorRow(const RowPlan& plan, const std::uint8_t* in, std::uint8
     std::memset(out, 0, stride - used);
 }
 
-using TrueColorConverter = void (*)(const RowPlan&, const std::uint8_t*, std::uint8_t*, std::uint64_t,
-                                    std::uint8_t*);
+using TrueColorConverter = void (*)(const RowPlan&, const std::uint8_t*, std::uint8_t*, std::uint64_t, std::uint8_t*);
 
 TrueColorConverter trueColorConverter(std::uint32_t sampleBytes, std::uint32_t channels) {
     const bool wide = sampleBytes == 2;

@@ -96,9 +96,7 @@ struct PngImage {
 
     static constexpr bool kTopDown = true;
     const std::uint8_t* row(std::uint32_t y) const { return rows.data() + y * header.stride; }
-    const std::uint8_t* maskRow(std::uint32_t y) const {
-        return alphaMask.data() + std::uint64_t{y} * header.width;
-    }
+    const std::uint8_t* maskRow(std::uint32_t y) const { return alphaMask.data() + std::uint64_t{y} * header.width; }
 };
 
 // One decode: open a source (which reads the header chunks), look at the header,
