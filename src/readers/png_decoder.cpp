@@ -175,8 +175,10 @@ void fillGreyRamp(PngHeader& header) {
 
 // ---------------------------------------------------------------- row conversion
 
+}  // namespace
+
 // How one stored row becomes a delivered row.
-struct RowPlan {
+struct PngRowPlan {
     std::uint32_t width = 0;
     std::uint32_t sourceBits = 0;  // per pixel, indexed images only
     std::uint32_t outputBits = 0;
@@ -187,6 +189,8 @@ struct RowPlan {
     std::uint32_t channels = 3;
     std::array<std::uint16_t, 3> key{};  // the tRNS color: red, green, blue
 };
+
+namespace {
 
 std::uint32_t unpackedAt(const std::uint8_t* row, std::uint32_t bits, std::uint32_t x) {
     if (bits == 8) {
@@ -200,7 +204,7 @@ std::uint32_t unpackedAt(const std::uint8_t* row, std::uint32_t bits, std::uint3
     return (row[x / perByte] >> shift) & ((1U << bits) - 1);
 }
 
-void convertIndexedRow(const RowPlan& plan, const std::uint8_t* in, std::uint8_t* out, std::uint64_t stride) {
+void convertIndexedRow(const PngRowPlan& plan, const std::uint8_t* in, std::uint8_t* out, std::uint64_t stride) {
     const std::uint64_t used = rowBytes(plan.width, plan.outputBits, false);
     if (plan.copyAsIs) {
         std::memcpy(out, in, used);
@@ -231,7 +235,7 @@ std::uint32_t sampleAt(const std::uint8_t* p) {
 }
 
 template <std::uint32_t SampleBytes, std::uint32_t Channels>
-void convertTrueColorRow(const RowPlan& plan, const std::uint8_t* in, std::uint8_t* out, std::uint64_t stride,
+void convertTrueColorRow(const PngRowPlan& plan, const std::uint8_t* in, std::uint8_t* out, std::uint64_t stride,
                          std::uint8_t* mask) {
     constexpr std::uint32_t kPixelBytes = SampleBytes * Channels;
     constexpr bool kGrey = Channels <= 2;
@@ -259,7 +263,8 @@ void convertTrueColorRow(const RowPlan& plan, const std::uint8_t* in, std::uint8
     std::memset(out, 0, stride - used);
 }
 
-using TrueColorConverter = void (*)(const RowPlan&, const std::uint8_t*, std::uint8_t*, std::uint64_t, std::uint8_t*);
+using TrueColorConverter = void (*)(const PngRowPlan&, const std::uint8_t*, std::uint8_t*, std::uint64_t,
+                                    std::uint8_t*);
 
 TrueColorConverter trueColorConverter(std::uint32_t sampleBytes, std::uint32_t channels) {
     const bool wide = sampleBytes == 2;
@@ -273,9 +278,9 @@ TrueColorConverter trueColorConverter(std::uint32_t sampleBytes, std::uint32_t c
     }
 }
 
-RowPlan planRows(const PngHeader& header, const std::array<bool, kPngTableEntries>& foldedEntries,
-                 const std::array<std::uint16_t, 3>& key) {
-    RowPlan plan;
+PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPngTableEntries>& foldedEntries,
+                    const std::array<std::uint16_t, 3>& key) {
+    PngRowPlan plan;
     plan.width = header.width;
     plan.outputBits = header.bitsPerPixel;
     if (header.indexed()) {
@@ -449,50 +454,101 @@ void PngDecoder::readTransparency(const std::uint8_t* alphas, std::uint32_t coun
     }
 }
 
+std::optional<std::uint64_t> PngDecoder::storedImageBytes() const {
+    if (!header_.interlaced) {
+        return 0;
+    }
+    std::size_t stored = 0;
+    if (spng_decoded_image_size(context_.get(), SPNG_FMT_RAW, &stored) != SPNG_OK) {
+        return std::nullopt;
+    }
+    return stored;
+}
+
 std::optional<std::uint64_t> PngDecoder::decodeBytes() const {
     const auto rows = checkedMul(header_.stride, header_.height);
     const auto mask = checkedMul(header_.hasAlphaMask ? header_.width : 0U, header_.height);
-    std::size_t stored = 0;
-    if (header_.interlaced && spng_decoded_image_size(context_.get(), SPNG_FMT_RAW, &stored) != SPNG_OK) {
-        return std::nullopt;
-    }
-    if (!rows || !mask) {
+    const auto stored = storedImageBytes();
+    if (!rows || !mask || !stored) {
         return std::nullopt;
     }
     const auto both = checkedAdd(*rows, *mask);
-    return both ? checkedAdd(*both, stored) : std::nullopt;
+    return both ? checkedAdd(*both, *stored) : std::nullopt;
 }
 
-// Hands every stored row, with its number (0 = top), to `deliver`: row by row as they
-// are inflated, or, for an interlaced image, once all seven passes are in `stored`.
-template <typename DeliverRow>
-PngFailure PngDecoder::decodeRows(std::vector<std::uint8_t>& stored, DeliverRow&& deliver) {
+PngFailure PngDecoder::startRows(std::uint64_t memoryBudget) {
+    if (!opened_ || plan_) {
+        return PngFailure::corrupt;
+    }
+    const auto stored = storedImageBytes();
+    if (!stored || *stored > memoryBudget) {
+        return PngFailure::outOfMemory;
+    }
+    const std::uint64_t storedBits = std::uint64_t{channelCount(header_.colorType)} * header_.bitDepth;
+    try {
+        plan_ = std::make_unique<PngRowPlan>(planRows(header_, foldedEntries_, keyColor_));
+        stored_.resize(header_.interlaced ? *stored : rowBytes(header_.width, storedBits, false));
+    } catch (const std::bad_alloc&) {
+        return PngFailure::outOfMemory;
+    }
     spng_ctx* context = context_.get();
     if (header_.interlaced) {
-        if (const int error = spng_decode_image(context, stored.data(), stored.size(), SPNG_FMT_RAW, 0)) {
-            return failureFromSpng(error);
-        }
-        const std::size_t storedStride = stored.size() / header_.height;
-        for (std::uint32_t y = 0; y < header_.height; ++y) {
-            deliver(stored.data() + y * storedStride, y);
-        }
-        return PngFailure::none;
+        // The seven passes have to be in before any whole row is.
+        return failureFromSpng(spng_decode_image(context, stored_.data(), stored_.size(), SPNG_FMT_RAW, 0));
     }
-    if (const int error = spng_decode_image(context, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE)) {
-        return failureFromSpng(error);
+    return failureFromSpng(spng_decode_image(context, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE));
+}
+
+const std::uint8_t* PngDecoder::nextStoredRow(PngFailure& failure) {
+    if (header_.interlaced) {
+        const std::size_t storedStride = stored_.size() / header_.height;
+        return stored_.data() + std::size_t{nextRow_} * storedStride;
     }
-    int error = SPNG_OK;
-    while (error == SPNG_OK) {
-        spng_row_info info{};
-        if ((error = spng_get_row_info(context, &info)) != SPNG_OK) {
-            break;
-        }
-        error = spng_decode_row(context, stored.data(), stored.size());
-        if ((error == SPNG_OK || error == SPNG_EOI) && info.row_num < header_.height) {
-            deliver(stored.data(), info.row_num);
-        }
+    spng_ctx* context = context_.get();
+    spng_row_info info{};
+    int error = spng_get_row_info(context, &info);
+    if (error == SPNG_OK && info.row_num != nextRow_) {
+        error = SPNG_EINTERNAL;
     }
-    return error == SPNG_EOI ? PngFailure::none : failureFromSpng(error);
+    if (error == SPNG_OK) {
+        error = spng_decode_row(context, stored_.data(), stored_.size());
+    }
+    // The last row ends the image data.
+    const bool last = nextRow_ + 1 == header_.height;
+    if (error != SPNG_OK && !(error == SPNG_EOI && last)) {
+        failure = error == SPNG_EOI ? PngFailure::corrupt : failureFromSpng(error);
+        return nullptr;
+    }
+    return stored_.data();
+}
+
+PngFailure PngDecoder::readRow(std::span<std::uint8_t> row, std::span<std::uint8_t> mask) {
+    if (!plan_ || nextRow_ >= header_.height || row.size() < header_.stride ||
+        (header_.hasAlphaMask && mask.size() < header_.width)) {
+        return PngFailure::corrupt;
+    }
+    PngFailure failure = PngFailure::none;
+    const std::uint8_t* stored = nextStoredRow(failure);
+    if (stored == nullptr) {
+        return failure;
+    }
+    if (header_.indexed()) {
+        convertIndexedRow(*plan_, stored, row.data(), header_.stride);
+    } else {
+        trueColorConverter(plan_->sampleBytes, plan_->channels)(*plan_, stored, row.data(), header_.stride,
+                                                                header_.hasAlphaMask ? mask.data() : nullptr);
+    }
+    ++nextRow_;
+    return PngFailure::none;
+}
+
+PngFailure PngDecoder::finish() {
+    if (!plan_ || nextRow_ != header_.height) {
+        return PngFailure::corrupt;
+    }
+    stored_ = std::vector<std::uint8_t>();
+    // The chunks after the image data, up to IEND: a file cut there is truncated too.
+    return failureFromSpng(spng_decode_chunks(context_.get()));
 }
 
 PngFailure PngDecoder::decode(std::uint64_t memoryBudget, PngImage& image) {
@@ -503,42 +559,31 @@ PngFailure PngDecoder::decode(std::uint64_t memoryBudget, PngImage& image) {
     if (!bytes || *bytes > memoryBudget) {
         return PngFailure::outOfMemory;
     }
-    const std::uint64_t storedBits = std::uint64_t{channelCount(header_.colorType)} * header_.bitDepth;
-    std::vector<std::uint8_t> stored;
     try {
         image.header = header_;
         image.rows = ByteBlock(static_cast<std::size_t>(header_.stride * header_.height));
         if (header_.hasAlphaMask) {
             image.alphaMask = ByteBlock(static_cast<std::size_t>(std::uint64_t{header_.width} * header_.height));
         }
-        std::size_t storedBytes = rowBytes(header_.width, storedBits, false);
-        if (header_.interlaced) {
-            spng_decoded_image_size(context_.get(), SPNG_FMT_RAW, &storedBytes);
-        }
-        stored.resize(storedBytes);
     } catch (const std::bad_alloc&) {
         return PngFailure::outOfMemory;
     }
-    const RowPlan plan = planRows(header_, foldedEntries_, keyColor_);
-    const TrueColorConverter converter =
-        header_.indexed() ? nullptr : trueColorConverter(plan.sampleBytes, plan.channels);
-    const std::uint64_t stride = header_.stride;
-    std::uint8_t* rows = image.rows.data();
-    std::uint8_t* mask = image.alphaMask.data();
-    const PngFailure failure = decodeRows(stored, [&](const std::uint8_t* storedRow, std::uint32_t y) {
-        std::uint8_t* out = rows + y * stride;
-        if (converter == nullptr) {
-            convertIndexedRow(plan, storedRow, out, stride);
-        } else {
-            converter(plan, storedRow, out, stride, mask == nullptr ? nullptr : mask + std::uint64_t{y} * plan.width);
-        }
-    });
-    if (failure != PngFailure::none) {
+    if (const PngFailure failure = startRows(memoryBudget); failure != PngFailure::none) {
         return failure;
     }
-    // The chunks after the image data, up to IEND: a file cut there is truncated too.
-    return failureFromSpng(spng_decode_chunks(context_.get()));
+    const std::size_t maskBytes = header_.hasAlphaMask ? header_.width : 0U;
+    for (std::uint32_t y = 0; y < header_.height; ++y) {
+        std::uint8_t* mask = header_.hasAlphaMask ? image.alphaMask.data() + std::uint64_t{y} * header_.width : nullptr;
+        const PngFailure failure = readRow(
+            {image.rows.data() + y * header_.stride, static_cast<std::size_t>(header_.stride)}, {mask, maskBytes});
+        if (failure != PngFailure::none) {
+            return failure;
+        }
+    }
+    return finish();
 }
+
+PngDecoder::PngDecoder(PngDecoder&&) noexcept = default;
 
 PngFailure decodePng(std::span<const std::uint8_t> bytes, std::uint64_t memoryBudget, PngImage& image) {
     PngDecoder decoder;

@@ -24,6 +24,8 @@ struct spng_ctx;
 
 namespace zem {
 
+struct PngRowPlan;
+
 // Why a PNG could not be decoded.
 enum class PngFailure : std::uint8_t {
     none,
@@ -107,6 +109,7 @@ public:
     ~PngDecoder();
     PngDecoder(const PngDecoder&) = delete;
     PngDecoder& operator=(const PngDecoder&) = delete;
+    PngDecoder(PngDecoder&&) noexcept;
 
     // Reads from bytes in memory, which must outlive the decoder.
     PngFailure openMemory(std::span<const std::uint8_t> bytes);
@@ -119,9 +122,19 @@ public:
     // Bytes decode() will allocate for this header.
     std::optional<std::uint64_t> decodeBytes() const;
 
-    // Decodes every row. Fails as outOfMemory, before allocating anything, when the
-    // buffers would take more than `memoryBudget` bytes.
+    // Decodes every row into `image`. Fails as outOfMemory, before allocating
+    // anything, when the buffers would take more than `memoryBudget` bytes.
     PngFailure decode(std::uint64_t memoryBudget, PngImage& image);
+
+    // Row by row instead: startRows, readRow once per row (top row first), finish.
+    // An interlaced image is inflated whole at the start, its stored bytes measured
+    // against `memoryBudget` first; other images are inflated a row at a time.
+    PngFailure startRows(std::uint64_t memoryBudget);
+    // The next row: header().stride bytes into `row` and, when header().hasAlphaMask,
+    // header().width bytes into `mask`.
+    PngFailure readRow(std::span<std::uint8_t> row, std::span<std::uint8_t> mask);
+    // After the last row: reads the chunks up to IEND.
+    PngFailure finish();
 
 private:
     struct ContextDeleter {
@@ -131,8 +144,8 @@ private:
     PngFailure readTables();
     void readTransparency(const std::uint8_t* alphas, std::uint32_t count, std::uint16_t grey,
                           const std::array<std::uint16_t, 3>& color);
-    template <typename DeliverRow>
-    PngFailure decodeRows(std::vector<std::uint8_t>& stored, DeliverRow&& deliver);
+    std::optional<std::uint64_t> storedImageBytes() const;
+    const std::uint8_t* nextStoredRow(PngFailure& failure);
 
     std::unique_ptr<spng_ctx, ContextDeleter> context_;
     PngHeader header_;
@@ -141,6 +154,11 @@ private:
     // The tRNS color of a true-color image (red, green, blue at the file's depth).
     std::array<std::uint16_t, 3> keyColor_{};
     bool opened_ = false;
+    // Set by startRows: how rows are rewritten, the stored row (or interlaced image),
+    // and the number of the next row.
+    std::unique_ptr<PngRowPlan> plan_;
+    std::vector<std::uint8_t> stored_;
+    std::uint32_t nextRow_ = 0;
 };
 
 // Opens and decodes bytes in memory in one call.
