@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file.hpp"
+#include "platform/replacing_file.hpp"
+
 namespace zemdump {
 
 namespace {
@@ -209,17 +212,23 @@ bool writePng(const std::string& path, const RgbaImage& image, bool opaque, std:
         }
         pixels = rgb.data();
     }
-    std::vector<std::uint8_t> file;
-    if (!encodePng(image, pixels, opaque, file, error)) {
+    std::vector<std::uint8_t> bytes;
+    if (!encodePng(image, pixels, opaque, bytes, error)) {
         error = "cannot write '" + path + "': " + error;
         return false;
     }
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (out != nullptr) {
-        written = std::fclose(out) == 0 && written;
+    // Written whole: a temporary file beside `path`, renamed over it once complete.
+    zem::ReplacingFile output = zem::ReplacingFile::create(path);
+    if (!output) {
+        error = "cannot write '" + path + "'";
+        return false;
     }
-    if (!written) {
+    zem::File file = output.takeFile();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    if (!file.close() || !output.commit()) {
         error = "cannot write '" + path + "'";
         return false;
     }
