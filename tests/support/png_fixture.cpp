@@ -106,11 +106,12 @@ Bytes makePng(const PngFixture& f) {
         }
         check(spng_set_trns(ctx, &trns), "tRNS");
     }
+    // libspng keeps a pointer to the text until the file is written.
+    std::string body = f.compressedText.value_or(std::string());
     if (f.compressedText) {
         spng_text text{};
         std::strcpy(text.keyword, "Comment");
         text.type = SPNG_ZTXT;
-        std::string body = *f.compressedText;
         text.length = body.size();
         text.text = body.data();
         check(spng_set_text(ctx, &text, 1), "zTXt");
