@@ -1,16 +1,20 @@
-// Fuzzes the PNG decoder. The first bytes choose the mode of the image line (read by
-// the reader behind the decoder): byte 0 bit 0 halftone, bits 1-2 the output depth (8,
+// Fuzzes the PNG decoder on its own, then the PNG reader and the cutter behind it
+// through the image pipeline. The first bytes choose the mode: byte 0 bit 0 halftone, bits 1-2 the output depth (8,
 // 16, 24, 32), bits 3-4 the zoom (1-3); byte 1 bit 0 key by color, bit 1 keep the
 // chunks' checksums as they are; bytes 2-4 the key color; byte 5 the key index; byte
 // 6 the cell size. The rest is the file.
 //
 // Unless byte 1 says otherwise, every chunk's checksum is recomputed first: nearly
 // every mutation would otherwise end at the checksum test.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "archive/image_params.hpp"
+#include "driver/image_pipeline.hpp"
+#include "driver/run_state.hpp"
 #include "fuzz_support.hpp"
 #include "readers/png_decoder.hpp"
 
@@ -18,6 +22,7 @@ namespace {
 constexpr std::size_t kModeBytes = 7;
 constexpr std::size_t kSignatureBytes = 8;
 constexpr std::uint8_t kKeepChecksums = 2;
+constexpr std::array<std::int32_t, 4> kDepths = {8, 16, 24, 32};
 
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFFU;
@@ -77,5 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         volatile unsigned sink = touchAll(image);
         (void)sink;
     }
+
+    zem::fuzz::QuietRun quiet;
+    zem::ImageParams& params = quiet.run.params;
+    params.halftone = (data[0] & 1) != 0;
+    params.bitsPerPixel = kDepths[(data[0] >> 1) & 3];
+    params.zoom = 1 + ((data[0] >> 3) & 3) % 3;
+    params.key.byColor = (data[1] & 1) != 0;
+    params.key.color = {data[2], data[3], data[4], 0};
+    params.key.index = data[5];
+    params.geometry.cellWidth = data[6] & 0x3F;
+    params.geometry.cellHeight = data[6] >> 4;
+    const std::string path = zem::fuzz::writeScratchFile(".png", file.data(), file.size());
+    quiet.run.messages.report(zem::convertImage(quiet.run, path, true));
     return 0;
 }
