@@ -267,6 +267,35 @@ TEST_P(PngEquivalence, SameRunAsTheBmpOfTheSamePictureInEveryMode) {
     EXPECT_EQ(converted, trueColor ? 7 : 12);
 }
 
+// The example PNG sheets are the example BMP sheets: the same archives, with the
+// transparency the PNG files carry written out as statements for the BMP files.
+TEST(PngExamples, ExampleSheetsGiveTheArchivesOfTheirBmpSheets) {
+    const std::filesystem::path assets = std::filesystem::path(ZEM_SOURCE_DIR) / "examples" / "assets";
+    if (!std::filesystem::exists(assets / "pngs.txt")) {
+        GTEST_SKIP() << "no examples in " << assets;
+    }
+    struct Pair {
+        std::string png;
+        std::string bmp;
+    };
+    const Pair pairs[] = {
+        {"pngs.txt", "%32+1\n*Offset 0,-4\n*0\nhero.bmp\n*245\n*BPP 16\n*[255,0,255]\n%32\n*Offset 0,0\nbadge.bmp\n"},
+        {"*Halftone\n%64,32\nsky.png\n", "*Halftone\n%64,32\nsky.bmp\n"},
+    };
+    for (const Pair& pair : pairs) {
+        TempDir dir;
+        std::filesystem::copy(assets, dir.path(), std::filesystem::copy_options::recursive);
+        const std::string pngSettings = pair.png.ends_with(".txt") ? readText(assets / pair.png) : pair.png;
+        std::string console;
+        TextWriter out(&console);
+        writeText(dir / "a.txt", pngSettings);
+        writeText(dir / "b.txt", pair.bmp);
+        ASSERT_EQ(runZem({(dir / "a.txt").string()}, out), 0) << console;
+        ASSERT_EQ(runZem({(dir / "b.txt").string()}, out), 0) << console;
+        EXPECT_EQ(readBytes(dir / "a.ZEM"), readBytes(dir / "b.ZEM")) << pair.bmp;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryPicture, PngEquivalence, ::testing::ValuesIn(pictures()),
                          [](const auto& info) { return info.param.name; });
 
