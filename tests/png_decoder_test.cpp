@@ -219,6 +219,7 @@ std::vector<BadCase> badCases() {
     std::vector<BadCase> cases;
     cases.push_back({"empty", {}, PngFailure::notPng});
     cases.push_back({"a BMP", test::makeBmp8(2, 2, 1, {0, 0, 0, 0, 255, 255, 255, 0}), PngFailure::notPng});
+    cases.push_back({"two bytes of text", {'h', 'i'}, PngFailure::notPng});
     cases.push_back({"signature only", Bytes(good.begin(), good.begin() + 8), PngFailure::truncated});
     cases.push_back({"cut in IHDR", Bytes(good.begin(), good.begin() + 20), PngFailure::truncated});
     cases.push_back({"cut in IDAT", cut(good, 40), PngFailure::truncated});

@@ -78,6 +78,14 @@ PngFailure failureFromSpng(int error) {
     }
 }
 
+// The eight bytes every PNG file starts with.
+constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// True when `start` (at most the signature's length) matches the signature's beginning.
+bool startsLikePng(std::span<const std::uint8_t> start) {
+    return std::equal(start.begin(), start.end(), kPngSignature.begin());
+}
+
 std::optional<std::uint64_t> checkedMul(std::uint64_t a, std::uint64_t b) {
     std::uint64_t product = 0;
     if (__builtin_mul_overflow(a, b, &product)) {
@@ -348,7 +356,11 @@ PngFailure PngDecoder::openMemory(std::span<const std::uint8_t> bytes) {
     if (const int error = spng_set_png_buffer(context_.get(), bytes.data(), bytes.size())) {
         return bytes.empty() ? PngFailure::notPng : failureFromSpng(error);
     }
-    return readHeader(bytes.size());
+    const PngFailure failure = readHeader(bytes.size());
+    if (failure == PngFailure::truncated && !startsLikePng(bytes.first(std::min(bytes.size(), kPngSignature.size())))) {
+        return PngFailure::notPng;
+    }
+    return failure;
 }
 
 PngFailure PngDecoder::openStream(std::FILE* stream, std::optional<std::uint64_t> sourceBytes) {
@@ -358,7 +370,15 @@ PngFailure PngDecoder::openStream(std::FILE* stream, std::optional<std::uint64_t
     if (const int error = spng_set_png_file(context_.get(), stream)) {
         return failureFromSpng(error);
     }
-    return readHeader(sourceBytes);
+    const PngFailure failure = readHeader(sourceBytes);
+    if (failure != PngFailure::truncated || std::fseek(stream, 0, SEEK_SET) != 0) {
+        return failure;
+    }
+    // libspng reads the signature and IHDR in one piece: a short file that ends there
+    // is no PNG at all unless its first bytes are the signature's.
+    std::array<std::uint8_t, kPngSignature.size()> start{};
+    const std::size_t got = std::fread(start.data(), 1, start.size(), stream);
+    return startsLikePng(std::span<const std::uint8_t>(start.data(), got)) ? failure : PngFailure::notPng;
 }
 
 PngFailure PngDecoder::readHeader(std::optional<std::uint64_t> sourceBytes) {
