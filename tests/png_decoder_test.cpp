@@ -213,7 +213,8 @@ Bytes cut(Bytes bytes, std::size_t drop) {
     return bytes;
 }
 
-std::vector<BadCase> badCases() {
+// Files that are no PNG, cut short, with bad checksums or chunks out of order.
+std::vector<BadCase> badStructure() {
     const PngFixture plain = picture(3, 8, false, 40, 30);
     const Bytes good = test::makePng(plain);
     std::vector<BadCase> cases;
@@ -244,6 +245,13 @@ std::vector<BadCase> badCases() {
                                     c.insert(c.begin(), PngChunk{"tEXt", Bytes(13, 'a'), std::nullopt});
                                 }),
                      PngFailure::badChunkOrder});
+    return cases;
+}
+
+// Types and depths outside the standard, sizes over the limits, damaged data.
+std::vector<BadCase> badContents() {
+    const PngFixture plain = picture(3, 8, false, 40, 30);
+    std::vector<BadCase> cases;
     cases.push_back({"depth 3", withChunks(plain, [](auto& c) { setIhdr(c, 8, 3); }), PngFailure::unsupportedType});
     cases.push_back(
         {"palette at 16 bits", withChunks(plain, [](auto& c) { setIhdr(c, 8, 16); }), PngFailure::unsupportedType});
@@ -309,7 +317,11 @@ std::vector<BadCase> badCases() {
 }
 
 TEST(PngBadInput, EveryFaultFailsWithItsReason) {
-    for (const BadCase& c : badCases()) {
+    std::vector<BadCase> cases = badStructure();
+    for (BadCase& c : badContents()) {
+        cases.push_back(std::move(c));
+    }
+    for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         PngImage image;
         const PngFailure failure = decodePng(c.file, c.budget, image);
