@@ -1,9 +1,13 @@
 #include "driver/run.hpp"
 
+#include <array>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
+#include "driver/dependency_file.hpp"
 #include "driver/run_state.hpp"
 #include "driver/statements.hpp"
 #include "platform/file.hpp"
@@ -19,6 +23,8 @@ namespace {
 constexpr char kUsageLine[] = "usage: zem [-v] [-o <error file>] <filename>\n";
 constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n";
 constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
+constexpr char kMissingFolderFormat[] = "Error: output folder '%s' does not exist.\n";
+constexpr char kNotAFolderFormat[] = "Error: output folder '%s' is not a folder.\n";
 
 void writeUsage(TextWriter& out) {
     out.write(kIdentification);
@@ -104,22 +110,63 @@ int failWithUsage(RunState& run, const char* format, const std::string& path) {
     return kExitFailure;
 }
 
-int convert(RunState& run, const std::string& settingsPath) {
+// The --output-dir folder has to exist already: zem creates no folders.
+bool outputFolderExists(RunState& run, const std::string& folder) {
+    const PathKind kind = pathKind(folder);
+    if (kind != PathKind::Folder) {
+        run.messages->print(kind == PathKind::Missing ? kMissingFolderFormat : kNotAFolderFormat, folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Drive and directory in front of the output names: the settings file's, or the
+// --output-dir folder with a separator after it.
+std::string outputPrefix(const PathParts& settingsParts, const std::optional<std::string>& outputDir) {
+    if (!outputDir) {
+        return settingsParts.drive + settingsParts.directory;
+    }
+    const PathParts folderParts = splitPath(*outputDir);
+    const bool endsWithSeparator = folderParts.name.empty() && folderParts.extension.empty();
+    return endsWithSeparator ? *outputDir : *outputDir + "/";
+}
+
+// Writes the dependency file of a completed run: both outputs made from every file
+// the run opened.
+bool writeDependencyFile(RunState& run, const std::string& path) {
+    const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
+    const std::optional<std::string> text = formatDependencyFile(targets, run.openedFiles.paths());
+    File file = text ? File::create(path) : File();
+    const bool written = file && std::fwrite(text->data(), 1, text->size(), file.get()) == text->size();
+    if (!file.close() || !written) {
+        run.messages->print(kWriteErrorFormat, path.c_str());
+        removeFile(path);
+        return false;
+    }
+    return true;
+}
+
+int convert(RunState& run, const CommandLine& line) {
+    if (line.outputDir && !outputFolderExists(run, *line.outputDir)) {
+        return kExitFailure;
+    }
+    const std::string& settingsPath = line.rest.front();
     File settings = settingsPath.size() <= kMaxRunPath ? File::openRead(settingsPath) : File();
     if (!settings) {
         return failWithUsage(run, "file '%s' could not open\n", settingsPath);
     }
+    run.openedFiles.record(settingsPath);
 
     const PathParts parts = splitPath(settingsPath);
-    run.archivePath = parts.drive + parts.directory + parts.name + ".ZEM";
+    const std::string prefix = outputPrefix(parts, line.outputDir);
+    run.archivePath = prefix + parts.name + ".ZEM";
     File archive = run.archivePath.size() <= kMaxRunPath ? File::create(run.archivePath) : File();
     if (!archive) {
         return failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
     }
     run.archive = BinaryWriter(std::move(archive));
 
-    run.symbolPath = run.pascal ? parts.drive + parts.directory + "ZEM_" + parts.name + ".pas"
-                                : parts.drive + parts.directory + parts.name + ".ZEH";
+    run.symbolPath = run.pascal ? prefix + "ZEM_" + parts.name + ".pas" : prefix + parts.name + ".ZEH";
     File symbolFile = run.symbolPath.size() <= kMaxRunPath ? File::create(run.symbolPath) : File();
     if (!symbolFile) {
         return failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
@@ -138,6 +185,9 @@ int convert(RunState& run, const std::string& settingsPath) {
     finishRun(run);
     closeOutputs(run);
     settings.close();
+    if (!run.failed && line.depfile && !writeDependencyFile(run, *line.depfile)) {
+        run.failed = true;
+    }
 
     if (run.failed) {
         removeFile(run.archivePath);
@@ -174,7 +224,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     if (line->rest.size() != 1) {
         writeUsage(*run.messages);
     } else {
-        status = convert(run, line->rest.front());
+        status = convert(run, *line);
     }
 
     if (errorFile && !errorFile->finish()) {
@@ -186,6 +236,10 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
             removeFile(run.symbolPath);
         }
         status = kExitFailure;
+    }
+    // A dependency file describes a completed run only: a failed run leaves none.
+    if (status != kExitSuccess && line->depfile) {
+        removeFile(*line->depfile);
     }
     return status;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/dependency_file.hpp"
 #include "driver/image_spec.hpp"
 #include "driver/symbol_file.hpp"
 #include "palette/color_registry.hpp"
@@ -67,6 +68,7 @@ struct RunState {
 
     ImageSpec spec;  // the statement interpreter's current image parameters
     ReaderState readers;
+    OpenedFiles openedFiles;  // every input the run opened, for the dependency file
 
     // Writes a reader's failure line: two blanks, the text, "  Abort.\n".
     void readerError(std::string_view text) {

@@ -82,6 +82,7 @@ bool importPalette(RunState& run, std::string_view path) {
         run.messages->print(sjis::kImportCannotRead, name.c_str());
         return false;
     }
+    run.openedFiles.record(path);
     // A file too short for header and palette is no archive: no entry is ever built
     // from bytes that were not read.
     std::array<std::uint8_t, kArchiveHeaderSize> header{};

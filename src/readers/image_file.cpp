@@ -11,6 +11,7 @@ File openImageFile(RunState& run, std::string_view path) {
         run.readers.openedPath.assign(path);
         File file = File::openRead(path);
         if (file) {
+            run.openedFiles.record(path);
             return file;
         }
     }
@@ -20,7 +21,11 @@ File openImageFile(RunState& run, std::string_view path) {
         return File();
     }
     run.readers.openedPath = joined;
-    return File::openRead(joined);
+    File file = File::openRead(joined);
+    if (file) {
+        run.openedFiles.record(joined);
+    }
+    return file;
 }
 
 }  // namespace zem
