@@ -8,9 +8,11 @@
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
 #include "driver/dependency_file.hpp"
+#include "driver/run_end.hpp"
 #include "driver/run_state.hpp"
 #include "driver/statements.hpp"
 #include "platform/file.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
@@ -25,6 +27,7 @@ constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %l
 constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
 constexpr char kMissingFolderFormat[] = "Error: output folder '%s' does not exist.\n";
 constexpr char kNotAFolderFormat[] = "Error: output folder '%s' is not a folder.\n";
+constexpr char kReadErrorFormat[] = "Error: '%s' could not be read.\n";
 
 void writeUsage(TextWriter& out) {
     out.write(kIdentification);
@@ -112,37 +115,57 @@ int failWithUsage(RunState& run, const char* format, const std::string& path) {
 
 // The --output-dir folder has to exist already: zem creates no folders.
 bool outputFolderExists(RunState& run, const std::string& folder) {
-    const PathKind kind = pathKind(folder);
-    if (kind != PathKind::Folder) {
-        run.messages->print(kind == PathKind::Missing ? kMissingFolderFormat : kNotAFolderFormat, folder.c_str());
+    const FileKind kind = identifyFile(hostPath(folder)).kind;
+    if (kind != FileKind::Directory) {
+        run.messages->print(kind == FileKind::Missing ? kMissingFolderFormat : kNotAFolderFormat, folder.c_str());
         return false;
     }
     return true;
 }
 
-// Drive and directory in front of the output names: the settings file's, or the
-// --output-dir folder with a separator after it.
-std::string outputPrefix(const PathParts& settingsParts, const std::optional<std::string>& outputDir) {
-    if (!outputDir) {
-        return settingsParts.drive + settingsParts.directory;
-    }
-    const PathParts folderParts = splitPath(*outputDir);
-    const bool endsWithSeparator = folderParts.name.empty() && folderParts.extension.empty();
-    return endsWithSeparator ? *outputDir : *outputDir + "/";
-}
-
-// Writes the dependency file of a completed run: both outputs made from every file
-// the run opened.
-bool writeDependencyFile(RunState& run, const std::string& path) {
+// Writes the dependency file of a completed run beside its final name, to be put in
+// place with the outputs: both outputs made from every file the run opened. False
+// after the could-not-be-written line.
+bool startDependencyFile(RunState& run, const std::string& path) {
     const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
     const std::optional<std::string> text = formatDependencyFile(targets, run.openedFiles.paths());
-    File file = text ? File::create(path) : File();
+    run.files.dependencies = text ? createRunOutput(path) : ReplacingFile();
+    File file = run.files.dependencies.takeFile();
     const bool written = file && std::fwrite(text->data(), 1, text->size(), file.get()) == text->size();
     if (!file.close() || !written) {
+        run.files.dependencies.abandon();
         run.messages->print(kWriteErrorFormat, path.c_str());
-        removeFile(path);
         return false;
     }
+    return true;
+}
+
+// Opens the settings file; a folder is no settings file.
+File openSettings(const std::string& settingsPath) {
+    if (settingsPath.size() > kMaxRunPath || identifyFile(hostPath(settingsPath)).kind == FileKind::Directory) {
+        return File();
+    }
+    return File::openRead(settingsPath);
+}
+
+// Starts both outputs (written whole, see run_files.hpp); false after the
+// could-not-open line. A symbol file that cannot be created leaves the archive created
+// before it on disk, empty, as it always has.
+bool openOutputs(RunState& run) {
+    run.files.archive = createRunOutput(run.archivePath);
+    if (!run.files.archive) {
+        failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+        return false;
+    }
+    run.archive = BinaryWriter(run.files.archive.takeFile());
+    run.files.symbols = createRunOutput(run.symbolPath);
+    if (!run.files.symbols) {
+        run.archive.finish();
+        run.files.archive.commit();
+        failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
+        return false;
+    }
+    run.symbolStream = std::make_unique<TextWriter>(run.files.symbols.takeFile());
     return true;
 }
 
@@ -151,27 +174,19 @@ int convert(RunState& run, const CommandLine& line) {
         return kExitFailure;
     }
     const std::string& settingsPath = line.rest.front();
-    File settings = settingsPath.size() <= kMaxRunPath ? File::openRead(settingsPath) : File();
+    File settings = openSettings(settingsPath);
     if (!settings) {
         return failWithUsage(run, "file '%s' could not open\n", settingsPath);
     }
     run.openedFiles.record(settingsPath);
 
     const PathParts parts = splitPath(settingsPath);
-    const std::string prefix = outputPrefix(parts, line.outputDir);
-    run.archivePath = prefix + parts.name + ".ZEM";
-    File archive = run.archivePath.size() <= kMaxRunPath ? File::create(run.archivePath) : File();
-    if (!archive) {
-        return failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal, line.outputDir);
+    run.archivePath = outputs.archive;
+    run.symbolPath = outputs.symbols;
+    if (!openOutputs(run)) {
+        return kExitFailure;
     }
-    run.archive = BinaryWriter(std::move(archive));
-
-    run.symbolPath = run.pascal ? prefix + "ZEM_" + parts.name + ".pas" : prefix + parts.name + ".ZEH";
-    File symbolFile = run.symbolPath.size() <= kMaxRunPath ? File::create(run.symbolPath) : File();
-    if (!symbolFile) {
-        return failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
-    }
-    run.symbolStream = std::make_unique<TextWriter>(std::move(symbolFile));
 
     writeHeaderAndPalette(run);
     run.baseName = identifierSafe(upperAscii(parts.name));
@@ -182,19 +197,17 @@ int convert(RunState& run, const CommandLine& line) {
     run.spec = ImageSpec{};
 
     processSettings(run, settings);
+    if (std::ferror(settings.get()) != 0) {
+        run.messages->print(kReadErrorFormat, settingsPath.c_str());
+        run.failed = true;
+    }
     finishRun(run);
     closeOutputs(run);
     settings.close();
-    if (!run.failed && line.depfile && !writeDependencyFile(run, *line.depfile)) {
+    if (!run.failed && line.depfile && !startDependencyFile(run, *line.depfile)) {
         run.failed = true;
     }
-
-    if (run.failed) {
-        removeFile(run.archivePath);
-        removeFile(run.symbolPath);
-        return kExitFailure;
-    }
-    return kExitSuccess;
+    return run.failed ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace
@@ -210,14 +223,21 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.verbosity = line->verbosity;
     run.pascal = line->pascal;
 
-    std::unique_ptr<TextWriter> errorFile;
-    if (line->errorFile) {
-        File file = line->errorFile->size() <= kMaxRunPath ? File::create(*line->errorFile) : File();
-        if (file) {
-            errorFile = std::make_unique<TextWriter>(std::move(file));
-            run.messages = errorFile.get();
-            run.registry.setWarningStream(run.messages);
+    if (line->rest.size() == 1) {
+        const std::string& settingsPath = line->rest.front();
+        run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
+                                           outputPathsFor(settingsPath, run.pascal, line->outputDir),
+                                           line->depfile.value_or(std::string()));
+        if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles)) {
+            console.write(*conflict);
+            return kExitFailure;
         }
+    }
+
+    ErrorFile errorFile = openErrorFile(line->errorFile);
+    if (errorFile.writer) {
+        run.messages = errorFile.writer.get();
+        run.registry.setWarningStream(run.messages);
     }
 
     int status = kExitFailure;
@@ -226,17 +246,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     } else {
         status = convert(run, *line);
     }
-
-    if (errorFile && !errorFile->finish()) {
-        // The log is lost: say so where it can still be read, and do not let a run
-        // whose messages vanished pass as good.
-        console.print(kWriteErrorFormat, line->errorFile->c_str());
-        if (status == kExitSuccess && !run.archivePath.empty()) {
-            removeFile(run.archivePath);
-            removeFile(run.symbolPath);
-        }
-        status = kExitFailure;
-    }
+    status = settleRun(run, status, errorFile);
     // A dependency file describes a completed run only: a failed run leaves none.
     if (status != kExitSuccess && line->depfile) {
         removeFile(*line->depfile);

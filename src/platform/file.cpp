@@ -1,8 +1,6 @@
 #include "platform/file.hpp"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/path.hpp"
 
@@ -60,15 +58,6 @@ std::optional<std::uint64_t> File::remainingBytes() const {
 bool removeFile(std::string_view path) {
     const std::string host = hostPath(path);
     return std::remove(host.c_str()) == 0;
-}
-
-PathKind pathKind(std::string_view path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(hostPath(path), error);
-    if (status.type() == std::filesystem::file_type::not_found || status.type() == std::filesystem::file_type::none) {
-        return PathKind::Missing;
-    }
-    return status.type() == std::filesystem::file_type::directory ? PathKind::Folder : PathKind::Other;
 }
 
 }  // namespace zem

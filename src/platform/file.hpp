@@ -44,9 +44,4 @@ private:
 // Deletes a file; false when it did not exist or could not be removed.
 bool removeFile(std::string_view path);
 
-enum class PathKind { Missing, Folder, Other };
-
-// What a path names on this host (following symbolic links).
-PathKind pathKind(std::string_view path);
-
 }  // namespace zem
