@@ -2,6 +2,7 @@
 // file's bytes, what a failed run leaves, and GNU make and Ninja rebuilding from the
 // dependency file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -167,6 +168,58 @@ TEST(Depfile, ADependencyFileThatCannotBeWrittenFailsTheRun) {
             << c.what << ": " << r.output;
         EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{}) << c.what << ": the outputs are removed";
     }
+}
+
+TEST(Depfile, ReplacesTheOldOneWholeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    writeScene(dir);
+    writeText(dir / "out/set.d",
+              "old contents that are longer than the new dependency file ......................"
+              "...................................................................................");
+    ASSERT_EQ(runZemBinary(dir.path(), {"-v0", "--output-dir=out", "--depfile=out/set.d", "art/set.txt"}).exitStatus,
+              0);
+    EXPECT_EQ(readText(dir / "out/set.d"), kSceneDepfile);
+    EXPECT_EQ(filesIn(dir / "out"), (std::vector<std::string>{"set.ZEH", "set.ZEM", "set.d"}));
+}
+
+TEST(Depfile, ANameThatIsAlsoAnotherFileOfTheRunIsRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--depfile", "set.txt", "set.txt"},
+         "Error: 'set.txt' is both the settings file and the dependency file.\r\n"},
+        {{"--depfile", "out/set.ZEH", "--output-dir", "out", "set.txt"},
+         "Error: 'out/set.ZEH' is both the symbol file and the dependency file.\r\n"},
+        {{"-o", "log.txt", "--depfile", "./log.txt", "set.txt"},
+         "Error: 'log.txt' is both the error file and the dependency file.\r\n"},
+        {{"-o", "out/set.ZEM", "--output-dir=out/", "set.txt"},
+         "Error: 'out/set.ZEM' is both the error file and the archive.\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeText(dir / "set.txt", "; keep me\n");
+        fs::create_directory(dir / "out");
+        const RunResult r = runZemBinary(dir.path(), c.args);
+        EXPECT_EQ(r.exitStatus, 1) << c.message;
+        EXPECT_EQ(r.output, c.message);
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"out", "set.txt"})) << c.message;
+        EXPECT_EQ(readText(dir / "set.txt"), "; keep me\n");
+    }
+}
+
+TEST(Depfile, ADependencyFileOnAFullDiskFailsTheRun) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "/dev/full is not available";
+    }
+    TempDir dir;
+    writeScene(dir);
+    fs::create_symlink("/dev/full", dir / "set.d");
+    const RunResult r = runZemBinary(dir.path(), {"-v0", "--output-dir=out", "--depfile=set.d", "art/set.txt"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.output.find("Error: 'set.d' could not be written.\r\n"), std::string::npos) << r.output;
+    EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{});
 }
 
 // --- GNU make and Ninja reading the dependency file
