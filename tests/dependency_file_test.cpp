@@ -70,12 +70,11 @@ TEST(DependencyFile, OneRuleForAllTargetsAndAnEmptyRulePerInputAfterTheFirst) {
     EXPECT_EQ(formatDependencyFile(targets, badInput), std::nullopt);
 }
 
-TEST(DependencyFile, OpenedFilesKeepTheFirstOpeningOrderOnceEachUnderHostPaths) {
-    OpenedFiles opened;
-    for (const char* path : {"set.txt", "art\\hero.bmp", "font.fnt", "art/hero.bmp", "set.txt", "font.fnt"}) {
-        opened.record(path);
-    }
-    EXPECT_EQ(opened.paths(), (std::vector<std::string>{"set.txt", "art/hero.bmp", "font.fnt"}));
+TEST(DependencyFile, InputsAreTheSettingsFileThenEveryOpenedFileOnceUnderHostPaths) {
+    const std::vector<std::string> opened = {"art\\hero.bmp", "font.fnt", "art/hero.bmp", "work\\set.txt", "font.fnt"};
+    EXPECT_EQ(dependencyInputs("work\\set.txt", opened),
+              (std::vector<std::string>{"work/set.txt", "art/hero.bmp", "font.fnt"}));
+    EXPECT_EQ(dependencyInputs("set.txt", {}), std::vector<std::string>{"set.txt"});
 }
 
 }  // namespace

@@ -29,11 +29,15 @@ bool hasAmbiguousBackslash(std::string_view path) {
 
 }  // namespace
 
-void OpenedFiles::record(std::string_view path) {
-    std::string host = hostPath(path);
-    if (std::find(paths_.begin(), paths_.end(), host) == paths_.end()) {
-        paths_.push_back(std::move(host));
+std::vector<std::string> dependencyInputs(std::string_view settingsPath, std::span<const std::string> opened) {
+    std::vector<std::string> inputs = {hostPath(settingsPath)};
+    for (const std::string& path : opened) {
+        std::string host = hostPath(path);
+        if (std::find(inputs.begin(), inputs.end(), host) == inputs.end()) {
+            inputs.push_back(std::move(host));
+        }
     }
+    return inputs;
 }
 
 std::optional<std::string> escapeMakePath(std::string_view path) {

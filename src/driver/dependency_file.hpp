@@ -10,17 +10,10 @@
 
 namespace zem {
 
-// The files a run opened, in the order first opened, each once.
-class OpenedFiles {
-public:
-    // Notes a file the run opened, under the path this host opened it with ("\\" as
-    // "/"), once however often it is opened.
-    void record(std::string_view path);
-    const std::vector<std::string>& paths() const { return paths_; }
-
-private:
-    std::vector<std::string> paths_;
-};
+// The prerequisites of a run: the settings file, then every file it opened, in the
+// order first opened, each once, under the path this host opened it with ("\\" as
+// "/").
+std::vector<std::string> dependencyInputs(std::string_view settingsPath, std::span<const std::string> opened);
 
 // One path as a word of a make rule: blanks, '#' and ':' behind a backslash, '$' as
 // "$$". Nothing when the path cannot be written as one word that GNU make and Ninja

@@ -15,20 +15,6 @@ FileIdentity identifyRunPath(std::string_view path) {
     return identifyFile(hostPath(path));
 }
 
-// The files the image readers try for an image line, in their order.
-std::vector<std::string> imageCandidates(std::string_view basePrefix, std::string_view imagePath) {
-    std::vector<std::string> candidates;
-    if (imagePath.size() <= kMaxImagePath) {
-        candidates.emplace_back(imagePath);
-    }
-    std::string joined(basePrefix);
-    joined.append(imagePath);
-    if (joined.size() <= kMaxImagePath) {
-        candidates.push_back(joined);
-    }
-    return candidates;
-}
-
 // The role among the outputs and the error file that `identity` names, if any.
 std::optional<FileRole> writtenRoleOf(const std::vector<RoleFile>& roles, const FileIdentity& identity) {
     for (const RoleFile& file : roles) {
@@ -95,21 +81,20 @@ std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles) 
     return std::nullopt;
 }
 
-bool refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
-    for (const std::string& candidate : imageCandidates(run.basePrefix, imagePath)) {
+Status refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
+    for (const std::string& candidate : run.inputs.imageCandidates(imagePath)) {
         const FileIdentity identity = identifyRunPath(candidate);
         if (identity.kind == FileKind::Missing) {
             continue;
         }
         const std::optional<FileRole> role = writtenRoleOf(run.files.roles, identity);
         if (!role) {
-            return false;
+            return Status::success();
         }
         run.files.imageNamedRole = role;
-        run.readerError(formatText(kImageIsRunFileFormat, candidate.c_str(), roleName(*role)));
-        return true;
+        return Status::failure(formatText(kImageIsRunFileFormat, candidate.c_str(), roleName(*role)));
     }
-    return false;
+    return Status::success();
 }
 
 ReplacingFile createRunOutput(std::string_view path) {

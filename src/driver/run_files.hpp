@@ -16,6 +16,7 @@
 
 #include "platform/file_identity.hpp"
 #include "platform/replacing_file.hpp"
+#include "platform/status.hpp"
 
 namespace zem {
 
@@ -61,8 +62,8 @@ std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles);
 
 // Refuses an image line whose file is the error file, the archive or the symbol file
 // (as the readers would open it: as written, then with the settings folder in front):
-// writes the framed failure line, records the role and returns true.
-bool refuseRunFileAsImage(RunState& run, std::string_view imagePath);
+// records the role and fails with the refusal's line.
+Status refuseRunFileAsImage(RunState& run, std::string_view imagePath);
 
 // "settings file", "error file", "archive", "symbol file", "dependency file".
 const char* roleName(FileRole role);
