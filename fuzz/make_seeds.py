@@ -198,6 +198,8 @@ def main():
         b"*Halftone\n%4,/2\n*Offset 1,-2\n*Div 2\nb.bmp\nf.fnt\n",
         b"*BPP 16\n*[1,2,3]\n%/3\nb.bmp*\n*R\n*Zoom 2\na.bmp\n",
         b"*Palette missing.ZEM\n*245\n%3+1,2+1\na.bmp\n*BPP 32\nb.bmp\n",
+        # an image named twice and one whose name needs escaping in the dependency file
+        b"%8\na.bmp\nf.fnt\na.bmp\nout/../a.bmp\nc d$#:.bmp\n",
     ]
     for i, s in enumerate(settings):
         write("settings_fuzz", "seed%d" % i, s)

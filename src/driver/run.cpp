@@ -1,10 +1,13 @@
 #include "driver/run.hpp"
 
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
+#include "driver/dependency_file.hpp"
 #include "driver/run_end.hpp"
 #include "driver/run_state.hpp"
 #include "driver/statements.hpp"
@@ -22,6 +25,8 @@ namespace {
 constexpr char kUsageLine[] = "usage: zem [-v] [-o <error file>] <filename>\n";
 constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n";
 constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
+constexpr char kMissingFolderFormat[] = "Error: output folder '%s' does not exist.\n";
+constexpr char kNotAFolderFormat[] = "Error: output folder '%s' is not a folder.\n";
 constexpr char kReadErrorFormat[] = "Error: '%s' could not be read.\n";
 
 void writeUsage(MessageSink& out) {
@@ -109,6 +114,34 @@ int failWithUsage(RunState& run, const char* format, const std::string& path) {
     return kExitFailure;
 }
 
+// The --output-dir folder has to exist already: zem creates no folders.
+bool outputFolderExists(RunState& run, const std::string& folder) {
+    const FileKind kind = identifyFile(hostPath(folder)).kind;
+    if (kind != FileKind::Directory) {
+        run.messages.print(kind == FileKind::Missing ? kMissingFolderFormat : kNotAFolderFormat, folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Writes the dependency file of a completed run beside its final name, to be put in
+// place with the outputs: both outputs made from every file the run opened. False
+// after the could-not-be-written line.
+bool startDependencyFile(RunState& run, const std::string& settingsPath, const std::string& path) {
+    const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
+    const std::optional<std::string> text =
+        formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened()));
+    run.files.dependencies = text ? createRunOutput(path) : ReplacingFile();
+    File file = run.files.dependencies.takeFile();
+    const bool written = file && std::fwrite(text->data(), 1, text->size(), file.get()) == text->size();
+    if (!file.close() || !written) {
+        run.files.dependencies.abandon();
+        run.messages.print(kWriteErrorFormat, path.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Opens the settings file; a folder is no settings file.
 File openSettings(const std::string& settingsPath) {
     if (settingsPath.size() > kMaxRunPath || identifyFile(hostPath(settingsPath)).kind == FileKind::Directory) {
@@ -138,14 +171,18 @@ bool openOutputs(RunState& run) {
     return true;
 }
 
-int convert(RunState& run, const std::string& settingsPath) {
+int convert(RunState& run, const CommandLine& line) {
+    if (line.outputDir && !outputFolderExists(run, *line.outputDir)) {
+        return kExitFailure;
+    }
+    const std::string& settingsPath = line.rest.front();
     File settings = openSettings(settingsPath);
     if (!settings) {
         return failWithUsage(run, "file '%s' could not open\n", settingsPath);
     }
 
     const PathParts parts = splitPath(settingsPath);
-    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal);
+    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal, line.outputDir);
     run.archivePath = outputs.archive;
     run.symbolPath = outputs.symbols;
     if (!openOutputs(run)) {
@@ -168,6 +205,9 @@ int convert(RunState& run, const std::string& settingsPath) {
     finishRun(run);
     closeOutputs(run);
     settings.close();
+    if (!run.failed && line.depfile && !startDependencyFile(run, settingsPath, *line.depfile)) {
+        run.failed = true;
+    }
     return run.failed ? kExitFailure : kExitSuccess;
 }
 
@@ -187,7 +227,8 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     if (line->rest.size() == 1) {
         const std::string& settingsPath = line->rest.front();
         run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
-                                           outputPathsFor(settingsPath, run.pascal));
+                                           outputPathsFor(settingsPath, run.pascal, line->outputDir),
+                                           line->depfile.value_or(std::string()));
         if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles)) {
             run.messages.consoleWrite(*conflict);
             return kExitFailure;
@@ -203,9 +244,14 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     if (line->rest.size() != 1) {
         writeUsage(run.messages);
     } else {
-        status = convert(run, line->rest.front());
+        status = convert(run, *line);
     }
-    return settleRun(run, status, errorFile);
+    status = settleRun(run, status, errorFile);
+    // A dependency file describes a completed run only: a failed run leaves none.
+    if (status != kExitSuccess && line->depfile) {
+        removeFile(*line->depfile);
+    }
+    return status;
 }
 
 }  // namespace zem

@@ -49,7 +49,8 @@ void deletePreviousOutputs(const RunState& run) {
     removeFile(run.symbolPath);
 }
 
-// Puts both outputs in place; false (with the message) when one of them could not be.
+// Puts both outputs in place, then the dependency file that describes them; false
+// (with the message) when one of them could not be.
 bool commitOutputs(RunState& run) {
     const bool archivePlaced = run.files.archive.commit();
     const bool symbolsPlaced = run.files.symbols.commit();
@@ -59,7 +60,14 @@ bool commitOutputs(RunState& run) {
     if (!symbolsPlaced) {
         run.messages.print(kWriteErrorFormat, run.symbolPath.c_str());
     }
-    return archivePlaced && symbolsPlaced;
+    if (!archivePlaced || !symbolsPlaced) {
+        return false;
+    }
+    if (run.files.dependencies && !run.files.dependencies.commit()) {
+        run.messages.print(kWriteErrorFormat, run.files.dependencies.finalPath().c_str());
+        return false;
+    }
+    return true;
 }
 
 // Commits or abandons both outputs; true when the new outputs are in place.
@@ -74,6 +82,7 @@ bool settleOutputs(RunState& run, Ending ending) {
     }
     run.files.archive.abandon();
     run.files.symbols.abandon();
+    run.files.dependencies.abandon();
     if (opened && ending == Ending::Failed) {
         deletePreviousOutputs(run);
     }
