@@ -22,8 +22,52 @@ std::int32_t parseVerbosity(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+constexpr std::string_view kHelpLong = "--help";
+constexpr std::string_view kHelpShort = "-h";
+constexpr std::string_view kVersion = "--version";
+constexpr std::string_view kMessagesPrefix = "--messages=";
+constexpr std::string_view kWarningsLong = "--warnings";
+constexpr std::string_view kWarningsShort = "-W";
+constexpr std::string_view kStrict = "--strict";
+
+// A request that stands alone on the command line: help or version.
+std::optional<Request> soleRequest(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return std::nullopt;
+    }
+    if (args.front() == kHelpLong || args.front() == kHelpShort) {
+        return Request::Help;
+    }
+    if (args.front() == kVersion) {
+        return Request::Version;
+    }
+    return std::nullopt;
+}
+
+// An option that starts with "--", or "-W"; false when it is none of them.
+bool parseWordOption(std::string_view arg, CommandLine& line) {
+    if (arg == kWarningsLong || arg == kWarningsShort) {
+        line.warnings = true;
+    } else if (arg == kStrict) {
+        line.strict = true;
+    } else if (arg.starts_with(kMessagesPrefix)) {
+        line.messageForm = std::string(arg.substr(kMessagesPrefix.size()));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
+    if (const std::optional<Request> request = soleRequest(args)) {
+        line.request = *request;
+        return line;
+    }
     std::size_t next = 0;
     // Options are examined only while two or more arguments remain, so the last
     // argument is always the settings file.
@@ -31,6 +75,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         const std::string& arg = args[next++];
         if (arg.size() < 2) {
             return std::nullopt;
+        }
+        if (arg[1] == '-' || arg[1] == 'W') {
+            if (!parseWordOption(arg, line)) {
+                return std::nullopt;
+            }
+            continue;
         }
         switch (arg[1]) {
             case 'o':

@@ -4,6 +4,7 @@
 
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
+#include "driver/help_text.hpp"
 #include "driver/run_state.hpp"
 #include "driver/statements.hpp"
 #include "platform/file.hpp"
@@ -156,6 +157,11 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     if (!line) {
         writeUsage(console);
         return kExitFailure;
+    }
+    if (line->request != Request::Convert) {
+        console.setLineEnds(LineEnds::Lf);
+        console.write(line->request == Request::Help ? helpText() : versionText());
+        return kExitSuccess;
     }
     run.verbosity = line->verbosity;
     run.pascal = line->pascal;

@@ -43,6 +43,10 @@ void TextWriter::writeRaw(std::string_view bytes) {
 }
 
 void TextWriter::write(std::string_view text) {
+    if (lineEnds_ == LineEnds::Lf) {
+        writeRaw(text);
+        return;
+    }
     std::size_t start = 0;
     for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', start)) {
         writeRaw(text.substr(start, pos - start));

@@ -9,6 +9,7 @@
 #include "images.hpp"
 #include "listing.hpp"
 #include "options.hpp"
+#include "zem_version.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.mode == zemdump::Mode::Help) {
         std::cout << zemdump::usageText();
+        return kExitOk;
+    }
+    if (parsed.options.mode == zemdump::Mode::Version) {
+        std::cout << "zemdump " << ZEM_VERSION << "\n" << ZEM_BUILD_DESCRIPTION << "\n";
         return kExitOk;
     }
     const int status = run(parsed.options);

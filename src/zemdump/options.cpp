@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <charconv>
+#include <optional>
 
 namespace zemdump {
 
@@ -14,6 +15,7 @@ constexpr std::string_view kUsage =
     "       zemdump [--scale K] --pattern N OUT.png FILE.ZEM\n"
     "                                              one pattern at its own size\n"
     "       zemdump -h | --help\n"
+    "       zemdump --version\n"
     "exit status: 0 ok, 1 invalid archive or failure, 2 usage error\n";
 
 // A whole decimal number within [low, high].
@@ -44,6 +46,17 @@ bool chooseMode(Options& options, Mode mode, bool& chosen) {
     return true;
 }
 
+// "-h", "--help" or "--version": what the whole command line then asks for.
+std::optional<Mode> informationRequest(std::string_view arg) {
+    if (arg == "-h" || arg == "--help") {
+        return Mode::Help;
+    }
+    if (arg == "--version") {
+        return Mode::Version;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view usageText() {
@@ -67,8 +80,8 @@ ParseResult parseOptions(std::span<const std::string_view> args) {
     for (; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         std::string_view value;
-        if (arg == "-h" || arg == "--help") {
-            options.mode = Mode::Help;
+        if (const std::optional<Mode> request = informationRequest(arg)) {
+            options.mode = *request;
             ParseResult result;
             result.ok = true;
             result.options = options;
