@@ -1,11 +1,12 @@
 // The command line: options, help and version, in-process and through the real binaries.
+#include "driver/command_line.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "driver/command_line.hpp"
 #include "support/test_support.hpp"
 
 namespace zem::test {
@@ -81,10 +82,27 @@ TEST(CommandLine, HelpListsEveryOptionOnStandardOutput) {
         EXPECT_EQ(r.exitStatus, 0) << option;
         EXPECT_EQ(r.errors, "") << option;
         EXPECT_TRUE(isPrintableAsciiWithLf(r.output)) << option;
-        for (const char* mentioned :
-             {"-v ", "-v<n>", "-p ", "-o <file>", "-o<file>", "--output-dir <dir>", "--depfile <file>",
-              "--messages=FORM", "sjis", "utf8", "en ", "ZEM_MESSAGES", "-W, --warnings", "--strict", "-h, --help",
-              "--version", ".ZEM", ".ZEH", "ZEM_name.pas", "Exit status", "man zem"}) {
+        for (const char* mentioned : {"-v ",
+                                      "-v<n>",
+                                      "-p ",
+                                      "-o <file>",
+                                      "-o<file>",
+                                      "--output-dir <dir>",
+                                      "--depfile <file>",
+                                      "--messages=FORM",
+                                      "sjis",
+                                      "utf8",
+                                      "en ",
+                                      "ZEM_MESSAGES",
+                                      "-W, --warnings",
+                                      "--strict",
+                                      "-h, --help",
+                                      "--version",
+                                      ".ZEM",
+                                      ".ZEH",
+                                      "ZEM_name.pas",
+                                      "Exit status",
+                                      "man zem"}) {
             EXPECT_NE(r.output.find(mentioned), std::string::npos) << option << " does not mention " << mentioned;
         }
         std::size_t lineStart = 0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -71,6 +72,10 @@ RunResult runProgram(const std::filesystem::path& workDir, const std::string& pr
         std::filesystem::remove(errorFile);
     }
     return result;
+}
+
+bool toolAvailable(const std::string& tool) {
+    return std::system(("command -v " + shellQuote(tool) + " > /dev/null 2>&1").c_str()) == 0;
 }
 
 RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args) {

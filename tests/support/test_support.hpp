@@ -36,6 +36,9 @@ struct RunResult {
 RunResult runProgram(const std::filesystem::path& workDir, const std::string& program,
                      const std::vector<std::string>& args, bool captureErrors = false);
 
+// True when the shell finds `tool` (a name on the PATH or a path).
+bool toolAvailable(const std::string& tool);
+
 // Runs the zem binary in `workDir` with the arguments.
 RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args);
 
