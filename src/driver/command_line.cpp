@@ -62,6 +62,21 @@ bool parseWordOption(std::string_view arg, CommandLine& line) {
 
 }  // namespace
 
+std::optional<MessageForm> chooseMessageForm(const std::optional<std::string>& option, const char* environment,
+                                             std::string& unknown) {
+    std::string_view name = kShiftJisFormName;
+    if (option) {
+        name = *option;
+    } else if (environment != nullptr) {
+        name = environment;
+    }
+    const std::optional<MessageForm> form = parseMessageForm(name);
+    if (!form) {
+        unknown = std::string(name);
+    }
+    return form;
+}
+
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     if (const std::optional<Request> request = soleRequest(args)) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/message_catalogue.hpp"
+
 namespace zem {
 
 // What the command line asks for.
@@ -26,6 +28,15 @@ struct CommandLine {
 
 // Parses the options; nothing when an option is not understood (usage error).
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
+
+// The name of the environment variable that chooses the message form.
+inline constexpr char kMessagesVariable[] = "ZEM_MESSAGES";
+
+// The message form: the option's, else the environment variable's (`environment`, or
+// null when it is not set), else Shift-JIS. An unknown name gives nothing and is
+// left in `unknown`.
+std::optional<MessageForm> chooseMessageForm(const std::optional<std::string>& option, const char* environment,
+                                             std::string& unknown);
 
 // The value of "-v<n>": blanks, an optional sign, decimal digits; 0 without digits.
 std::int32_t parseVerbosity(std::string_view text);

@@ -1,5 +1,6 @@
 #include "driver/run.hpp"
 
+#include <cstdlib>
 #include <string>
 
 #include "archive/archive_format.hpp"
@@ -41,13 +42,43 @@ std::string_view untilNul(std::string_view line) {
     return nul == std::string_view::npos ? line : line.substr(0, nul);
 }
 
+// Line numbers for the warnings: the pieces of one long line share its number.
+class LineNumbers {
+public:
+    std::int32_t next(bool previousEndedLine) {
+        if (previousEndedLine) {
+            ++line_;
+        }
+        return line_;
+    }
+
+private:
+    std::int32_t line_ = 0;
+};
+
+// A first piece with a lone CR and no LF: the file has CR line ends only, so all of it
+// is read as one line.
+void checkLineEnds(RunState& run, std::int32_t line, std::string_view piece) {
+    if (line == 1 && piece.find('\r') != std::string_view::npos && piece.find('\n') == std::string_view::npos) {
+        run.warnings.warn(MessageId::WarnOnlyCrLineEnds);
+    }
+}
+
 // Feeds the settings file to the interpreter piece by piece until it ends or an image
 // line fails.
 void processSettings(RunState& run, File& settings) {
     LineReader reader(settings.get());
     std::string piece;
     bool continuesComment = false;
+    LineNumbers numbers;
+    bool previousEndedLine = true;
     while (reader.readPiece(piece)) {
+        const bool startsLine = previousEndedLine;
+        previousEndedLine = reader.lastPieceEndedLine();
+        run.warnings.setLine(numbers.next(startsLine));
+        if (startsLine) {
+            checkLineEnds(run, run.warnings.line(), piece);
+        }
         const bool continuation = continuesComment;
         if (run.verbosity >= 2) {
             run.messages->print("%s", std::string(untilNul(piece)).c_str());
@@ -136,6 +167,10 @@ int convert(RunState& run, const std::string& settingsPath) {
     run.spec = ImageSpec{};
 
     processSettings(run, settings);
+    if (run.strict && run.warnings.count() > 0 && !run.failed) {
+        run.warnings.reportStrictFailure();
+        run.failed = true;
+    }
     finishRun(run);
     closeOutputs(run);
     settings.close();
@@ -148,9 +183,25 @@ int convert(RunState& run, const std::string& settingsPath) {
     return kExitSuccess;
 }
 
+// The message form, with the line ends that go with it, for every stream of the run.
+bool chooseForm(RunState& run, const CommandLine& line, TextWriter& console) {
+    std::string unknown;
+    const std::optional<MessageForm> form =
+        chooseMessageForm(line.messageForm, std::getenv(kMessagesVariable), unknown);
+    if (!form) {
+        console.write(formatMessage(MessageForm::ShiftJis, MessageId::UnknownMessageForm, unknown.c_str()));
+        writeUsage(console);
+        return false;
+    }
+    run.messageForm = *form;
+    console.setLineEnds(lineEndsFor(*form));
+    return true;
+}
+
 }  // namespace
 
-int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits) {
+int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits,
+           TextWriter* warningStream) {
     RunState run(console);
     run.readers.maxImageBytes = limits.maxImageBytes;
     const std::optional<CommandLine> line = parseCommandLine(args);
@@ -163,14 +214,26 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         console.write(line->request == Request::Help ? helpText() : versionText());
         return kExitSuccess;
     }
+    if (!chooseForm(run, *line, console)) {
+        return kExitFailure;
+    }
     run.verbosity = line->verbosity;
     run.pascal = line->pascal;
+    run.strict = line->strict;
+    TextWriter standardError(stderr);
+    TextWriter& warnings = warningStream != nullptr ? *warningStream : standardError;
+    warnings.setLineEnds(lineEndsFor(run.messageForm));
+    if ((line->warnings || line->strict) && line->rest.size() == 1) {
+        run.warnings.enable(warnings, run.messageForm, line->rest.front());
+        run.readers.checkShadowing = true;
+    }
 
     std::unique_ptr<TextWriter> errorFile;
     if (line->errorFile) {
         File file = line->errorFile->size() <= kMaxRunPath ? File::create(*line->errorFile) : File();
         if (file) {
             errorFile = std::make_unique<TextWriter>(std::move(file));
+            errorFile->setLineEnds(lineEndsFor(run.messageForm));
             run.messages = errorFile.get();
             run.registry.setWarningStream(run.messages);
         }
@@ -182,6 +245,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     } else {
         status = convert(run, line->rest.front());
     }
+    warnings.finish();
 
     if (errorFile && !errorFile->finish()) {
         // The log is lost: say so where it can still be read, and do not let a run

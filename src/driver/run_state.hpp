@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "driver/image_spec.hpp"
+#include "driver/settings_warnings.hpp"
 #include "driver/symbol_file.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
@@ -36,6 +37,10 @@ struct ReaderState {
     // Largest image block a reader may allocate; a larger one fails as out of memory
     // at once instead of driving the host into swap or its out-of-memory killer.
     std::uint64_t maxImageBytes = physicalMemoryBytes();
+    // With -W: an image opened as written while the settings directory holds a
+    // different file of the same name leaves that other path here.
+    bool checkShadowing = false;
+    std::string shadowedPath;
 };
 
 struct RunState {
@@ -50,6 +55,9 @@ struct RunState {
     TextWriter* messages;
     std::int32_t verbosity = 1;
     bool pascal = false;
+    MessageForm messageForm = MessageForm::ShiftJis;
+    SettingsWarnings warnings;  // -W: doubtful settings lines, on standard error
+    bool strict = false;        // --strict: a warning fails the run
 
     ColorRegistry registry;
     BinaryWriter archive;
