@@ -38,7 +38,7 @@ CATALOGUE = [
      "Warning: too many colors: the colors beyond 256 were given the nearest ones. "
      "For a halftone image put *Halftone at the top of the settings file and run again.\n"),
     ("StrictFailed", TEXT, "エラー: --strict のため、警告%d件で失敗とします。\n",
-     "error: %d warnings under --strict: the run fails\n"),
+     "error: --strict: %d warning(s), so the run fails\n"),
 
     # Progress lines.
     ("ProgressConstant", TEXT, "\nZEM_%s #%d", "\nZEM_%s #%d"),

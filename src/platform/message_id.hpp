@@ -16,7 +16,7 @@ enum class MessageId : std::uint16_t {
     OutputWriteFailed,  // error: '%s' could not be written\n
     Totals,  // \nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n
     TooManyColors,  // Warning: too many colors: the colors beyond 256 were given the nearest ones. For a halftone image put *Halftone at the top of the settings file and run again.\n
-    StrictFailed,  // error: %d warnings under --strict: the run fails\n
+    StrictFailed,  // error: --strict: %d warning(s), so the run fails\n
     ProgressConstant,  // \nZEM_%s #%d
     ProgressNoSymbol,  // \n#%d
     ProgressColor,  // \nZEM_%s %d RGB(%3d,%3d,%3d)

@@ -141,7 +141,7 @@ const MessageTable kEnglishTexts = {{
     "error: '%s' could not be written\n",
     "\nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n",
     "Warning: too many colors: the colors beyond 256 were given the nearest ones. For a halftone image put *Halftone at the top of the settings file and run again.\n",
-    "error: %d warnings under --strict: the run fails\n",
+    "error: --strict: %d warning(s), so the run fails\n",
     "\nZEM_%s #%d",
     "\n#%d",
     "\nZEM_%s %d RGB(%3d,%3d,%3d)",
