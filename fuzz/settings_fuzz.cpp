@@ -1,5 +1,5 @@
-// Fuzzes a whole run: the input is the settings file, over a fixed folder holding a
-// few small valid images (an 8-bit and a 24-bit BMP and a BFNT+ font) that the
+// Fuzzes a whole run, warnings included: the input is the settings file, over a fixed
+// folder holding a few small valid images (an 8-bit and a 24-bit BMP and a BFNT+ font) that the
 // statements can name as a.bmp, b.bmp and f.fnt.
 #include <unistd.h>
 
@@ -101,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Enlargements are limited like in the reader harnesses (64 MiB images).
     zem::RunLimits limits;
     limits.maxImageBytes = std::uint64_t{64} << 20;
-    zem::runZem({"-v0", settings.string()}, console, limits);
+    // With -W the statements' warnings are looked at too; they change no output.
+    std::string warningText;
+    zem::TextWriter warnings(&warningText);
+    zem::runZem({"-v0", "-W", "--messages=en", settings.string()}, console, limits, &warnings);
     return 0;
 }
