@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "driver/run.hpp"
+#include "platform/interrupt_cleanup.hpp"
 #include "platform/text_writer.hpp"
 
 int main(int argc, char** argv) {
+    zem::installInterruptCleanup();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/image_line.hpp"
+#include "driver/run_files.hpp"
 #include "driver/run_state.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/sjis.hpp"
@@ -663,6 +664,9 @@ bool interpretImageLine(RunState& run, std::string_view line) {
         run.messages->print("\n#%d", run.patternTotal);
     }
 
+    if (refuseRunFileAsImage(run, spec.path)) {
+        return false;
+    }
     const std::int32_t patternsBefore = run.patternTotal;
     const std::int32_t warningsBefore = run.warnings.count();
     const bool converted = isBmpPath(spec.path) ? convertBmpImage(run, symbolName) : convertBfnt(run, ImageSpec(spec));

@@ -9,6 +9,8 @@
 #include "images.hpp"
 #include "listing.hpp"
 #include "options.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/interrupt_cleanup.hpp"
 #include "zem_version.h"
 
 namespace {
@@ -32,6 +34,12 @@ int drawToPng(const zemdump::Options& options, const ZemArchive* archive) {
         return reportFailure(options.archive, error);
     }
     return kExitOk;
+}
+
+// A picture written over the archive it is drawn from would destroy it.
+bool outputIsTheArchive(const zemdump::Options& options) {
+    const bool drawing = options.mode == zemdump::Mode::Sheet || options.mode == zemdump::Mode::Pattern;
+    return drawing && zem::sameFile(zem::identifyFile(options.output), zem::identifyFile(options.archive));
 }
 
 int run(const zemdump::Options& options) {
@@ -59,6 +67,7 @@ int run(const zemdump::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zem::installInterruptCleanup();
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
@@ -75,6 +84,10 @@ int main(int argc, char** argv) {
     if (parsed.options.mode == zemdump::Mode::Version) {
         std::cout << "zemdump " << ZEM_VERSION << "\n" << ZEM_BUILD_DESCRIPTION << "\n";
         return kExitOk;
+    }
+    if (outputIsTheArchive(parsed.options)) {
+        std::cerr << "zemdump: '" << parsed.options.output << "' is the archive itself; nothing was written\n";
+        return kExitUsage;
     }
     const int status = run(parsed.options);
     std::cout.flush();
