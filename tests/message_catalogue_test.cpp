@@ -153,6 +153,10 @@ TEST(MessageCatalogue, FormattingFillsTheArguments) {
     EXPECT_EQ(formatMessage(MessageForm::ShiftJis, MessageId::Totals, 3, 20, 100L),
               "\nTotal 3 patterns\n      20 colors\n      100 bytes on memory\n");
     EXPECT_EQ(formatMessage(MessageForm::English, MessageId::DivCorrected, 20), "<Div corrected 20>");
+    EXPECT_EQ(failureLine(MessageForm::English, MessageId::ImageIsRunFile, "set.txt", "set.ZEM", "archive"),
+              "set.txt: 'set.ZEM' is this run's archive, not an image\n");
+    EXPECT_EQ(failureLine(MessageForm::ShiftJis, MessageId::ImageIsRunFile, "set.txt", "set.ZEM", "archive"),
+              "  'set.ZEM' is this run's archive, not an image.  Abort.\n");
 }
 
 }  // namespace

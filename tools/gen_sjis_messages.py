@@ -30,6 +30,13 @@ CATALOGUE = [
     ("ArchiveCannotOpen", TEXT, "target file '%s' could not open\n", "cannot create the archive '%s'\n"),
     ("SymbolFileCannotOpen", TEXT, "headerfile '%s' could not open\n", "cannot create the symbol file '%s'\n"),
     ("OutputWriteFailed", TEXT, "Error: '%s' could not be written.\n", "error: '%s' could not be written\n"),
+    ("SettingsReadFailed", TEXT, "Error: '%s' could not be read.\n", "error: '%s' could not be read\n"),
+    ("StandardOutputLost", TEXT, "Error: standard output could not be written.\n",
+     "error: standard output could not be written\n"),
+    ("ErrorFileIsImage", TEXT, "Error: the error file '%s' is one of the images; it was not written.\n",
+     "error: the error file '%s' is one of the images; it was not written\n"),
+    # The roles are named in English in every form: "settings file", "error file", ...
+    ("RoleConflict", TEXT, "Error: '%s' is both the %s and the %s.\n", "error: '%s' is both the %s and the %s\n"),
     ("Totals", TEXT, "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n",
      "\nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n"),
     ("TooManyColors", TEXT,
@@ -71,6 +78,7 @@ CATALOGUE = [
 
     # Readers.
     ("ReaderCouldNotOpen", FAILURE, "could not open", "cannot open the file"),
+    ("ImageIsRunFile", FAILURE, "'%s' is this run's %s, not an image.", "'%s' is this run's %s, not an image"),
     ("ReaderOutOfMemory", FAILURE, "Out of memory.", "out of memory"),
     ("ReaderUnexpectedEnd", FAILURE, "Unexpect end of file.", "unexpected end of file"),
     ("BmpInvalid", FAILURE, "BMPファイルが正しくありません。", "not a BMP file: its headers are not valid"),

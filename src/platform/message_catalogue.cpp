@@ -59,8 +59,11 @@ std::string formatMessage(MessageForm form, MessageId id, ...) {
     return text;
 }
 
-std::string failureLine(MessageForm form, MessageId id, std::string_view subject) {
-    const std::string_view text = messageText(id, form);
+std::string failureLine(MessageForm form, MessageId id, const char* subject, ...) {
+    std::va_list args;
+    va_start(args, subject);
+    const std::string text = formatMessageList(form, id, args);
+    va_end(args);
     if (form == MessageForm::English) {
         std::string line(subject);
         line.append(kSubjectSeparator).append(text);
@@ -70,7 +73,7 @@ std::string failureLine(MessageForm form, MessageId id, std::string_view subject
         return line;
     }
     if (messageKind(id) == MessageKind::PlainFailure) {
-        return std::string(text);
+        return text;
     }
     std::string line(kFailureLead);
     line.append(text).append(kFailureTail);

@@ -53,7 +53,8 @@ std::string formatMessageList(MessageForm form, MessageId id, std::va_list args)
 
 // The line of a failed image: "  <text>  Abort.\n" in Japanese, "<subject>: <text>\n" in
 // English, where the subject is the file the failure concerns. A plain failure is its
-// text as it is, with "<subject>: " in front in English.
-std::string failureLine(MessageForm form, MessageId id, std::string_view subject);
+// text as it is, with "<subject>: " in front in English. The text takes the printf
+// arguments after the subject.
+std::string failureLine(MessageForm form, MessageId id, const char* subject, ...);
 
 }  // namespace zem

@@ -14,6 +14,10 @@ enum class MessageId : std::uint16_t {
     ArchiveCannotOpen,  // cannot create the archive '%s'\n
     SymbolFileCannotOpen,  // cannot create the symbol file '%s'\n
     OutputWriteFailed,  // error: '%s' could not be written\n
+    SettingsReadFailed,  // error: '%s' could not be read\n
+    StandardOutputLost,  // error: standard output could not be written\n
+    ErrorFileIsImage,  // error: the error file '%s' is one of the images; it was not written\n
+    RoleConflict,  // error: '%s' is both the %s and the %s\n
     Totals,  // \nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n
     TooManyColors,  // Warning: too many colors: the colors beyond 256 were given the nearest ones. For a halftone image put *Halftone at the top of the settings file and run again.\n
     StrictFailed,  // error: --strict: %d warning(s), so the run fails\n
@@ -31,6 +35,7 @@ enum class MessageId : std::uint16_t {
     ImportNotArchive,  // Error: '%s' is not a ZEM archive, so its palette is not taken over.\n
     ImportIncomplete,  // Warning: the palette was not taken over whole. Write *Palette before the first image.\n
     ReaderCouldNotOpen,  // cannot open the file
+    ImageIsRunFile,  // '%s' is this run's %s, not an image
     ReaderOutOfMemory,  // out of memory
     ReaderUnexpectedEnd,  // unexpected end of file
     BmpInvalid,  // not a BMP file: its headers are not valid
@@ -69,7 +74,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 59;
+inline constexpr std::size_t kMessageCount = 64;
 
 }  // namespace zem
 // clang-format on
