@@ -3,14 +3,17 @@
 #include "platform/message_catalogue.hpp"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/test_support.hpp"
+
 namespace zem {
 namespace {
+
+using test::shiftJisToUtf8;
 
 constexpr MessageForm kForms[] = {MessageForm::ShiftJis, MessageForm::Utf8, MessageForm::English};
 
@@ -46,28 +49,6 @@ bool isAscii(std::string_view text) {
         }
     }
     return true;
-}
-
-// Shift-JIS (code page 932) decoded to UTF-8 by the C library; nothing when the
-// library has no converter for it.
-std::optional<std::string> shiftJisToUtf8(std::string_view text) {
-    iconv_t converter = iconv_open("UTF-8", "CP932");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        return std::nullopt;
-    }
-    std::string in(text);
-    std::string out(in.size() * 3 + 4, '\0');
-    char* inPtr = in.data();
-    char* outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    const std::size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(converter);
-    if (result == static_cast<std::size_t>(-1)) {
-        return std::nullopt;
-    }
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 TEST(MessageCatalogue, EveryMessageExistsInEveryFormWithTheSameArguments) {

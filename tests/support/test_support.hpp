@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zem::test {
@@ -46,6 +48,10 @@ Bytes readBytes(const std::filesystem::path& file);
 std::string readText(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
 void writeText(const std::filesystem::path& file, const std::string& text);
+
+// Shift-JIS (code page 932) text decoded to UTF-8 by the C library; nothing when the
+// text is not valid Shift-JIS or the library has no converter for it.
+std::optional<std::string> shiftJisToUtf8(std::string_view text);
 
 // Text with every "\n" written as "\r\n", as zem's text outputs are.
 std::string crlf(const std::string& text);
