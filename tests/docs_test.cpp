@@ -143,9 +143,6 @@ TEST(ManPages, ArchiveFormatExampleIsWhatZemWrites) {
 // ---- the example program of man zem_loader -------------------------------------------
 
 TEST(ManPages, LoaderExampleCompilesAndPrintsWhatThePageShows) {
-#ifndef ZEM_LOADER_LIBRARY
-    GTEST_SKIP() << "the loader library is not part of this build";
-#else
     if (!toolAvailable(ZEM_C_COMPILER)) {
         GTEST_SKIP() << "no C compiler at " << ZEM_C_COMPILER;
     }
@@ -174,7 +171,6 @@ TEST(ManPages, LoaderExampleCompilesAndPrintsWhatThePageShows) {
     const RunResult refused = runProgram(dir.path(), (dir / "zeminfo").string(), {"broken.ZEM"}, true);
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_NE(refused.errors.find("broken.ZEM: ZEM_E_TOO_SHORT: "), std::string::npos) << refused.errors;
-#endif
 }
 
 // ---- rendering -------------------------------------------------------------------------
@@ -245,9 +241,6 @@ void expectShortExampleWorks(const std::string& settings) {
 
     ArchiveContents contents;
     ASSERT_TRUE(soundArchiveFile(dir / "sprites.ZEM", &contents));
-    if (!kArchiveLoaderAvailable) {
-        return;
-    }
     ASSERT_EQ(contents.patterns.size(), 16U);
     for (std::uint32_t n = 0; n < 8; ++n) {
         const DecodedPattern& hero = contents.patterns[n];

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive_format.hpp"
-#include "driver/image_spec.hpp"
+#include "archive/image_params.hpp"
 #include "driver/run_state.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
@@ -23,6 +23,7 @@ namespace zem {
 namespace {
 
 using test::Bytes;
+using test::sjisText;
 
 struct Rgb {
     std::uint8_t red = 0;
@@ -41,7 +42,7 @@ class TestImage {
 public:
     TestImage(const std::vector<std::vector<std::uint32_t>>& rowsFromTop, std::int32_t bitsPerPixel,
               const std::vector<Rgb>& palette = {}, bool topDown = false)
-        : bitsPerPixel_(bitsPerPixel), topDown_(topDown) {
+        : topDown_(topDown) {
         height_ = static_cast<std::uint32_t>(rowsFromTop.size());
         width_ = height_ == 0 ? 0 : static_cast<std::uint32_t>(rowsFromTop[0].size());
         const std::size_t bytesPerPixel = static_cast<std::size_t>(bitsPerPixel) / 8;
@@ -62,14 +63,12 @@ public:
         }
     }
 
-    PatternSource source(std::int32_t sequence = 0) {
+    PatternSource source() {
         PatternSource s;
-        s.bitsPerPixel = bitsPerPixel_;
         s.palette = palette_.empty() ? nullptr : palette_.data();
         s.paletteCount = static_cast<std::int32_t>(palette_.size() / 4);
         s.width = width_;
         s.height = height_;
-        s.sequence = sequence;
         if (topDown_) {
             s.bottomRow = pixels_.data() + stride_ * (height_ - 1);
             s.rowStep = -static_cast<std::ptrdiff_t>(stride_);
@@ -87,7 +86,6 @@ public:
     }
 
 private:
-    std::int32_t bitsPerPixel_;
     bool topDown_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
@@ -106,18 +104,31 @@ class CutterRun {
 public:
     CutterRun() : path_((dir_ / "OUT.ZEM").string()) {
         run.archive = BinaryWriter(File::create(path_));
-        writeHeaderAndPalette(run);
+        writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
         run.registry.blankReservedColors();
     }
 
     bool cut(TestImage& image, const CellGeometry& geometry, const TransparentKey& key, bool halftone = false,
              bool rawIndex = false, std::int32_t bitsPerPixel = 8, std::string_view name = "",
              std::int32_t sequence = 0) {
-        PatternSource source = image.source(sequence);
-        const std::int32_t before = run.patternTotal;
-        const bool ok = cutPatterns(run, source, geometry, key, halftone, rawIndex, bitsPerPixel, name);
-        patternsCut_ += run.patternTotal - before;
-        return ok;
+        // As the driver does: the progress lines follow the first image of a file.
+        PatternSource source = image.source();
+        ImageParams params;
+        params.geometry = geometry;
+        params.key = key;
+        params.halftone = halftone;
+        params.rawIndex = rawIndex;
+        params.bitsPerPixel = bitsPerPixel;
+        const std::int32_t before = run.counters.patternTotal;
+        CutContext context = run.cutContext();
+        CutSummary summary;
+        const Status status = cutPatterns(context, source, params, name, summary);
+        run.messages.report(status);
+        if (status && sequence == 0) {
+            writeImageProgress(context, summary);
+        }
+        patternsCut_ += run.counters.patternTotal - before;
+        return status.ok();
     }
 
     // Whatever the cutter appended in a test must read back through the archive
@@ -266,8 +277,8 @@ TEST(PatternCutterRecords, RunCodedWorkedExampleByteForByte) {
         TestImage image({{0, 5, 5, 0}, {7, 0, 0, 7}}, 8, kSystemColors);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, rawIndex, 8, "AB"));
         EXPECT_EQ(r.records(), expected);
-        EXPECT_EQ(r.run.patternTotal, 1);
-        EXPECT_EQ(r.run.memoryTotal, 52);
+        EXPECT_EQ(r.run.counters.patternTotal, 1);
+        EXPECT_EQ(r.run.counters.memoryTotal, 52);
         EXPECT_EQ(r.run.registry.count(), 21);
     }
 }
@@ -281,7 +292,7 @@ TEST(PatternCutterRecords, ShortFormWorkedExampleByteForByte) {
         TestImage image({{3, 4, 6}}, 8, kSystemColors);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex), false, rawIndex));
         EXPECT_EQ(r.records(), expected);
-        EXPECT_EQ(r.run.memoryTotal, 20);
+        EXPECT_EQ(r.run.counters.memoryTotal, 20);
     }
 }
 
@@ -324,7 +335,7 @@ TEST(PatternCutterGrid, CellsAcrossFollowWidthGapAndDivisions) {
             }
             EXPECT_EQ(decodeRow(records[i].rows[0], c.cellWidth), wanted);
         }
-        EXPECT_EQ(r.run.patternTotal, static_cast<std::int32_t>(c.firstColumns.size()));
+        EXPECT_EQ(r.run.counters.patternTotal, static_cast<std::int32_t>(c.firstColumns.size()));
     }
 }
 
@@ -357,8 +368,8 @@ TEST(PatternCutterGrid, CellLargerThanImageWritesNothingButItsSize) {
     ASSERT_TRUE(r.cut(image, cells(200, 200), keyIndex(9), true));
     EXPECT_EQ(r.messages, "(200x200) ");
     EXPECT_TRUE(r.records().empty());
-    EXPECT_EQ(r.run.patternTotal, 0);
-    EXPECT_EQ(r.run.memoryTotal, 0);
+    EXPECT_EQ(r.run.counters.patternTotal, 0);
+    EXPECT_EQ(r.run.counters.memoryTotal, 0);
 }
 
 TEST(PatternCutterGrid, CellOfZeroSizeCutsNothingAndSaysSo) {
@@ -368,9 +379,9 @@ TEST(PatternCutterGrid, CellOfZeroSizeCutsNothingAndSaysSo) {
     CutterRun r;
     TestImage image(filledRows(2, 1, 1), 8);
     ASSERT_TRUE(r.cut(image, geometry, keyIndex(9), true));
-    EXPECT_EQ(r.messages, std::string(kEmptyCellNote) + "(0x1) ");
+    EXPECT_EQ(r.messages, std::string(sjisText(MessageId::EmptyCellNote)) + "(0x1) ");
     EXPECT_TRUE(r.records().empty());
-    EXPECT_EQ(r.run.patternTotal, 0);
+    EXPECT_EQ(r.run.counters.patternTotal, 0);
 }
 
 struct DivCase {
@@ -384,14 +395,14 @@ TEST(PatternCutterGrid, DivisionHeightIsCorrectedOrReported) {
     const std::vector<DivCase> cases = {
         {0, 16, 10, ""},
         {16, 16, 10, ""},
-        {20, 16, 10, sjisFormat(sjis::kDivCorrected, 20)},
-        {5, 5, 14, sjisFormat(sjis::kDivRemainder, 1)},
+        {20, 16, 10, sjisFormat(sjisText(MessageId::DivCorrected), 20)},
+        {5, 5, 14, sjisFormat(sjisText(MessageId::DivRemainder), 1)},
         {8, 8, 14, ""},
     };
     for (const DivCase& c : cases) {
         SCOPED_TRACE(c.requested);
         CutterRun r;
-        r.run.verbosity = 0;
+        r.run.messages.setVerbosity(0);
         TestImage image(filledRows(4, 16, 1), 8);
         CellGeometry geometry;
         geometry.divHeight = c.requested;
@@ -410,7 +421,7 @@ TEST(PatternCutterGrid, ZeroCellHeightWithZeroDivisionHeightNeedsNoRemainder) {
     CutterRun r;
     TestImage image(filledRows(2, 2, 1), 8);
     ASSERT_TRUE(r.cut(image, geometry, keyIndex(9), true));
-    EXPECT_EQ(r.messages, std::string(kEmptyCellNote) + "(2x0) ");
+    EXPECT_EQ(r.messages, std::string(sjisText(MessageId::EmptyCellNote)) + "(2x0) ");
 }
 
 // ---- row encoding -----------------------------------------------------------------------
@@ -507,7 +518,7 @@ TEST(PatternCutterColors, KeyByColorJoinsEqualEntries) {
         EXPECT_EQ(records[0].tcolor, 10U);
         EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x01, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
                                              0x00, 0x00, 0x00, 0x00}));
-        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjis::kColorSummary, 4, 2, 23));
+        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjisText(MessageId::ColorSummary), 4, 2, 23));
     }
     {
         SCOPED_TRACE("raw indices");
@@ -520,7 +531,7 @@ TEST(PatternCutterColors, KeyByColorJoinsEqualEntries) {
         EXPECT_EQ(records[0].tcolor, 1U);
         EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x03, 0x00, 0x02, 0x03, 0x00, 0x00}));
         EXPECT_EQ(r.run.registry.count(), 21);
-        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjis::kColorSummary, 4, 0, 21));
+        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjisText(MessageId::ColorSummary), 4, 0, 21));
     }
 }
 
@@ -549,7 +560,7 @@ TEST(PatternCutterColors, ValuesBeyondThePaletteHaveNoColor) {
         const std::vector<Record> records = parseRecords(r.records());
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(decodeRow(records[0].rows[0], 2), c.pixels);
-        EXPECT_EQ(r.messages, "(2x1) " + formatText(sjis::kColorSummary, 1, 0, 21));
+        EXPECT_EQ(r.messages, "(2x1) " + formatText(sjisText(MessageId::ColorSummary), 1, 0, 21));
     }
 }
 
@@ -665,15 +676,15 @@ TEST(PatternCutterDirectColor, SixteenAndThirtyTwoBitPixelsCompareWholeValues) {
 
 TEST(PatternCutterTotals, MemoryTotalIsTheArchiveSizeBeyondItsHead) {
     CutterRun r;
-    r.run.verbosity = 0;
+    r.run.messages.setVerbosity(0);
     TestImage indexed({{0, 5, 5, 0}, {7, 0, 0, 7}, {1, 1, 1, 1}}, 8, kSystemColors);
     ASSERT_TRUE(r.cut(indexed, cells(2, 1), keyIndex(0), false, false, 8, "NAME"));
     TestImage direct({{0xFF00FF, 1, 2}, {3, 0xFF00FF, 4}}, 24);
     CellGeometry offset;
     offset.offsetX = -3;
     ASSERT_TRUE(r.cut(direct, offset, keyIndex(0xFF00FF), false, false, 24, "D"));
-    EXPECT_EQ(r.run.patternTotal, 7);
-    EXPECT_EQ(r.archiveSize() - kFirstRecordOffset, static_cast<std::uint64_t>(r.run.memoryTotal));
+    EXPECT_EQ(r.run.counters.patternTotal, 7);
+    EXPECT_EQ(r.archiveSize() - kFirstRecordOffset, static_cast<std::uint64_t>(r.run.counters.memoryTotal));
 }
 
 struct ProgressCase {
@@ -683,7 +694,7 @@ struct ProgressCase {
 };
 
 TEST(PatternCutterProgress, OutputAtEachVerbosity) {
-    const std::string summary = formatText(sjis::kColorSummary, 3, 2, 23);
+    const std::string summary = formatText(sjisText(MessageId::ColorSummary), 3, 2, 23);
     const std::string cellLine =
         "width(32,0) height(32/32,0) linebytes(36) patsize(1152), tcolor(FFFFFFFFh) offset(+0,+0)\n";
     const std::vector<ProgressCase> cases = {
@@ -699,12 +710,12 @@ TEST(PatternCutterProgress, OutputAtEachVerbosity) {
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.verbosity * 10 + c.sequence);
         CutterRun r;
-        r.run.verbosity = c.verbosity;
-        r.run.patternTotal = 12;
+        r.run.messages.setVerbosity(c.verbosity);
+        r.run.counters.patternTotal = 12;
         TestImage image(rows, 8, {{0, 0, 0}, {10, 20, 30}, {40, 50, 60}});
         ASSERT_TRUE(r.cut(image, cells(32, 32), keyIndex(kNoTransparentIndex), false, false, 8, "SHIP", c.sequence));
         EXPECT_EQ(r.messages, c.expected);
-        EXPECT_EQ(r.run.patternTotal, 14);
+        EXPECT_EQ(r.run.counters.patternTotal, 14);
     }
 }
 
@@ -717,7 +728,7 @@ TEST(PatternCutterProgress, SinglePatternHasNoRange) {
 
 TEST(PatternCutterProgress, CellLineShowsTransparentIndexAndSignedOffsets) {
     CutterRun r;
-    r.run.verbosity = 2;
+    r.run.messages.setVerbosity(2);
     TestImage image({{0, 1, 1, 0}, {1, 1, 1, 1}}, 8);
     CellGeometry geometry;
     geometry.offsetX = -3;
@@ -746,16 +757,16 @@ TEST(PatternCutterLimits, PatternTotalStopsAt65535) {
     for (const Case& c : {Case{65533, true}, Case{65534, false}}) {
         SCOPED_TRACE(c.before);
         CutterRun r;
-        r.run.verbosity = 0;
-        r.run.patternTotal = c.before;
+        r.run.messages.setVerbosity(0);
+        r.run.counters.patternTotal = c.before;
         TestImage image(filledRows(4, 1, 1), 8);
         EXPECT_EQ(r.cut(image, cells(2, 0), keyIndex(9), true), c.fits);
         if (c.fits) {
-            EXPECT_EQ(r.run.patternTotal, 65535);
+            EXPECT_EQ(r.run.counters.patternTotal, 65535);
             EXPECT_EQ(r.messages, "");
         } else {
-            EXPECT_EQ(r.run.patternTotal, 65534);
-            EXPECT_EQ(r.messages, abortLine(kTooManyPatternsText));
+            EXPECT_EQ(r.run.counters.patternTotal, 65534);
+            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::TooManyPatterns)));
             EXPECT_TRUE(r.records().empty());
         }
     }
@@ -778,16 +789,16 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CutterRun r;
-        r.run.verbosity = 0;
+        r.run.messages.setVerbosity(0);
         TestImage image(filledRows(c.width, c.height, 1), c.bitsPerPixel);
         EXPECT_EQ(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex), true, false, c.bitsPerPixel), c.fits);
         if (c.fits) {
-            EXPECT_EQ(r.run.patternTotal, 1);
+            EXPECT_EQ(r.run.counters.patternTotal, 1);
         } else {
-            EXPECT_EQ(r.messages, abortLine(kPatternTooLargeText));
+            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternTooLarge)));
             EXPECT_TRUE(r.records().empty());
-            EXPECT_EQ(r.run.patternTotal, 0);
-            EXPECT_EQ(r.run.memoryTotal, 0);
+            EXPECT_EQ(r.run.counters.patternTotal, 0);
+            EXPECT_EQ(r.run.counters.memoryTotal, 0);
         }
     }
 }
@@ -801,19 +812,19 @@ TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting)
     }
     {
         CutterRun r;
-        r.run.verbosity = 0;
+        r.run.messages.setVerbosity(0);
         // A first, small cell that fits must not be written either.
         std::vector<std::uint32_t> row(16384 * 2, 1);
         std::copy(alternating.begin(), alternating.end(), row.begin() + 16384);
         TestImage image({row}, 8);
         EXPECT_FALSE(r.cut(image, cells(16384, 0), keyIndex(0), false, true));
-        EXPECT_EQ(r.messages, abortLine(kPatternTooLargeText));
+        EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternTooLarge)));
         EXPECT_TRUE(r.records().empty());
-        EXPECT_EQ(r.run.patternTotal, 0);
+        EXPECT_EQ(r.run.counters.patternTotal, 0);
     }
     {
         CutterRun r;
-        r.run.verbosity = 0;
+        r.run.messages.setVerbosity(0);
         TestImage image({std::vector<std::uint32_t>(16384, 1), std::vector<std::uint32_t>(16384, 0)}, 8);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, true));
         const std::vector<Record> records = parseRecords(r.records());
@@ -832,16 +843,16 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
     for (const Case& c : {Case{kLargest - 20, true}, Case{kLargest - 19, false}}) {
         SCOPED_TRACE(c.before);
         CutterRun r;
-        r.run.verbosity = 0;
-        r.run.memoryTotal = c.before;
+        r.run.messages.setVerbosity(0);
+        r.run.counters.memoryTotal = c.before;
         TestImage image(filledRows(2, 1, 1), 8);
         EXPECT_EQ(r.cut(image, CellGeometry{}, keyIndex(9), true), c.fits);
         if (c.fits) {
-            EXPECT_EQ(r.run.memoryTotal, kLargest);
+            EXPECT_EQ(r.run.counters.memoryTotal, kLargest);
             EXPECT_EQ(r.records().size(), 20U);
         } else {
-            EXPECT_EQ(r.run.memoryTotal, c.before);
-            EXPECT_EQ(r.messages, abortLine(kPatternDataTooLargeText));
+            EXPECT_EQ(r.run.counters.memoryTotal, c.before);
+            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternDataTooLarge)));
             EXPECT_TRUE(r.records().empty());
         }
     }
@@ -886,7 +897,7 @@ TEST(PatternCutterLimits, TransparentValueThatWouldWrapMeansNone) {
     for (const Case& c : {Case{8, 65536 + 1}, Case{8, -65535}, Case{16, 0x10001}, Case{24, 0x1000001}}) {
         SCOPED_TRACE(c.index);
         CutterRun r;
-        r.run.verbosity = 2;
+        r.run.messages.setVerbosity(2);
         TestImage image(filledRows(2, 1, 1), c.bitsPerPixel);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(c.index), true, false, c.bitsPerPixel));
         const std::vector<Record> records = parseRecords(r.records());
@@ -900,7 +911,7 @@ TEST(PatternCutterLimits, UnsupportedDepthIsRejected) {
     CutterRun r;
     TestImage image(filledRows(2, 1, 1), 8);
     EXPECT_FALSE(r.cut(image, CellGeometry{}, keyIndex(9), true, false, 12));
-    EXPECT_EQ(r.messages, abortLine(kUnsupportedDepthText));
+    EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::UnsupportedDepth)));
 }
 
 // ---- the companions on their own ------------------------------------------------------------

@@ -103,7 +103,6 @@ CATALOGUE = [
      "pattern rows too long for the archive format (at most 65535 bytes)"),
     ("UnsupportedDepth", FAILURE, "Unsupported pixel depth for the archive format.",
      "unsupported pixel depth for the archive format"),
-    ("CutterOutOfMemory", TEXT, "out of memory\n", "out of memory\n"),
     ("EmptyCellNote", TEXT, "<Cell size 0> ", "<Cell size 0> "),
     ("DivCorrected", TEXT, "<Div補正 %d>", "<Div corrected %d>"),
     ("DivRemainder", TEXT, "<Div余り %d> ", "<Div remainder %d> "),
@@ -231,6 +230,7 @@ def main():
     check_catalogue()
     write_ids()
     write_tables()
+    write_symbol_file_texts()
 
 
 if __name__ == "__main__":

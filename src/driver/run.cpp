@@ -15,21 +15,15 @@
 #include "platform/line_reader.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
-#include "platform/sjis_messages.hpp"
 
 namespace zem {
 
 namespace {
 
-constexpr char kUsageLine[] = "usage: zem [-v] [-o <error file>] <filename>\n";
-constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n";
-constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
-constexpr char kReadErrorFormat[] = "Error: '%s' could not be read.\n";
-
-void writeUsage(TextWriter& out) {
+void writeUsage(MessageSink& out) {
     out.write(kIdentification);
     out.write("\n");
-    out.write(kUsageLine);
+    out.say(MessageId::UsageLine);
 }
 
 // Removes line feeds, blanks and tabs at the end of a line.
@@ -84,8 +78,8 @@ void processSettings(RunState& run, File& settings) {
             checkLineEnds(run, run.warnings.line(), piece);
         }
         const bool continuation = continuesComment;
-        if (run.verbosity >= 2) {
-            run.messages->print("%s", std::string(untilNul(piece)).c_str());
+        if (run.messages.verbosity() >= 2) {
+            run.messages.write(untilNul(piece));
         }
         const std::string_view line = trimLineEnd(untilNul(piece));
         // A comment is a comment to its end: the pieces of a long comment line are
@@ -95,7 +89,8 @@ void processSettings(RunState& run, File& settings) {
         if (isComment) {
             continue;
         }
-        if (!interpretLine(run, line)) {
+        if (Status interpreted = interpretLine(run, line); !interpreted) {
+            run.messages.report(interpreted);
             run.failed = true;
             return;
         }
@@ -103,12 +98,12 @@ void processSettings(RunState& run, File& settings) {
 }
 
 void finishRun(RunState& run) {
-    if (run.patternTotal > 0) {
-        run.symbols->writeEpilogue(run.patternTotal);
-        run.messages->print(kTotalsFormat, run.patternTotal, run.registry.count() - 1,
-                            static_cast<long>(run.memoryTotal));
+    if (run.counters.patternTotal > 0) {
+        run.symbols->writeEpilogue(run.counters.patternTotal);
+        run.messages.say(MessageId::Totals, run.counters.patternTotal, run.registry.count() - 1,
+                         static_cast<long>(run.counters.memoryTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
-            run.messages->write(sjis::kTooManyColors);
+            run.messages.say(MessageId::TooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
@@ -116,7 +111,7 @@ void finishRun(RunState& run) {
     } else {
         run.symbols->writeEmptyEpilogue();
     }
-    writeHeaderAndPalette(run);
+    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
 }
 
 // Closes both outputs; on a failed write reports it and marks the run failed.
@@ -124,19 +119,19 @@ void closeOutputs(RunState& run) {
     const bool archiveOk = run.archive.finish();
     const bool symbolsOk = run.symbolStream->finish();
     if (!archiveOk) {
-        run.messages->print(kWriteErrorFormat, run.archivePath.c_str());
+        run.messages.say(MessageId::OutputWriteFailed, run.archivePath.c_str());
     }
     if (!symbolsOk) {
-        run.messages->print(kWriteErrorFormat, run.symbolPath.c_str());
+        run.messages.say(MessageId::OutputWriteFailed, run.symbolPath.c_str());
     }
     if (!archiveOk || !symbolsOk) {
         run.failed = true;
     }
 }
 
-int failWithUsage(RunState& run, const char* format, const std::string& path) {
-    run.messages->print(format, path.c_str());
-    writeUsage(*run.messages);
+int failWithUsage(RunState& run, MessageId message, const std::string& path) {
+    run.messages.say(message, path.c_str());
+    writeUsage(run.messages);
     return kExitFailure;
 }
 
@@ -154,7 +149,7 @@ File openSettings(const std::string& settingsPath) {
 bool openOutputs(RunState& run) {
     run.files.archive = createRunOutput(run.archivePath);
     if (!run.files.archive) {
-        failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+        failWithUsage(run, MessageId::ArchiveCannotOpen, run.archivePath);
         return false;
     }
     run.archive = BinaryWriter(run.files.archive.takeFile());
@@ -162,7 +157,7 @@ bool openOutputs(RunState& run) {
     if (!run.files.symbols) {
         run.archive.finish();
         run.files.archive.commit();
-        failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
+        failWithUsage(run, MessageId::SymbolFileCannotOpen, run.symbolPath);
         return false;
     }
     run.symbolStream = std::make_unique<TextWriter>(run.files.symbols.takeFile());
@@ -172,7 +167,7 @@ bool openOutputs(RunState& run) {
 int convert(RunState& run, const std::string& settingsPath) {
     File settings = openSettings(settingsPath);
     if (!settings) {
-        return failWithUsage(run, "file '%s' could not open\n", settingsPath);
+        return failWithUsage(run, MessageId::SettingsCannotOpen, settingsPath);
     }
 
     const PathParts parts = splitPath(settingsPath);
@@ -183,17 +178,17 @@ int convert(RunState& run, const std::string& settingsPath) {
         return kExitFailure;
     }
 
-    writeHeaderAndPalette(run);
+    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
     run.baseName = identifierSafe(upperAscii(parts.name));
-    run.basePrefix = parts.drive + parts.directory;
+    run.inputs.setSettingsPrefix(parts.drive + parts.directory);
     run.symbols.emplace(*run.symbolStream, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, run.baseName);
     run.symbols->writePrologue(kIdentification);
     run.registry.blankReservedColors();
-    run.spec = ImageSpec{};
+    run.params = ImageParams{};
 
     processSettings(run, settings);
     if (std::ferror(settings.get()) != 0) {
-        run.messages->print(kReadErrorFormat, settingsPath.c_str());
+        run.messages.say(MessageId::SettingsReadFailed, settingsPath.c_str());
         run.failed = true;
     }
     if (run.strict && run.warnings.count() > 0 && !run.failed) {
@@ -207,17 +202,16 @@ int convert(RunState& run, const std::string& settingsPath) {
 }
 
 // The message form, with the line ends that go with it, for every stream of the run.
-bool chooseForm(RunState& run, const CommandLine& line, TextWriter& console) {
+bool chooseForm(RunState& run, const CommandLine& line) {
     std::string unknown;
     const std::optional<MessageForm> form =
         chooseMessageForm(line.messageForm, std::getenv(kMessagesVariable), unknown);
     if (!form) {
-        console.write(formatMessage(MessageForm::ShiftJis, MessageId::UnknownMessageForm, unknown.c_str()));
-        writeUsage(console);
+        run.messages.say(MessageId::UnknownMessageForm, unknown.c_str());
+        writeUsage(run.messages);
         return false;
     }
-    run.messageForm = *form;
-    console.setLineEnds(lineEndsFor(*form));
+    run.messages.setForm(*form);
     return true;
 }
 
@@ -229,7 +223,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.readers.maxImageBytes = limits.maxImageBytes;
     const std::optional<CommandLine> line = parseCommandLine(args);
     if (!line) {
-        writeUsage(console);
+        writeUsage(run.messages);
         return kExitFailure;
     }
     if (line->request != Request::Convert) {
@@ -237,40 +231,38 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         console.write(line->request == Request::Help ? helpText() : versionText());
         return kExitSuccess;
     }
-    if (!chooseForm(run, *line, console)) {
+    if (!chooseForm(run, *line)) {
         return kExitFailure;
     }
-    run.verbosity = line->verbosity;
+    run.messages.setVerbosity(line->verbosity);
     run.pascal = line->pascal;
     run.strict = line->strict;
     TextWriter standardError(stderr);
     TextWriter& warnings = warningStream != nullptr ? *warningStream : standardError;
-    warnings.setLineEnds(lineEndsFor(run.messageForm));
+    warnings.setLineEnds(lineEndsFor(run.messages.form()));
     if ((line->warnings || line->strict) && line->rest.size() == 1) {
-        run.warnings.enable(warnings, run.messageForm, line->rest.front());
-        run.readers.checkShadowing = true;
+        run.warnings.enable(warnings, run.messages.form(), line->rest.front());
+        run.inputs.lookForShadowedImages();
     }
 
     if (line->rest.size() == 1) {
         const std::string& settingsPath = line->rest.front();
         run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
                                            outputPathsFor(settingsPath, run.pascal));
-        if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles)) {
-            console.write(*conflict);
+        if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles, run.messages.form())) {
+            run.messages.consoleWrite(*conflict);
             return kExitFailure;
         }
     }
 
     ErrorFile errorFile = openErrorFile(line->errorFile);
     if (errorFile.writer) {
-        errorFile.writer->setLineEnds(lineEndsFor(run.messageForm));
-        run.messages = errorFile.writer.get();
-        run.registry.setWarningStream(run.messages);
+        run.messages.redirect(*errorFile.writer);
     }
 
     int status = kExitFailure;
     if (line->rest.size() != 1) {
-        writeUsage(*run.messages);
+        writeUsage(run.messages);
     } else {
         status = convert(run, line->rest.front());
     }

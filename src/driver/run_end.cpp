@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "driver/run.hpp"
 #include "driver/run_state.hpp"
@@ -12,10 +13,6 @@ namespace zem {
 
 namespace {
 
-constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
-constexpr char kStandardOutputLost[] = "Error: standard output could not be written.\n";
-constexpr char kErrorFileIsImageFormat[] = "Error: the error file '%s' is one of the images; it was not written.\n";
-
 // How a run ends for its outputs.
 enum class Ending : std::uint8_t {
     Completed,     // the new outputs replace the previous ones
@@ -25,19 +22,20 @@ enum class Ending : std::uint8_t {
 
 // Standard output that lost bytes fails the run; the line goes where it can be read.
 bool standardOutputKept(RunState& run) {
-    if (run.console.finish()) {
+    if (run.messages.console().finish()) {
         return true;
     }
-    std::fputs(kStandardOutputLost, stderr);
-    if (run.messages != &run.console) {
-        run.messages->write(kStandardOutputLost);
+    const std::string line = formatMessage(run.messages.form(), MessageId::StandardOutputLost);
+    std::fputs(line.c_str(), stderr);
+    if (run.messages.redirected()) {
+        run.messages.say(MessageId::StandardOutputLost);
     }
     return false;
 }
 
 Ending endingOf(RunState& run, int status, bool logFlushed) {
     const bool outputKept = standardOutputKept(run);
-    if (run.files.imageNamedRole || (!outputKept && run.console.readerGone())) {
+    if (run.files.imageNamedRole || (!outputKept && run.messages.console().readerGone())) {
         return Ending::KeepPrevious;
     }
     const bool completed = status == kExitSuccess && !run.failed && outputKept && logFlushed;
@@ -54,10 +52,10 @@ bool commitOutputs(RunState& run) {
     const bool archivePlaced = run.files.archive.commit();
     const bool symbolsPlaced = run.files.symbols.commit();
     if (!archivePlaced) {
-        run.messages->print(kWriteErrorFormat, run.archivePath.c_str());
+        run.messages.say(MessageId::OutputWriteFailed, run.archivePath.c_str());
     }
     if (!symbolsPlaced) {
-        run.messages->print(kWriteErrorFormat, run.symbolPath.c_str());
+        run.messages.say(MessageId::OutputWriteFailed, run.symbolPath.c_str());
     }
     return archivePlaced && symbolsPlaced;
 }
@@ -88,7 +86,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     if (run.files.imageNamedRole == FileRole::ErrorFile) {
         errorFile.writer->finish();
         errorFile.file.abandon();
-        run.console.print(kErrorFileIsImageFormat, errorFile.path.c_str());
+        run.messages.consoleSay(MessageId::ErrorFileIsImage, errorFile.path.c_str());
         return true;
     }
     if (errorFile.writer->finish() && errorFile.file.commit()) {
@@ -96,7 +94,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     }
     errorFile.file.abandon();
     // The log is lost: say so where it can still be read.
-    run.console.print(kWriteErrorFormat, errorFile.path.c_str());
+    run.messages.consoleSay(MessageId::OutputWriteFailed, errorFile.path.c_str());
     return false;
 }
 

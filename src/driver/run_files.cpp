@@ -8,25 +8,8 @@ namespace zem {
 
 namespace {
 
-constexpr char kRoleConflictFormat[] = "Error: '%s' is both the %s and the %s.\n";
-constexpr char kImageIsRunFileFormat[] = "'%s' is this run's %s, not an image.";
-
 FileIdentity identifyRunPath(std::string_view path) {
     return identifyFile(hostPath(path));
-}
-
-// The files the image readers try for an image line, in their order.
-std::vector<std::string> imageCandidates(std::string_view basePrefix, std::string_view imagePath) {
-    std::vector<std::string> candidates;
-    if (imagePath.size() <= kMaxImagePath) {
-        candidates.emplace_back(imagePath);
-    }
-    std::string joined(basePrefix);
-    joined.append(imagePath);
-    if (joined.size() <= kMaxImagePath) {
-        candidates.push_back(joined);
-    }
-    return candidates;
 }
 
 // The role among the outputs and the error file that `identity` names, if any.
@@ -73,33 +56,32 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
     return roles;
 }
 
-std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles) {
+std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form) {
     for (std::size_t first = 0; first < roles.size(); ++first) {
         for (std::size_t second = first + 1; second < roles.size(); ++second) {
             if (sameFile(roles[first].identity, roles[second].identity)) {
-                return formatText(kRoleConflictFormat, roles[first].typedPath.c_str(), roleName(roles[first].role),
-                                  roleName(roles[second].role));
+                return formatMessage(form, MessageId::RoleConflict, roles[first].typedPath.c_str(),
+                                     roleName(roles[first].role), roleName(roles[second].role));
             }
         }
     }
     return std::nullopt;
 }
 
-bool refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
-    for (const std::string& candidate : imageCandidates(run.basePrefix, imagePath)) {
+Status refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
+    for (const std::string& candidate : run.inputs.imageCandidates(imagePath)) {
         const FileIdentity identity = identifyRunPath(candidate);
         if (identity.kind == FileKind::Missing) {
             continue;
         }
         const std::optional<FileRole> role = writtenRoleOf(run.files.roles, identity);
         if (!role) {
-            return false;
+            return Status::success();
         }
         run.files.imageNamedRole = role;
-        run.readerError(formatText(kImageIsRunFileFormat, candidate.c_str(), roleName(*role)));
-        return true;
+        return Status::failure(MessageId::ImageIsRunFile, candidate, roleName(*role));
     }
-    return false;
+    return Status::success();
 }
 
 ReplacingFile createRunOutput(std::string_view path) {

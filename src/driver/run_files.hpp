@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "platform/file_identity.hpp"
+#include "platform/message_catalogue.hpp"
 #include "platform/replacing_file.hpp"
+#include "platform/status.hpp"
 
 namespace zem {
 
@@ -52,12 +54,12 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
                                        const OutputPaths& outputs);
 
 // The one-line refusal when two roles name one file, naming the file and both roles.
-std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles);
+std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form);
 
 // Refuses an image line whose file is the error file, the archive or the symbol file
 // (as the readers would open it: as written, then with the settings folder in front):
-// writes the framed failure line, records the role and returns true.
-bool refuseRunFileAsImage(RunState& run, std::string_view imagePath);
+// records the role and fails with the refusal's line.
+Status refuseRunFileAsImage(RunState& run, std::string_view imagePath);
 
 // "settings file", "error file", "archive", "symbol file".
 const char* roleName(FileRole role);

@@ -6,14 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "archive/palette_import.hpp"
 #include "driver/image_line.hpp"
-#include "driver/run_files.hpp"
+#include "driver/image_pipeline.hpp"
 #include "driver/run_state.hpp"
+#include "palette/fixed_colors.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/sjis.hpp"
-#include "platform/sjis_messages.hpp"
-#include "readers/bfnt_reader.hpp"
-#include "readers/bmp_reader.hpp"
 
 namespace zem {
 
@@ -26,17 +25,7 @@ constexpr char kLabel = ':';
 constexpr char kNoSymbolMark = '*';
 constexpr std::size_t kShortestImageLine = 2;
 
-// Index that marks transparent pixels of images dithered to the halftone palette.
-constexpr std::int32_t kHalftoneTransparentIndex = 9;
-constexpr std::int32_t kIndexedDepth = 8;
 constexpr std::uint32_t kColorComponentMask = 0xFF;
-
-constexpr char kBmpSuffix[] = ".bmp";
-constexpr std::size_t kBmpSuffixLength = sizeof(kBmpSuffix) - 1;
-
-constexpr char asciiUpper(char ch) {
-    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
 
 constexpr bool isBlank(char ch) {
     return ch == ' ' || ch == '\t';
@@ -147,7 +136,7 @@ public:
         if (atEnd()) {
             return false;
         }
-        const char ch = letterCase == LetterCase::Any ? asciiUpper(peek()) : peek();
+        const char ch = letterCase == LetterCase::Any ? upperAsciiChar(peek()) : peek();
         if (ch == letter) {
             advance();
             return true;
@@ -318,7 +307,7 @@ void checkGeometryHalf(RunState& run, std::string_view line, const GeometryHalfR
 
 void interpretGeometry(RunState& run, std::string_view line) {
     run.warnings.geometryResetsOneShots();
-    CellGeometry& g = run.spec.geometry;
+    CellGeometry& g = run.params.geometry;
     g = CellGeometry{};
     Scanner scan(line, 1);
     const GeometryHalfRead first = readGeometryHalf(scan, g.divisionsX, g.cellWidth, g.gapX);
@@ -346,8 +335,8 @@ void directiveColorKey(RunState& run, std::string_view line, Scanner& scan) {
     }
     checkTriple(run, line, *triple);
     checkNothingFollows(run, line, scan);
-    run.spec.key.byColor = true;
-    run.spec.key.color = {triple->color.blue, triple->color.green, triple->color.red, 0};
+    run.params.key.byColor = true;
+    run.params.key.color = {triple->color.blue, triple->color.green, triple->color.red, 0};
 }
 
 void checkAssignIndex(RunState& run, std::string_view line, const NumberRead& read) {
@@ -366,7 +355,7 @@ void directiveAssign(RunState& run, std::string_view line, Scanner& scan) {
     }
     const std::optional<TripleRead> read = scan.readColorTriple();
     if (!read) {
-        run.messages->write(sjis::kAssignWithoutColor);
+        run.messages.say(MessageId::AssignWithoutColor);
         return;
     }
     checkTriple(run, line, *read);
@@ -382,8 +371,8 @@ void directiveAssign(RunState& run, std::string_view line, Scanner& scan) {
     if (run.symbols) {
         run.symbols->writePaletteConstant(name, index, triple.red, triple.green, triple.blue);
     }
-    if (run.verbosity == 1) {
-        run.messages->print("\nZEM_%s %d RGB(%3d,%3d,%3d)", name.c_str(), index, triple.red, triple.green, triple.blue);
+    if (run.messages.verbosity() == 1) {
+        run.messages.say(MessageId::ProgressColor, name.c_str(), index, triple.red, triple.green, triple.blue);
     }
 }
 
@@ -392,7 +381,7 @@ bool isSupportedDepth(std::uint32_t depth) {
 }
 
 void directiveBitsPerPixel(RunState& run, std::string_view line, Scanner& scan) {
-    if (asciiUpper(scan.peek()) != 'P' || asciiUpper(scan.peekAt(1)) != 'P') {
+    if (upperAsciiChar(scan.peek()) != 'P' || upperAsciiChar(scan.peekAt(1)) != 'P') {
         run.warnings.warn(MessageId::WarnDirectiveIgnored, quoted(line).c_str());
         return;
     }
@@ -406,13 +395,13 @@ void directiveBitsPerPixel(RunState& run, std::string_view line, Scanner& scan) 
     checkNothingFollows(run, line, scan);
     switch (depth) {
         case 8:
-            run.spec.bitsPerPixel = kIndexedDepth;
+            run.params.bitsPerPixel = kIndexedDepth;
             break;
         case 16:
         case 24:
         case 32:
-            run.spec.bitsPerPixel = static_cast<std::int32_t>(depth);
-            run.spec.halftone = true;
+            run.params.bitsPerPixel = static_cast<std::int32_t>(depth);
+            run.params.halftone = true;
             break;
         default:
             break;
@@ -427,14 +416,14 @@ void directiveDiv(RunState& run, std::string_view line, Scanner& scan) {
     checkSize(run, line, read);
     checkNothingFollows(run, line, scan);
     run.warnings.noteOneShot(SettingsWarnings::OneShot::Div, line, height != 0);
-    run.spec.geometry.divHeight = height;
+    run.params.geometry.divHeight = height;
 }
 
 void directiveHalftone(RunState& run) {
-    run.spec.halftone = true;
-    run.spec.rawIndex = false;
+    run.params.halftone = true;
+    run.params.rawIndex = false;
     if (!installHalftonePalette(run.registry)) {
-        run.messages->write(sjis::kHalftoneInstallFailed);
+        run.messages.say(MessageId::HalftoneInstallFailed);
     }
 }
 
@@ -444,7 +433,7 @@ void directiveOffset(RunState& run, std::string_view line, Scanner& scan) {
         scan.consumeLetter('f', LetterCase::LowerOnly);
     }
     scan.consumeLetters("set", LetterCase::LowerOnly);
-    CellGeometry& g = run.spec.geometry;
+    CellGeometry& g = run.params.geometry;
     g.offsetX = 0;
     g.offsetY = 0;
     const NumberRead x = scan.readSigned(g.offsetX);
@@ -462,14 +451,16 @@ void directiveOffset(RunState& run, std::string_view line, Scanner& scan) {
 void directivePalette(RunState& run, Scanner& scan) {
     scan.consumeLetters("ALETTE", LetterCase::Any);
     scan.skipBlanks();
-    importPalette(run, scan.rest());
-    run.spec.halftone = false;
-    run.spec.rawIndex = false;
+    const std::string_view path = scan.rest();
+    File archive = run.inputs.openArchive(path);
+    importPalette(run.registry, run.messages, archive, path);
+    run.params.halftone = false;
+    run.params.rawIndex = false;
 }
 
 void directiveRawIndex(RunState& run) {
-    run.spec.rawIndex = true;
-    run.spec.halftone = false;
+    run.params.rawIndex = true;
+    run.params.halftone = false;
 }
 
 void directiveZoom(RunState& run, std::string_view line, Scanner& scan) {
@@ -479,7 +470,7 @@ void directiveZoom(RunState& run, std::string_view line, Scanner& scan) {
     checkNumber(run, line, read, true);
     checkNothingFollows(run, line, scan);
     // The readers and the cutter need at least 1: "*Zoom 0" means no enlargement.
-    run.spec.zoom = zoom == 0 ? 1 : zoom;
+    run.params.zoom = zoom == 0 ? 1 : zoom;
 }
 
 constexpr bool isAsciiLetter(char ch) {
@@ -505,8 +496,8 @@ void directiveTransparentIndex(RunState& run, std::string_view line, Scanner& sc
         checkNumber(run, line, read, false);
         checkNothingFollows(run, line, scan);
     }
-    run.spec.key.byColor = false;
-    run.spec.key.index = index;
+    run.params.key.byColor = false;
+    run.params.key.index = index;
 }
 
 // The full words of the lettered directives, as the manual writes them.
@@ -547,7 +538,7 @@ void checkDirectiveWord(RunState& run, std::string_view line, char selector) {
 
 void interpretDirective(RunState& run, std::string_view line) {
     Scanner scan(line, 1);
-    const char selector = asciiUpper(scan.peek());
+    const char selector = upperAsciiChar(scan.peek());
     if (selector == '[' || selector == '(') {
         directiveColorKey(run, line, scan);
         return;
@@ -592,10 +583,10 @@ void interpretLabel(RunState& run, std::string_view line) {
     const std::string upper = upperAscii(line);
     const std::string_view name = std::string_view(upper).substr(1);
     if (run.symbols) {
-        run.symbols->writeLabel(name, run.patternTotal);
+        run.symbols->writeLabel(name, run.counters.patternTotal);
     }
-    if (run.verbosity == 1) {
-        run.messages->print("\nZEM_%s #%d", std::string(name).c_str(), run.patternTotal);
+    if (run.messages.verbosity() == 1) {
+        run.messages.say(MessageId::ProgressConstant, std::string(name).c_str(), run.counters.patternTotal);
     }
 }
 
@@ -603,95 +594,59 @@ void interpretLabel(RunState& run, std::string_view line) {
 
 // An image taken from the current folder instead of the settings file's (also when it
 // failed: that may be why), and one that gave no pattern (unless a warning said why).
-void warnAboutImage(RunState& run, bool converted, std::int32_t patternsBefore, std::int32_t warningsBefore) {
-    if (!run.readers.shadowedPath.empty()) {
-        run.warnings.warn(MessageId::WarnImageShadowed, run.spec.path.c_str(), run.readers.shadowedPath.c_str());
-        run.readers.shadowedPath.clear();
+void warnAboutImage(RunState& run, std::string_view path, bool converted, std::int32_t patternsBefore,
+                    std::int32_t warningsBefore) {
+    if (const std::string shadowed = run.inputs.takeShadowedPath(); !shadowed.empty()) {
+        run.warnings.warn(MessageId::WarnImageShadowed, quoted(path).c_str(), quoted(shadowed).c_str());
     }
     if (!converted) {
         return;
     }
     run.warnings.imageUsedOneShots();
-    if (run.patternTotal == patternsBefore && run.warnings.count() == warningsBefore) {
-        run.warnings.warn(MessageId::WarnNoPattern, run.spec.path.c_str());
+    if (run.counters.patternTotal == patternsBefore && run.warnings.count() == warningsBefore) {
+        run.warnings.warn(MessageId::WarnNoPattern, quoted(path).c_str());
     }
 }
 
-// Loads a BMP image, writes its size lines and cuts it into patterns.
-bool convertBmpImage(RunState& run, const std::string& symbolName) {
-    const ImageSpec& spec = run.spec;
-    TransparentKey readerKey = spec.key;
-    std::optional<LoadedBitmap> bitmap =
-        loadBmp(run, spec.path, spec.geometry, readerKey, spec.halftone, spec.zoom, spec.bitsPerPixel);
-    if (!bitmap) {
-        return false;
-    }
-    const TransparentKey cutterKey = keyForCutter(spec, readerKey);
-    const CellGeometry& g = spec.geometry;
-    const auto imageWidth = static_cast<std::uint32_t>(bitmap->width());
-    const auto imageHeight = static_cast<std::uint32_t>(bitmap->height());
-    const std::uint32_t cellWidth = cellExtent(g.cellWidth, g.divisionsX, imageWidth);
-    const std::uint32_t cellHeight = cellExtent(g.cellHeight, g.divisionsY, imageHeight);
-    if (!spec.noSymbol && run.symbols) {
-        run.symbols->writeImageSize(symbolName, cellWidth, cellHeight);
-    }
-    if (cellWidth > imageWidth || cellHeight > imageHeight) {
-        run.warnings.warn(MessageId::WarnCellLargerThanImage, spec.path.c_str(), cellWidth, cellHeight, imageWidth,
-                          imageHeight);
-    }
-    const std::string displayName = imageDisplayName(spec.path);
-    return cutBmp(run, *bitmap, spec.geometry, cutterKey, spec.halftone, spec.rawIndex, spec.bitsPerPixel, displayName);
-}
-
-bool interpretImageLine(RunState& run, std::string_view line) {
-    ImageSpec& spec = run.spec;
-    spec.noSymbol = !line.empty() && line.back() == kNoSymbolMark;
-    if (spec.noSymbol) {
+Status interpretImageLine(RunState& run, std::string_view line) {
+    const bool withSymbols = line.empty() || line.back() != kNoSymbolMark;
+    if (!withSymbols) {
         line.remove_suffix(1);
     }
-    spec.path = std::string(line);
-
-    std::string symbolName;
-    if (!spec.noSymbol) {
-        symbolName = imageSymbolName(spec.path);
+    if (withSymbols) {
+        const std::string symbolName = imageSymbolName(line);
         if (run.symbols) {
-            run.symbols->writeImageConstant(symbolName, run.patternTotal);
+            run.symbols->writeImageConstant(symbolName, run.counters.patternTotal);
         }
-        if (run.verbosity == 1) {
-            run.messages->print("\nZEM_%s #%d", symbolName.c_str(), run.patternTotal);
+        if (run.messages.verbosity() == 1) {
+            run.messages.say(MessageId::ProgressConstant, symbolName.c_str(), run.counters.patternTotal);
         }
-    } else if (run.verbosity == 1) {
-        run.messages->print("\n#%d", run.patternTotal);
+    } else if (run.messages.verbosity() == 1) {
+        run.messages.say(MessageId::ProgressNoSymbol, run.counters.patternTotal);
     }
-
-    if (refuseRunFileAsImage(run, spec.path)) {
-        return false;
-    }
-    const std::int32_t patternsBefore = run.patternTotal;
+    const std::int32_t patternsBefore = run.counters.patternTotal;
     const std::int32_t warningsBefore = run.warnings.count();
-    const bool converted = isBmpPath(spec.path) ? convertBmpImage(run, symbolName) : convertBfnt(run, ImageSpec(spec));
-    warnAboutImage(run, converted, patternsBefore, warningsBefore);
+    Status converted = convertImage(run, line, withSymbols);
+    warnAboutImage(run, line, converted.ok(), patternsBefore, warningsBefore);
     if (!converted) {
-        return false;
+        return converted;
     }
     // Offsets and the division height apply to one image line only.
-    spec.geometry.offsetX = 0;
-    spec.geometry.offsetY = 0;
-    spec.geometry.divHeight = 0;
-    return true;
+    run.params.geometry.offsetX = 0;
+    run.params.geometry.offsetY = 0;
+    run.params.geometry.divHeight = 0;
+    return Status::success();
 }
 
 }  // namespace
 
-bool isBmpPath(std::string_view path) {
-    if (path.size() < kBmpSuffixLength) {
+bool hasExtension(std::string_view path, std::string_view extension) {
+    if (path.size() < extension.size()) {
         return false;
     }
-    const std::string_view tail = path.substr(path.size() - kBmpSuffixLength);
-    for (std::size_t i = 0; i < kBmpSuffixLength; ++i) {
-        const char ch = tail[i];
-        const char lower = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-        if (lower != kBmpSuffix[i]) {
+    const std::string_view tail = path.substr(path.size() - extension.size());
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        if (lowerAsciiChar(tail[i]) != lowerAsciiChar(extension[i])) {
             return false;
         }
     }
@@ -717,39 +672,37 @@ std::uint32_t cellExtent(std::uint32_t cellSize, std::uint32_t divisions, std::u
     return divisions > 0 ? imageSize / divisions : imageSize;
 }
 
-TransparentKey keyForCutter(const ImageSpec& spec, const TransparentKey& readerKey) {
-    // A depth above 8 bits converts whatever the flag says, so it decides as well:
-    // after "*BPP 16" and "*R" the flag is clear but the image is still converted.
-    if (!spec.halftone && spec.bitsPerPixel <= kIndexedDepth) {
-        return spec.key;
+TransparentKey keyForCutter(const ImageParams& params, const TransparentKey& decodedKey) {
+    if (!params.halftone && params.bitsPerPixel <= kIndexedDepth) {
+        return params.key;
     }
-    TransparentKey key = spec.key;
+    TransparentKey key = params.key;
     key.byColor = false;
-    key.index = spec.bitsPerPixel <= kIndexedDepth ? kHalftoneTransparentIndex : readerKey.index;
+    key.index = params.bitsPerPixel <= kIndexedDepth ? kHalftoneTransparentIndex : decodedKey.index;
     return key;
 }
 
-bool interpretLine(RunState& run, std::string_view line) {
+Status interpretLine(RunState& run, std::string_view line) {
     if (line.empty()) {
-        return true;
+        return Status::success();
     }
     switch (line.front()) {
         case kComment:
-            return true;
+            return Status::success();
         case kGeometry:
             interpretGeometry(run, line);
-            return true;
+            return Status::success();
         case kDirective:
             interpretDirective(run, line);
-            return true;
+            return Status::success();
         case kLabel:
             interpretLabel(run, line);
-            return true;
+            return Status::success();
         default:
             break;
     }
     if (line.size() < kShortestImageLine) {
-        return true;
+        return Status::success();
     }
     return interpretImageLine(run, line);
 }

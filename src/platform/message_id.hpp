@@ -51,7 +51,6 @@ enum class MessageId : std::uint16_t {
     PatternTooLarge,  // pattern too large for the archive format (at most 65535 pixels a side)
     PatternDataTooLarge,  // pattern rows too long for the archive format (at most 65535 bytes)
     UnsupportedDepth,  // unsupported pixel depth for the archive format
-    CutterOutOfMemory,  // out of memory\n
     EmptyCellNote,  // <Cell size 0> 
     DivCorrected,  // <Div corrected %d>
     DivRemainder,  // <Div remainder %d> 
@@ -74,7 +73,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 64;
+inline constexpr std::size_t kMessageCount = 63;
 
 }  // namespace zem
 // clang-format on

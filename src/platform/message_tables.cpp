@@ -50,7 +50,6 @@ const MessageTable kShiftJisTexts = {{
     "Pattern too large for the archive format.",
     "Pattern data too large for the archive format.",
     "Unsupported pixel depth for the archive format.",
-    "out of memory\n",
     "<Cell size 0> ",
     "<Div\x95\xe2\x90\xb3 %d>",
     "<Div\x97]\x82\xe8 %d> ",
@@ -118,7 +117,6 @@ const MessageTable kUtf8Texts = {{
     "Pattern too large for the archive format.",
     "Pattern data too large for the archive format.",
     "Unsupported pixel depth for the archive format.",
-    "out of memory\n",
     "<Cell size 0> ",
     "<Div\xe8\xa3\x9c\xe6\xad\xa3 %d>",
     "<Div\xe4\xbd\x99\xe3\x82\x8a %d> ",
@@ -186,7 +184,6 @@ const MessageTable kEnglishTexts = {{
     "pattern too large for the archive format (at most 65535 pixels a side)",
     "pattern rows too long for the archive format (at most 65535 bytes)",
     "unsupported pixel depth for the archive format",
-    "out of memory\n",
     "<Cell size 0> ",
     "<Div corrected %d>",
     "<Div remainder %d> ",
@@ -253,7 +250,6 @@ const std::array<MessageKind, kMessageCount> kMessageKinds = {{
     MessageKind::Failure,  // PatternTooLarge
     MessageKind::Failure,  // PatternDataTooLarge
     MessageKind::Failure,  // UnsupportedDepth
-    MessageKind::Text,  // CutterOutOfMemory
     MessageKind::Text,  // EmptyCellNote
     MessageKind::Text,  // DivCorrected
     MessageKind::Text,  // DivRemainder

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/message_catalogue.hpp"
+
 namespace zem::test {
 
 TempDir::TempDir() {
@@ -93,6 +95,15 @@ std::optional<std::string> shiftJisToUtf8(std::string_view text) {
     }
     out.resize(out.size() - outLeft);
     return out;
+}
+
+const char* sjisText(MessageId id) {
+    return kShiftJisTexts[static_cast<std::size_t>(id)];
+}
+
+std::string sjisText(const Status& status) {
+    return formatMessage(MessageForm::ShiftJis, status.message(), status.argument(0).c_str(),
+                         status.argument(1).c_str());
 }
 
 bool toolAvailable(const std::string& tool) {

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/message_id.hpp"
+#include "platform/status.hpp"
+
 namespace zem::test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -63,6 +66,12 @@ void putText(Bytes& out, const std::string& text);
 
 // The 1036 bytes of header and palette that zem writes.
 Bytes archiveHead(std::uint16_t patternCount, const std::vector<std::uint8_t>& paletteBgrf);
+
+// The Shift-JIS text of a message, as zem writes it by default (a printf format where
+// the message takes arguments).
+const char* sjisText(MessageId id);
+// The Shift-JIS text of a failed status, its arguments filled in (not framed).
+std::string sjisText(const Status& status);
 
 // The identification line's fixed beginning.
 inline constexpr char kIdentPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";
