@@ -8,8 +8,8 @@
 #include "archive/archive_format.hpp"
 #include "palette/color_registry.hpp"
 #include "palette/fixed_colors.hpp"
-#include "platform/message_sink.hpp"
 #include "platform/message_id.hpp"
+#include "platform/message_sink.hpp"
 
 namespace zem {
 

@@ -113,8 +113,8 @@ void noteDivHeight(MessageSink& messages, std::uint32_t requested, std::uint32_t
 void printCellLine(MessageSink& messages, const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry,
                    std::uint32_t linebytes) {
     messages.say(MessageId::CellDetail, grid.cellWidth, geometry.gapX, cut.divHeight, grid.cellHeight, geometry.gapY,
-                   linebytes, static_cast<unsigned long>(std::uint64_t{linebytes} * grid.cellHeight),
-                   static_cast<unsigned>(cut.transparent), geometry.offsetX, geometry.offsetY);
+                 linebytes, static_cast<unsigned long>(std::uint64_t{linebytes} * grid.cellHeight),
+                 static_cast<unsigned>(cut.transparent), geometry.offsetX, geometry.offsetY);
 }
 
 // The descriptor buffer is measured against the run's memory budget like an image

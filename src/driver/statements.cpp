@@ -255,8 +255,7 @@ void checkTriple(RunState& run, std::string_view line, const TripleRead& read) {
         run.warnings.warn(MessageId::WarnColorIncomplete, quoted(line).c_str());
     }
     if (read.wrapped) {
-        run.warnings.warn(MessageId::WarnNumberWraps, quoted(line).c_str(),
-                          std::string(read.wrappedDigits).c_str());
+        run.warnings.warn(MessageId::WarnNumberWraps, quoted(line).c_str(), std::string(read.wrappedDigits).c_str());
     } else if (read.largestValue > kLargestColorValue) {
         run.warnings.warn(MessageId::WarnColorCut, quoted(line).c_str(), read.largestValue);
     }

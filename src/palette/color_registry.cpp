@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "palette/fixed_colors.hpp"
-#include "platform/message_sink.hpp"
 #include "platform/message_id.hpp"
+#include "platform/message_sink.hpp"
 
 namespace zem {
 

@@ -43,7 +43,8 @@ BmpHeaders parseBmpHeaders(std::span<const std::uint8_t, kBmpFileHeaderSize> fil
 }
 
 Status checkBmpMagic(const BmpHeaders& headers) {
-    return headers.magic[0] == 'B' && headers.magic[1] == 'M' ? Status::success() : Status::failure(MessageId::BmpInvalid);
+    return headers.magic[0] == 'B' && headers.magic[1] == 'M' ? Status::success()
+                                                              : Status::failure(MessageId::BmpInvalid);
 }
 
 Status checkBmpHeaderSize(const BmpHeaders& headers) {
