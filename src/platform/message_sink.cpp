@@ -11,12 +11,27 @@ void MessageSink::setForm(MessageForm form) {
     messages_->setLineEnds(lineEndsFor(form));
 }
 
+namespace {
+
+// In English a line of its own (a warning, an error, a failure) starts on a line of its
+// own, also after a progress line that is still open; the Japanese forms keep the
+// layout zem has always written.
+void writeLine(TextWriter& out, MessageForm form, std::string_view text) {
+    const bool ownLine = !text.empty() && text.back() == '\n' && text.front() != '\n';
+    if (form == MessageForm::English && ownLine && !out.atLineStart()) {
+        out.write("\n");
+    }
+    out.write(text);
+}
+
+}  // namespace
+
 void MessageSink::say(MessageId id, ...) {
     std::va_list args;
     va_start(args, id);
     const std::string text = formatMessageList(form_, id, args);
     va_end(args);
-    messages_->write(text);
+    writeLine(*messages_, form_, text);
 }
 
 void MessageSink::consoleSay(MessageId id, ...) {
@@ -24,15 +39,16 @@ void MessageSink::consoleSay(MessageId id, ...) {
     va_start(args, id);
     const std::string text = formatMessageList(form_, id, args);
     va_end(args);
-    console_->write(text);
+    writeLine(*console_, form_, text);
 }
 
 void MessageSink::report(const Status& status) {
     if (status.ok()) {
         return;
     }
-    messages_->write(failureLine(form_, status.message(), status.subject().c_str(), status.argument(0).c_str(),
-                                 status.argument(1).c_str()));
+    writeLine(*messages_, form_,
+              failureLine(form_, status.message(), status.subject().c_str(), status.argument(0).c_str(),
+                          status.argument(1).c_str()));
 }
 
 }  // namespace zem

@@ -42,6 +42,9 @@ void TextWriter::writeRaw(std::string_view bytes) {
 }
 
 void TextWriter::write(std::string_view text) {
+    if (!text.empty()) {
+        atLineStart_ = text.back() == '\n';
+    }
     if (lineEnds_ == LineEnds::Lf) {
         writeRaw(text);
         return;

@@ -35,6 +35,8 @@ public:
     // How every "\n" written from now on ends up: CR LF (the default) or LF.
     void setLineEnds(LineEnds lineEnds) { lineEnds_ = lineEnds; }
     LineEnds lineEnds() const { return lineEnds_; }
+    // True when nothing was written yet or the last text written ended a line.
+    bool atLineStart() const { return atLineStart_; }
 
     bool failed() const { return failed_; }
     // True when the first lost write went to a pipe whose reader had gone away.
@@ -54,6 +56,7 @@ private:
     bool failed_ = false;
     bool readerGone_ = false;
     LineEnds lineEnds_ = LineEnds::CrLf;
+    bool atLineStart_ = true;
 };
 
 // printf into a std::string.
