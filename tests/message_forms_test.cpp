@@ -209,7 +209,8 @@ TEST(MessageForms, EnvironmentChoosesTheFormAndTheOptionWins) {
         all.insert(all.end(), args.begin(), args.end());
         return runProgram(dir.path(), "env", all, true);
     };
-    const std::string english = "broken.bmp: not a BMP file: its headers are not valid\n";
+    // On a line of its own, after the image's open progress line.
+    const std::string english = "ZEM_BROKEN #0\nbroken.bmp: not a BMP file: its headers are not valid\n";
     EXPECT_NE(run("ZEM_MESSAGES=en", {"set.txt"}).output.find(english), std::string::npos);
     EXPECT_EQ(run("ZEM_MESSAGES=en", {"--messages=sjis", "set.txt"}).output.find(english), std::string::npos);
     EXPECT_NE(run("ZEM_MESSAGES=sjis", {"--messages=en", "set.txt"}).output.find(english), std::string::npos);
