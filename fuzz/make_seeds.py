@@ -143,6 +143,8 @@ def main():
         b"\xef\xbb\xbf*Asign 16 [255,128] X\n*Transparent 0\n*Zoom two\n%99999999999\n"
         b"*Offset 70000,-40000\n*Div 8\n%-5\n%64\na.bmp\n%/40\nf.fnt\n",
         b"%4\r*0\ra.bmp\r",
+        # an image named twice and one whose name needs escaping in the dependency file
+        b"%8\na.bmp\nf.fnt\na.bmp\nout/../a.bmp\nc d$#:.bmp\n",
     ]
     for i, s in enumerate(settings):
         write("settings_fuzz", "seed%d" % i, s)

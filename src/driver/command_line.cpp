@@ -2,6 +2,75 @@
 
 namespace zem {
 
+namespace {
+
+constexpr std::string_view kOutputDirOption = "--output-dir";
+constexpr std::string_view kDepfileOption = "--depfile";
+constexpr std::string_view kMessagesOption = "--messages";
+constexpr std::string_view kWarningsOption = "--warnings";
+constexpr std::string_view kStrictOption = "--strict";
+constexpr std::string_view kHelpLong = "--help";
+constexpr std::string_view kHelpShort = "-h";
+constexpr std::string_view kVersion = "--version";
+
+// A request that stands alone on the command line: help or version.
+std::optional<Request> soleRequest(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return std::nullopt;
+    }
+    if (args.front() == kHelpLong || args.front() == kHelpShort) {
+        return Request::Help;
+    }
+    if (args.front() == kVersion) {
+        return Request::Version;
+    }
+    return std::nullopt;
+}
+
+// The option's value, from "--name=value" or from the next argument; nothing when it
+// is missing or empty, or when the next argument is the settings file.
+std::optional<std::string> takeOptionValue(const std::vector<std::string>& args, std::size_t& next,
+                                           std::string_view arg, std::string_view name) {
+    std::string value;
+    if (arg.size() > name.size()) {
+        value = arg.substr(name.size() + 1);
+    } else if (args.size() - next >= 2) {
+        value = args[next++];
+    }
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isLongOption(std::string_view arg, std::string_view name) {
+    return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
+}
+
+// Reads one "--name value" or "--name=value" option, or a long flag; false for an
+// option not known or without its value.
+bool takeLongOption(const std::vector<std::string>& args, std::size_t& next, std::string_view arg, CommandLine& line) {
+    if (arg == kWarningsOption || arg == kStrictOption) {
+        (arg == kStrictOption ? line.strict : line.warnings) = true;
+        return true;
+    }
+    if (isLongOption(arg, kMessagesOption)) {
+        line.messageForm = takeOptionValue(args, next, arg, kMessagesOption);
+        return line.messageForm.has_value();
+    }
+    if (isLongOption(arg, kOutputDirOption)) {
+        line.outputDir = takeOptionValue(args, next, arg, kOutputDirOption);
+        return line.outputDir.has_value();
+    }
+    if (isLongOption(arg, kDepfileOption)) {
+        line.depfile = takeOptionValue(args, next, arg, kDepfileOption);
+        return line.depfile.has_value();
+    }
+    return false;
+}
+
+}  // namespace
+
 std::int32_t parseVerbosity(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
@@ -21,46 +90,6 @@ std::int32_t parseVerbosity(std::string_view text) {
     }
     return static_cast<std::int32_t>(value);
 }
-
-namespace {
-
-constexpr std::string_view kHelpLong = "--help";
-constexpr std::string_view kHelpShort = "-h";
-constexpr std::string_view kVersion = "--version";
-constexpr std::string_view kMessagesPrefix = "--messages=";
-constexpr std::string_view kWarningsLong = "--warnings";
-constexpr std::string_view kWarningsShort = "-W";
-constexpr std::string_view kStrict = "--strict";
-
-// A request that stands alone on the command line: help or version.
-std::optional<Request> soleRequest(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        return std::nullopt;
-    }
-    if (args.front() == kHelpLong || args.front() == kHelpShort) {
-        return Request::Help;
-    }
-    if (args.front() == kVersion) {
-        return Request::Version;
-    }
-    return std::nullopt;
-}
-
-// An option that starts with "--", or "-W"; false when it is none of them.
-bool parseWordOption(std::string_view arg, CommandLine& line) {
-    if (arg == kWarningsLong || arg == kWarningsShort) {
-        line.warnings = true;
-    } else if (arg == kStrict) {
-        line.strict = true;
-    } else if (arg.starts_with(kMessagesPrefix)) {
-        line.messageForm = std::string(arg.substr(kMessagesPrefix.size()));
-    } else {
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<MessageForm> chooseMessageForm(const std::optional<std::string>& option, const char* environment,
                                              std::string& unknown) {
@@ -91,13 +120,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         if (arg.size() < 2) {
             return std::nullopt;
         }
-        if (arg[1] == '-' || arg[1] == 'W') {
-            if (!parseWordOption(arg, line)) {
-                return std::nullopt;
-            }
-            continue;
-        }
         switch (arg[1]) {
+            case '-':
+                if (!takeLongOption(args, next, arg, line)) {
+                    return std::nullopt;
+                }
+                break;
             case 'o':
                 if (arg.size() > 2) {
                     line.errorFile = arg.substr(2);
@@ -112,6 +140,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 break;
             case 'p':
                 line.pascal = true;
+                break;
+            case 'W':
+                if (arg.size() != 2) {
+                    return std::nullopt;
+                }
+                line.warnings = true;
                 break;
             case 'v':
                 line.verbosity = arg.size() > 2 ? parseVerbosity(std::string_view(arg).substr(2)) : 2;

@@ -1,5 +1,6 @@
-// The command line: «zem [-v[n]] [-p] [-o <error file>] [--messages=FORM] [-W] [--strict]
-// <settings file>», or «zem --help», «zem -h», «zem --version» alone.
+// The command line: «zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>]
+// [--depfile <file>] [--messages=FORM] [-W] [--strict] <settings file>», or «zem --help»,
+// «zem -h», «zem --version» alone.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct CommandLine {
     std::int32_t verbosity = 1;
     bool pascal = false;
     std::optional<std::string> errorFile;
+    std::optional<std::string> outputDir;    // folder for both outputs instead of the settings file's
+    std::optional<std::string> depfile;      // dependency file written after a completed run
     std::optional<std::string> messageForm;  // FORM of "--messages=FORM", as written
     bool warnings = false;                   // "-W" or "--warnings"
     bool strict = false;                     // "--strict": a warning fails the run

@@ -1,11 +1,14 @@
 #include "driver/run.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
+#include "driver/dependency_file.hpp"
 #include "driver/help_text.hpp"
 #include "driver/run_end.hpp"
 #include "driver/run_state.hpp"
@@ -135,6 +138,35 @@ int failWithUsage(RunState& run, MessageId message, const std::string& path) {
     return kExitFailure;
 }
 
+// The --output-dir folder has to exist already: zem creates no folders.
+bool outputFolderExists(RunState& run, const std::string& folder) {
+    const FileKind kind = identifyFile(hostPath(folder)).kind;
+    if (kind != FileKind::Directory) {
+        run.messages.say(kind == FileKind::Missing ? MessageId::OutputFolderMissing : MessageId::OutputFolderNotFolder,
+                         folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Writes the dependency file of a completed run beside its final name, to be put in
+// place with the outputs: both outputs made from every file the run opened. False
+// after the could-not-be-written line.
+bool startDependencyFile(RunState& run, const std::string& settingsPath, const std::string& path) {
+    const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
+    const std::optional<std::string> text =
+        formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened()));
+    run.files.dependencies = text ? createRunOutput(path) : ReplacingFile();
+    File file = run.files.dependencies.takeFile();
+    const bool written = file && std::fwrite(text->data(), 1, text->size(), file.get()) == text->size();
+    if (!file.close() || !written) {
+        run.files.dependencies.abandon();
+        run.messages.say(MessageId::OutputWriteFailed, path.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Opens the settings file; a folder is no settings file.
 File openSettings(const std::string& settingsPath) {
     if (settingsPath.size() > kMaxRunPath || identifyFile(hostPath(settingsPath)).kind == FileKind::Directory) {
@@ -164,14 +196,18 @@ bool openOutputs(RunState& run) {
     return true;
 }
 
-int convert(RunState& run, const std::string& settingsPath) {
+int convert(RunState& run, const CommandLine& line) {
+    if (line.outputDir && !outputFolderExists(run, *line.outputDir)) {
+        return kExitFailure;
+    }
+    const std::string& settingsPath = line.rest.front();
     File settings = openSettings(settingsPath);
     if (!settings) {
         return failWithUsage(run, MessageId::SettingsCannotOpen, settingsPath);
     }
 
     const PathParts parts = splitPath(settingsPath);
-    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal);
+    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal, line.outputDir);
     run.archivePath = outputs.archive;
     run.symbolPath = outputs.symbols;
     if (!openOutputs(run)) {
@@ -198,6 +234,9 @@ int convert(RunState& run, const std::string& settingsPath) {
     finishRun(run);
     closeOutputs(run);
     settings.close();
+    if (!run.failed && line.depfile && !startDependencyFile(run, settingsPath, *line.depfile)) {
+        run.failed = true;
+    }
     return run.failed ? kExitFailure : kExitSuccess;
 }
 
@@ -248,7 +287,8 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     if (line->rest.size() == 1) {
         const std::string& settingsPath = line->rest.front();
         run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
-                                           outputPathsFor(settingsPath, run.pascal));
+                                           outputPathsFor(settingsPath, run.pascal, line->outputDir),
+                                           line->depfile.value_or(std::string()));
         if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles, run.messages.form())) {
             run.messages.consoleWrite(*conflict);
             return kExitFailure;
@@ -264,10 +304,15 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     if (line->rest.size() != 1) {
         writeUsage(run.messages);
     } else {
-        status = convert(run, line->rest.front());
+        status = convert(run, *line);
     }
     warnings.finish();
-    return settleRun(run, status, errorFile);
+    status = settleRun(run, status, errorFile);
+    // A dependency file describes a completed run only: a failed run leaves none.
+    if (status != kExitSuccess && line->depfile) {
+        removeFile(*line->depfile);
+    }
+    return status;
 }
 
 }  // namespace zem

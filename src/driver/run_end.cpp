@@ -47,7 +47,8 @@ void deletePreviousOutputs(const RunState& run) {
     removeFile(run.symbolPath);
 }
 
-// Puts both outputs in place; false (with the message) when one of them could not be.
+// Puts both outputs in place, then the dependency file that describes them; false
+// (with the message) when one of them could not be.
 bool commitOutputs(RunState& run) {
     const bool archivePlaced = run.files.archive.commit();
     const bool symbolsPlaced = run.files.symbols.commit();
@@ -57,7 +58,14 @@ bool commitOutputs(RunState& run) {
     if (!symbolsPlaced) {
         run.messages.say(MessageId::OutputWriteFailed, run.symbolPath.c_str());
     }
-    return archivePlaced && symbolsPlaced;
+    if (!archivePlaced || !symbolsPlaced) {
+        return false;
+    }
+    if (run.files.dependencies && !run.files.dependencies.commit()) {
+        run.messages.say(MessageId::OutputWriteFailed, run.files.dependencies.finalPath().c_str());
+        return false;
+    }
+    return true;
 }
 
 // Commits or abandons both outputs; true when the new outputs are in place.
@@ -72,6 +80,7 @@ bool settleOutputs(RunState& run, Ending ending) {
     }
     run.files.archive.abandon();
     run.files.symbols.abandon();
+    run.files.dependencies.abandon();
     if (opened && ending == Ending::Failed) {
         deletePreviousOutputs(run);
     }

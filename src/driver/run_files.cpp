@@ -32,20 +32,27 @@ const char* roleName(FileRole role) {
             return "error file";
         case FileRole::Archive:
             return "archive";
+        case FileRole::DependencyFile:
+            return "dependency file";
         default:
             return "symbol file";
     }
 }
 
-OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal) {
+OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal, const std::optional<std::string>& outputFolder) {
     const PathParts parts = splitPath(settingsPath);
-    const std::string folder = parts.drive + parts.directory;
+    std::string folder = parts.drive + parts.directory;
+    if (outputFolder) {
+        const PathParts folderParts = splitPath(*outputFolder);
+        const bool endsWithSeparator = folderParts.name.empty() && folderParts.extension.empty();
+        folder = endsWithSeparator ? *outputFolder : *outputFolder + "/";
+    }
     return OutputPaths{folder + parts.name + ".ZEM",
                        pascal ? folder + "ZEM_" + parts.name + ".pas" : folder + parts.name + ".ZEH"};
 }
 
 std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,
-                                       const OutputPaths& outputs) {
+                                       const OutputPaths& outputs, std::string_view dependencyFile) {
     std::vector<RoleFile> roles;
     roles.push_back({FileRole::Settings, std::string(settingsPath), identifyRunPath(settingsPath)});
     if (!errorFile.empty()) {
@@ -53,6 +60,9 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
     }
     roles.push_back({FileRole::Archive, outputs.archive, identifyRunPath(outputs.archive)});
     roles.push_back({FileRole::SymbolFile, outputs.symbols, identifyRunPath(outputs.symbols)});
+    if (!dependencyFile.empty()) {
+        roles.push_back({FileRole::DependencyFile, std::string(dependencyFile), identifyRunPath(dependencyFile)});
+    }
     return roles;
 }
 

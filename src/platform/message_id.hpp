@@ -14,6 +14,8 @@ enum class MessageId : std::uint16_t {
     ArchiveCannotOpen,  // cannot create the archive '%s'\n
     SymbolFileCannotOpen,  // cannot create the symbol file '%s'\n
     OutputWriteFailed,  // error: '%s' could not be written\n
+    OutputFolderMissing,  // error: the output folder '%s' does not exist\n
+    OutputFolderNotFolder,  // error: the output folder '%s' is not a folder\n
     SettingsReadFailed,  // error: '%s' could not be read\n
     StandardOutputLost,  // error: standard output could not be written\n
     ErrorFileIsImage,  // error: the error file '%s' is one of the images; it was not written\n
@@ -73,7 +75,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 63;
+inline constexpr std::size_t kMessageCount = 65;
 
 }  // namespace zem
 // clang-format on

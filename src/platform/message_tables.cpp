@@ -13,6 +13,8 @@ const MessageTable kShiftJisTexts = {{
     "target file '%s' could not open\n",
     "headerfile '%s' could not open\n",
     "Error: '%s' could not be written.\n",
+    "Error: output folder '%s' does not exist.\n",
+    "Error: output folder '%s' is not a folder.\n",
     "Error: '%s' could not be read.\n",
     "Error: standard output could not be written.\n",
     "Error: the error file '%s' is one of the images; it was not written.\n",
@@ -80,6 +82,8 @@ const MessageTable kUtf8Texts = {{
     "target file '%s' could not open\n",
     "headerfile '%s' could not open\n",
     "Error: '%s' could not be written.\n",
+    "Error: output folder '%s' does not exist.\n",
+    "Error: output folder '%s' is not a folder.\n",
     "Error: '%s' could not be read.\n",
     "Error: standard output could not be written.\n",
     "Error: the error file '%s' is one of the images; it was not written.\n",
@@ -147,6 +151,8 @@ const MessageTable kEnglishTexts = {{
     "cannot create the archive '%s'\n",
     "cannot create the symbol file '%s'\n",
     "error: '%s' could not be written\n",
+    "error: the output folder '%s' does not exist\n",
+    "error: the output folder '%s' is not a folder\n",
     "error: '%s' could not be read\n",
     "error: standard output could not be written\n",
     "error: the error file '%s' is one of the images; it was not written\n",
@@ -213,6 +219,8 @@ const std::array<MessageKind, kMessageCount> kMessageKinds = {{
     MessageKind::Text,  // ArchiveCannotOpen
     MessageKind::Text,  // SymbolFileCannotOpen
     MessageKind::Text,  // OutputWriteFailed
+    MessageKind::Text,  // OutputFolderMissing
+    MessageKind::Text,  // OutputFolderNotFolder
     MessageKind::Text,  // SettingsReadFailed
     MessageKind::Text,  // StandardOutputLost
     MessageKind::Text,  // ErrorFileIsImage
