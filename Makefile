@@ -1,10 +1,14 @@
 # Two entry points for a fresh machine: `make demo` and `make test`.
 BUILD ?= build
+DEMO_BUILD ?= build-demo
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
+
+# cmake --build runs make below this one: no "Entering directory" lines from it.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build demo test test-asan bench fuzz clean
 
@@ -14,8 +18,12 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	@sh examples/run_demo.sh $(BUILD)/zem
+# The demo needs only the two programs: its own build folder, no tests, benchmarks or fuzzing.
+demo:
+	@cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF \
+	  -DZEM_BUILD_BENCH=OFF -DZEM_BUILD_FUZZ=OFF >/dev/null
+	@cmake --build $(DEMO_BUILD) -j $(JOBS) --target zem zemdump
+	@sh examples/run_demo.sh $(DEMO_BUILD)/zem
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -39,4 +47,4 @@ fuzz:
 	@sh fuzz/run_all.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -14,9 +14,10 @@ show() {
   tr -d '\r' < "$1" | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
 }
 
+# zem's messages in UTF-8 for this terminal; the symbol files stay Shift-JIS.
 for settings in sprites scenery badges pngs; do
-  echo "== zem $settings.txt"
-  "$zem" "$settings.txt" | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
+  echo "== zem --messages=utf8 $settings.txt"
+  "$zem" --messages=utf8 "$settings.txt"
   echo
 done
 echo "--- sprites.ZEH ---"

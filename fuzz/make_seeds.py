@@ -198,6 +198,10 @@ def main():
         b"*Halftone\n%4,/2\n*Offset 1,-2\n*Div 2\nb.bmp\nf.fnt\n",
         b"*BPP 16\n*[1,2,3]\n%/3\nb.bmp*\n*R\n*Zoom 2\na.bmp\n",
         b"*Palette missing.ZEM\n*245\n%3+1,2+1\na.bmp\n*BPP 32\nb.bmp\n",
+        # The warnings of -W, after a byte-order mark.
+        b"\xef\xbb\xbf*Asign 16 [255,128] X\n*Transparent 0\n*Zoom two\n%99999999999\n"
+        b"*Offset 70000,-40000\n*Div 8\n%-5\n%64\na.bmp\n%/40\nf.fnt\n",
+        b"%4\r*0\ra.bmp\r",
         # an image named twice and one whose name needs escaping in the dependency file
         b"%8\na.bmp\nf.fnt\na.bmp\nout/../a.bmp\nc d$#:.bmp\n",
     ]

@@ -1,7 +1,8 @@
-// Fuzzes a whole run: the input is the settings file, over a fixed folder holding a
-// few small valid images (an 8-bit and a 24-bit BMP and a BFNT+ font) that the
-// statements can name as a.bmp, b.bmp, f.fnt and "c d$#:.bmp". The run writes into an output folder
-// and a dependency file, so the paths the statements name reach its escaping.
+// Fuzzes a whole run, warnings included: the input is the settings file, over a fixed
+// folder holding a few small valid images (an 8-bit and a 24-bit BMP and a BFNT+ font)
+// that the statements can name as a.bmp, b.bmp, f.fnt and "c d$#:.bmp". The run writes
+// into an output folder and a dependency file, so the paths the statements name reach
+// its escaping; with -W the statements' warnings are looked at too.
 #include <unistd.h>
 
 #include <cstddef>
@@ -105,8 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zem::RunLimits limits;
     limits.maxImageBytes = std::uint64_t{64} << 20;
     // The outputs go to a folder of their own, and the dependency file takes whatever
-    // paths the statements name.
+    // paths the statements name. The warnings change no output.
     const std::string outputs = (folder() / "out").string();
-    zem::runZem({"-v0", "--output-dir", outputs, "--depfile", outputs + "/set.d", settings.string()}, console, limits);
+    std::string warningText;
+    zem::TextWriter warnings(&warningText);
+    zem::runZem(
+        {"-v0", "-W", "--messages=en", "--output-dir", outputs, "--depfile", outputs + "/set.d", settings.string()},
+        console, limits, &warnings);
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "driver/run.hpp"
-#include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
 #include "support/png_fixture.hpp"
 #include "support/test_support.hpp"
@@ -53,20 +52,20 @@ TEST(PngRun, BadFilesFailWithTheirFramedLine) {
     trueColor.bitDepth = 8;
     trueColor.palette.clear();
     const RunCase cases[] = {
-        {"not a PNG", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "%4\n", sjis::kPngNotPng},
-        {"cut short", Bytes(good.begin(), good.end() - 30), "%4\n", sjis::kPngTruncated},
+        {"not a PNG", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "%4\n", sjisText(MessageId::PngNotPng)},
+        {"cut short", Bytes(good.begin(), good.end() - 30), "%4\n", sjisText(MessageId::PngTruncated)},
         {"checksum", edited([](auto& c) {
              c.back().crc = 0;
              c[0].crc = 5;
          }),
-         "%4\n", sjis::kPngBadCrc},
-        {"chunk order", edited([](auto& c) { c.erase(c.begin() + 1); }), "%4\n", sjis::kPngChunkOrder},
+         "%4\n", sjisText(MessageId::PngBadCrc)},
+        {"chunk order", edited([](auto& c) { c.erase(c.begin() + 1); }), "%4\n", sjisText(MessageId::PngChunkOrder)},
         {"depth", edited([](auto& c) {
              c[0].data[8] = 5;
              c[0].crc.reset();
          }),
-         "%4\n", sjis::kPngUnsupported},
-        {"true color without conversion", makePng(trueColor), "%4\n", sjis::kBmpUnsupportedColors},
+         "%4\n", sjisText(MessageId::PngUnsupported)},
+        {"true color without conversion", makePng(trueColor), "%4\n", sjisText(MessageId::BmpUnsupportedColors)},
         {"over the budget at zoom", good, "*Zoom 60000\n%4\n", "Out of memory."},
     };
     for (const RunCase& c : cases) {
@@ -89,7 +88,7 @@ TEST(PngRun, EveryReasonHasItsOwnLine) {
                                   PngFailure::outOfMemory,   PngFailure::corrupt};
     std::vector<std::string> seen;
     for (PngFailure reason : reasons) {
-        const std::string text = pngFailureText(reason);
+        const std::string text = sjisText(pngFailureMessage(reason));
         EXPECT_FALSE(text.empty()) << pngFailureName(reason);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << pngFailureName(reason);
         seen.push_back(text);

@@ -96,10 +96,6 @@ const std::string kLabelProgress =
     "\nZEM_ORANGE 16 RGB(255,128,  0)\nZEM_START #0\nZEM_DEEP_BLUE 17 RGB( 32, 64,160)"
     "\nZEM_SECOND 11 RGB(  2,  2,  2)\nZEM_HERO_END #0";
 
-bool toolAvailable(const std::string& tool) {
-    return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 int runIn(const TempDir& dir, const std::string& command) {
     return std::system(("cd '" + dir.path().string() + "' && " + command + " > build.log 2>&1").c_str());
 }

@@ -8,9 +8,6 @@ namespace zem {
 
 namespace {
 
-constexpr char kRoleConflictFormat[] = "Error: '%s' is both the %s and the %s.\n";
-constexpr char kImageIsRunFileFormat[] = "'%s' is this run's %s, not an image.";
-
 FileIdentity identifyRunPath(std::string_view path) {
     return identifyFile(hostPath(path));
 }
@@ -69,12 +66,12 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
     return roles;
 }
 
-std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles) {
+std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form) {
     for (std::size_t first = 0; first < roles.size(); ++first) {
         for (std::size_t second = first + 1; second < roles.size(); ++second) {
             if (sameFile(roles[first].identity, roles[second].identity)) {
-                return formatText(kRoleConflictFormat, roles[first].typedPath.c_str(), roleName(roles[first].role),
-                                  roleName(roles[second].role));
+                return formatMessage(form, MessageId::RoleConflict, roles[first].typedPath.c_str(),
+                                     roleName(roles[first].role), roleName(roles[second].role));
             }
         }
     }
@@ -92,7 +89,7 @@ Status refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
             return Status::success();
         }
         run.files.imageNamedRole = role;
-        return Status::failure(formatText(kImageIsRunFileFormat, candidate.c_str(), roleName(*role)));
+        return Status::failure(MessageId::ImageIsRunFile, candidate, roleName(*role));
     }
     return Status::success();
 }

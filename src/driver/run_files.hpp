@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_identity.hpp"
+#include "platform/message_catalogue.hpp"
 #include "platform/replacing_file.hpp"
 #include "platform/status.hpp"
 
@@ -58,7 +59,7 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
                                        const OutputPaths& outputs, std::string_view dependencyFile = {});
 
 // The one-line refusal when two roles name one file, naming the file and both roles.
-std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles);
+std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form);
 
 // Refuses an image line whose file is the error file, the archive or the symbol file
 // (as the readers would open it: as written, then with the settings folder in front):

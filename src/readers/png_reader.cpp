@@ -4,9 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sjis_messages.hpp"
 #include "readers/image_fill.hpp"
-#include "readers/reader_texts.hpp"
 #include "readers/row_decoder.hpp"
 
 namespace zem {
@@ -32,7 +30,7 @@ public:
     Status readHeader(bool converting, SourceHeader& source) override {
         const PngHeader& h = decoder_.header();
         if (!h.indexed() && !converting) {
-            return Status::failure(sjis::kBmpUnsupportedColors);
+            return Status::failure(MessageId::BmpUnsupportedColors);
         }
         source.width = h.width;
         source.height = h.height;
@@ -105,33 +103,33 @@ Status withPngReason(Status status, const PngRowDecoder& decoder) {
     if (status || decoder.failure() == PngFailure::none) {
         return status;
     }
-    return Status::failure(pngFailureText(decoder.failure()));
+    return Status::failure(pngFailureMessage(decoder.failure()));
 }
 
 }  // namespace
 
-const char* pngFailureText(PngFailure failure) {
+MessageId pngFailureMessage(PngFailure failure) {
     switch (failure) {
         case PngFailure::none:
-            return "";
+            return MessageId::PngInvalid;
         case PngFailure::notPng:
-            return sjis::kPngNotPng;
+            return MessageId::PngNotPng;
         case PngFailure::badCrc:
-            return sjis::kPngBadCrc;
+            return MessageId::PngBadCrc;
         case PngFailure::truncated:
-            return sjis::kPngTruncated;
+            return MessageId::PngTruncated;
         case PngFailure::badChunkOrder:
-            return sjis::kPngChunkOrder;
+            return MessageId::PngChunkOrder;
         case PngFailure::unsupportedType:
-            return sjis::kPngUnsupported;
+            return MessageId::PngUnsupported;
         case PngFailure::tooLarge:
-            return sjis::kPngTooLarge;
+            return MessageId::PngTooLarge;
         case PngFailure::outOfMemory:
-            return kReaderOutOfMemory;
+            return MessageId::ReaderOutOfMemory;
         case PngFailure::corrupt:
-            return sjis::kPngInvalid;
+            return MessageId::PngInvalid;
     }
-    return sjis::kPngInvalid;
+    return MessageId::PngInvalid;
 }
 
 ImageParams pngImageParams(const ImageParams& params, const PngHeader& header) {
@@ -146,7 +144,7 @@ ImageParams pngImageParams(const ImageParams& params, const PngHeader& header) {
 Status decodePngFile(File& file, const ImageParams& params, ReaderMemory& memory, DecodedImage& image) {
     PngRowDecoder decoder(file, params.key, memory);
     if (const PngFailure failure = decoder.open(); failure != PngFailure::none) {
-        return Status::failure(pngFailureText(failure));
+        return Status::failure(pngFailureMessage(failure));
     }
     return withPngReason(decodeRows(decoder, pngImageParams(params, decoder.header()), memory, image), decoder);
 }
@@ -155,7 +153,7 @@ Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory,
                     ImageSink& sink) {
     PngRowDecoder decoder(file, params.key, memory);
     if (const PngFailure failure = decoder.open(); failure != PngFailure::none) {
-        return Status::failure(pngFailureText(failure));
+        return Status::failure(pngFailureMessage(failure));
     }
     return withPngReason(decodeSheet(decoder, pngImageParams(params, decoder.header()), memory, sink), decoder);
 }

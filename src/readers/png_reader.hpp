@@ -24,7 +24,7 @@ namespace zem {
 class MessageSink;
 
 // The text of the framed failure line for a decoder failure.
-const char* pngFailureText(PngFailure failure);
+MessageId pngFailureMessage(PngFailure failure);
 
 // The parameters a PNG is read with: the statements' own, or, when the file makes a
 // palette entry transparent, that entry's index as the key.
