@@ -1,0 +1,23 @@
+// POSIX form of the host files: "\" becomes "/", the bytes are the name as they are,
+// and streams never translate.
+#include "platform/host_files.hpp"
+
+#include <string>
+
+#include "platform/path.hpp"
+
+namespace zem {
+
+std::FILE* openHostFile(std::string_view path, FileAccess access) {
+    const std::string host = hostPath(path);
+    return std::fopen(host.c_str(), access == FileAccess::Read ? "rb" : "wb");
+}
+
+bool removeHostFile(std::string_view path) {
+    const std::string host = hostPath(path);
+    return std::remove(host.c_str()) == 0;
+}
+
+void useBinaryStandardStreams() {}
+
+}  // namespace zem
