@@ -1,0 +1,156 @@
+#!/bin/sh
+# Runs the Windows build under Wine and compares what it writes, byte for byte, with
+# the conformance cases and with the Linux build of the same sources.
+#
+# Usage: run_wine_checks.sh WINDOWS_BUILD [LINUX_BUILD]
+# WINDOWS_BUILD holds zem.exe, zemdump.exe and their wine/ starters ("make windows");
+# LINUX_BUILD (default build) holds zem and zemdump. The conformance cases are taken
+# from ../shared/conformance next to the project and skipped with a message when absent.
+set -eu
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+win="$(cd "$1" && pwd)"
+linux="$(cd "${2:-$repo/build}" && pwd)"
+conformance="$repo/../shared/conformance"
+
+export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$win/wine-prefix}"
+# Wine turns the wide names the programs use into UTF-8 names on disk.
+export LC_ALL=C.UTF-8
+work="$(mktemp -d "${TMPDIR:-/tmp}/zem-wine.XXXXXX")"
+failures=0
+
+finish() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+  printf 'FAIL: %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+pass() {
+  printf 'ok: %s\n' "$*"
+}
+
+# The Wine prefix is made once; a persistent server keeps later starts well under a second.
+start_wine() {
+  started=$(date +%s)
+  wineserver -p 2>/dev/null || true
+  wineboot -i >/dev/null 2>&1 || true
+  echo "Wine prefix $WINEPREFIX ready in $(( $(date +%s) - started )) s"
+}
+
+# Same files with the same bytes in two folders.
+same_tree() {
+  diff -r -q "$1" "$2" >/dev/null
+}
+
+# Converts `settings` in a copy of the example assets with both builds and compares
+# standard output and every file. Extra arguments go to both runs before the settings.
+compare_example() {
+  name=$1
+  settings=$2
+  rm -rf "$work/linux" "$work/windows"
+  cp -R "$repo/examples/assets" "$work/linux"
+  cp -R "$repo/examples/assets" "$work/windows"
+  if (cd "$work/linux" && "$linux/zem" "$settings" >"$work/linux.out") &&
+    (cd "$work/windows" && "$win/wine/zem" "$settings" >"$work/windows.out") &&
+    cmp -s "$work/linux.out" "$work/windows.out" && same_tree "$work/linux" "$work/windows"; then
+    pass "$name"
+  else
+    fail "$name: standard output or outputs differ from the Linux build"
+  fi
+}
+
+check_conformance() {
+  if [ ! -f "$conformance/check.py" ]; then
+    echo "conformance cases not found at $conformance: skipped"
+    return
+  fi
+  if python3 "$conformance/check.py" "$win/wine/zem" -j 2 | tail -n 20; then
+    pass "conformance under Wine"
+  else
+    fail "conformance under Wine"
+  fi
+}
+
+check_examples() {
+  for settings in sprites badges scenery; do
+    compare_example "example $settings.txt" "$settings.txt"
+  done
+}
+
+# The settings file named by an absolute Windows path (Wine's drive Z: is "/"), run from
+# another folder: the outputs land next to the settings file, as on Linux.
+check_absolute_path() {
+  rm -rf "$work/linux" "$work/windows"
+  cp -R "$repo/examples/assets" "$work/linux"
+  cp -R "$repo/examples/assets" "$work/windows"
+  drive_path="Z:$(printf '%s' "$work/windows/sprites.txt" | tr '/' '\\')"
+  if (cd "$work/linux" && "$linux/zem" sprites.txt >/dev/null) &&
+    (cd "$work" && "$win/wine/zem" "$drive_path" >/dev/null) && same_tree "$work/linux" "$work/windows"; then
+    pass "absolute path $drive_path"
+  else
+    fail "absolute path $drive_path: outputs differ from the Linux build"
+  fi
+}
+
+# A Shift-JIS image name whose second byte is "\" (0x95 0x5C): read as code page 932,
+# it names the file the user typed, stored by Wine as UTF-8.
+check_shift_jis_name() {
+  rm -rf "$work/linux" "$work/windows"
+  mkdir "$work/linux" "$work/windows"
+  sjis_name="$(printf '\225\134.bmp')"
+  cp "$repo/examples/assets/hero.bmp" "$work/linux/$sjis_name"
+  cp "$repo/examples/assets/hero.bmp" "$work/windows/$(printf '\350\241\250.bmp')"
+  printf '%%32+1\r\n%s\r\n' "$sjis_name" >"$work/linux/names.txt"
+  cp "$work/linux/names.txt" "$work/windows/names.txt"
+  if (cd "$work/linux" && "$linux/zem" names.txt >"$work/linux.out") &&
+    (cd "$work/windows" && "$win/wine/zem" names.txt >"$work/windows.out") && cmp -s "$work/linux.out" "$work/windows.out" && cmp -s "$work/linux/names.ZEM" "$work/windows/names.ZEM" &&
+    cmp -s "$work/linux/names.ZEH" "$work/windows/names.ZEH"; then
+    pass "Shift-JIS image name"
+  else
+    fail "Shift-JIS image name: run differs from the Linux build"
+  fi
+}
+
+# zemdump.exe: the same listing (its text mode ends lines with CR LF) and PNG files
+# showing the same pixels.
+check_zemdump() {
+  rm -rf "$work/dump"
+  cp -R "$repo/examples/assets" "$work/dump"
+  cd "$work/dump"
+  "$linux/zem" sprites.txt >/dev/null
+  "$linux/zemdump" --json sprites.ZEM >linux.json
+  "$win/wine/zemdump" --json sprites.ZEM | tr -d '\r' >windows.json
+  "$linux/zemdump" --sheet linux-sheet.png sprites.ZEM
+  "$win/wine/zemdump" --sheet windows-sheet.png sprites.ZEM
+  "$linux/zemdump" --scale 3 --pattern 2 linux-one.png sprites.ZEM
+  "$win/wine/zemdump" --scale 3 --pattern 2 windows-one.png sprites.ZEM
+  pixels() { python3 "$here/png_pixels.py" "$1" | cut -d: -f2; }
+  cd "$repo"
+  if cmp -s "$work/dump/linux.json" "$work/dump/windows.json" &&
+    [ "$(pixels "$work/dump/linux-sheet.png")" = "$(pixels "$work/dump/windows-sheet.png")" ] &&
+    [ "$(pixels "$work/dump/linux-one.png")" = "$(pixels "$work/dump/windows-one.png")" ]; then
+    pass "zemdump.exe listing, sheet and pattern"
+  else
+    fail "zemdump.exe: listing or pictures differ from the Linux build"
+  fi
+}
+
+for program in "$win/zem.exe" "$win/zemdump.exe" "$linux/zem" "$linux/zemdump"; do
+  [ -x "$program" ] || { echo "missing $program (run make and make windows first)"; exit 1; }
+done
+began=$(date +%s)
+start_wine
+check_conformance
+check_examples
+check_absolute_path
+check_shift_jis_name
+check_zemdump
+echo "Wine checks: $failures failed, $(( $(date +%s) - began )) s"
+[ "$failures" -eq 0 ]
