@@ -51,7 +51,7 @@ windows-zip: windows
 
 # The Windows programs under Wine: conformance, examples, paths, safety cases.
 test-windows: windows
-	sh tools/wine/run_wine_checks.sh $(WINDOWS_BUILD)
+	sh tools/wine/run_wine_checks.sh $(WINDOWS_BUILD) $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
