@@ -5,8 +5,21 @@
 #include <string>
 
 #include "platform/path.hpp"
+#include "platform/sjis.hpp"
 
 namespace zem {
+
+std::string hostPath(std::string_view path) {
+    std::string out(path);
+    for (std::size_t pos = 0; pos < out.size();) {
+        const std::size_t len = sjisCharLength(out, pos);
+        if (len == 1 && out[pos] == '\\') {
+            out[pos] = '/';
+        }
+        pos += len;
+    }
+    return out;
+}
 
 std::FILE* openHostFile(std::string_view path, FileAccess access) {
     const std::string host = hostPath(path);

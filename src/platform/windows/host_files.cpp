@@ -10,6 +10,8 @@
 #include <climits>
 #include <string>
 
+#include "platform/path.hpp"
+
 namespace zem {
 
 namespace {
@@ -34,6 +36,10 @@ std::wstring widePath(std::string_view path) {
 }
 
 }  // namespace
+
+std::string hostPath(std::string_view path) {
+    return std::string(path);
+}
 
 std::FILE* openHostFile(std::string_view path, FileAccess access) {
     const std::wstring wide = widePath(path);
