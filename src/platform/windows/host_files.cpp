@@ -7,35 +7,12 @@
 #include <io.h>
 #include <windows.h>
 
-#include <climits>
 #include <string>
 
 #include "platform/path.hpp"
+#include "platform/windows/wide_path.hpp"
 
 namespace zem {
-
-namespace {
-
-constexpr UINT kShiftJisCodePage = 932;
-
-// The path in UTF-16; empty when it is empty or not valid Shift-JIS.
-std::wstring widePath(std::string_view path) {
-    if (path.empty() || path.size() > static_cast<std::size_t>(INT_MAX)) {
-        return {};
-    }
-    const int length = static_cast<int>(path.size());
-    const int needed = MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
-    if (needed <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-    MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, path.data(), length, wide.data(), needed);
-    // A name stops at its first NUL, as it would through the narrow functions.
-    wide.resize(wide.find(L'\0') == std::wstring::npos ? wide.size() : wide.find(L'\0'));
-    return wide;
-}
-
-}  // namespace
 
 std::string hostPath(std::string_view path) {
     return std::string(path);
