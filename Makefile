@@ -50,7 +50,7 @@ windows-zip: windows
 	cd $(WINDOWS_BUILD) && cpack -G ZIP
 
 # The Windows programs under Wine: conformance, examples, paths, safety cases.
-test-windows: windows
+test-windows: build windows
 	sh tools/wine/run_wine_checks.sh $(WINDOWS_BUILD) $(BUILD)
 
 clean:
