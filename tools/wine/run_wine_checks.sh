@@ -66,6 +66,26 @@ compare_example() {
   fi
 }
 
+# A settings file of its own (given as text, lines ending CR LF) run beside the example
+# assets by both builds: the same exit status, standard output and files.
+compare_settings() {
+  name=$1
+  rm -rf "$work/linux" "$work/windows"
+  cp -R "$repo/examples/assets" "$work/linux"
+  printf "$2" >"$work/linux/own.txt"
+  cp -R "$work/linux" "$work/windows"
+  linux_status=0
+  windows_status=0
+  (cd "$work/linux" && "$linux/zem" own.txt >"$work/linux.out") || linux_status=$?
+  (cd "$work/windows" && "$win/wine/zem" own.txt >"$work/windows.out") || windows_status=$?
+  if [ "$linux_status" -eq "$windows_status" ] && cmp -s "$work/linux.out" "$work/windows.out" &&
+    same_tree "$work/linux" "$work/windows"; then
+    pass "$name (exit status $windows_status)"
+  else
+    fail "$name: exit status $windows_status (Linux $linux_status), output or files differ"
+  fi
+}
+
 check_conformance() {
   if [ ! -f "$conformance/check.py" ]; then
     echo "conformance cases not found at $conformance: skipped"
@@ -82,6 +102,13 @@ check_examples() {
   for settings in sprites badges scenery; do
     compare_example "example $settings.txt" "$settings.txt"
   done
+}
+
+# A zoomed image of about 5 MB (a block from VirtualAlloc) and one beyond the machine's
+# memory (the budget from GlobalMemoryStatusEx refuses it before allocating).
+check_memory() {
+  compare_settings "large zoomed image" '%%256\r\n*Zoom 24\r\nhero.bmp\r\n'
+  compare_settings "image beyond the memory budget" '*BPP 16\r\n*Zoom 58999\r\nhero.bmp*\r\n'
 }
 
 # The settings file named by an absolute Windows path (Wine's drive Z: is "/"), run from
@@ -149,6 +176,7 @@ began=$(date +%s)
 start_wine
 check_conformance
 check_examples
+check_memory
 check_absolute_path
 check_shift_jis_name
 check_zemdump
