@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 const std::string kOutOfMemoryLine = "  Out of memory.  Abort.\r\n";
 
-Bytes smallSheet() { return makeBmp8(16, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0}); }
+Bytes smallSheet() {
+    return makeBmp8(16, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0});
+}
 
 // Found by fuzzing whole runs: a 16 x 8 sheet enlarged 58999 times at 16 bits per
 // pixel asks for about 890 GB. The run must fail cleanly and quickly, not abort in the
@@ -49,6 +51,10 @@ TEST(MemoryBudget, ImagesAreMeasuredAgainstTheRunsLimit) {
         {"indexed, one byte short", "*Zoom 4\na.bmp*\n", 40 + 8 + 2047, false},
         {"16 bits, just fits", "*BPP 16\n*Zoom 4\na.bmp*\n", 40 + 1024 + 4096, true},
         {"16 bits, one byte short", "*BPP 16\n*Zoom 4\na.bmp*\n", 40 + 1024 + 4095, false},
+        // With index 1 transparent every row is run-coded: the cutter's run descriptors,
+        // (64 / 2 + 1) * 32 of 4 bytes, are measured against the budget like the image.
+        {"run descriptors just fit", "*1\n*Zoom 4\na.bmp*\n", (64 / 2 + 1) * 32 * 4, true},
+        {"run descriptors beyond the budget", "*1\n*Zoom 4\na.bmp*\n", (64 / 2 + 1) * 32 * 4 - 1, false},
         {"font at zoom 3 fits", "*Zoom 3\nf.fnt*\n", 24 * 6, true},
         {"font at zoom 3 is one byte too large", "*Zoom 3\nf.fnt*\n", 24 * 6 - 1, false},
     };

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -292,6 +294,45 @@ TEST(ZemdumpCheck, ReportsSoundArchiveOnStandardOutput) {
     const DumpResult r = runDump(dir, {"--check", "good.ZEM"});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out, "good.ZEM: sound, 3 patterns\n");
+}
+
+TEST(ZemdumpSafety, AnOutputThatIsTheArchiveIsRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--sheet", "set.ZEM", "set.ZEM"},
+        {"--pattern", "0", "./set.ZEM", "set.ZEM"},
+        {"--sheet", "link.png", "set.ZEM"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        TempDir dir;
+        writeBytes(dir / "set.ZEM", sheetFixture());
+        std::filesystem::create_symlink("set.ZEM", dir / "link.png");
+        const DumpResult r = runDump(dir, args);
+        EXPECT_EQ(r.exitStatus, 2) << args[args.size() - 2];
+        EXPECT_NE(r.err.find("is the archive itself; nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(readBytes(dir / "set.ZEM"), sheetFixture()) << args[args.size() - 2];
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 2U) << "nothing beside the archive and the link";
+    }
+}
+
+TEST(ZemdumpSafety, APictureReplacesTheOldFileWhole) {
+    TempDir dir;
+    writeBytes(dir / "set.ZEM", sheetFixture());
+    writeText(dir / "sheet.png", "the previous picture");
+    std::ifstream held(dir / "sheet.png", std::ios::binary);
+    const DumpResult r = runDump(dir, {"--sheet", "sheet.png", "set.ZEM"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "the previous picture")
+        << "a reader of the old file never sees a half-written one";
+    EXPECT_GT(readPng(dir / "sheet.png").width, 0U);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2U) << "no temporary file left";
 }
 
 #endif  // ZEM_HAVE_LOADER && ZEM_HAVE_ZEMDUMP

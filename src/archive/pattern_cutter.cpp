@@ -625,6 +625,12 @@ void printImageProgress(RunState& run, const CellGrid& grid, std::int32_t totalO
     run.messages->print(kCellSizeFormat, grid.cellWidth, grid.cellHeight);
 }
 
+// The descriptor buffer is measured against the run's memory budget like an image
+// block, before it is allocated.
+bool descriptorsFitBudget(const RunState& run, std::uint64_t count) {
+    return count <= run.readers.maxImageBytes / sizeof(RunDescriptor);
+}
+
 // Runs the descriptor buffer through an allocation that may fail.
 bool allocateDescriptors(std::vector<RunDescriptor>& descriptors, std::uint64_t count) {
     try {
@@ -774,9 +780,9 @@ bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geome
         // Cells lie inside the image, so the buffer is never larger than the image's
         // own pixel count; no buffer is needed when nothing is transparent.
         const std::uint64_t needed = cut.transparent >= 0 ? maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight : 0;
-        if (!allocateDescriptors(descriptors, needed)) {
-            run.messages->write(kOutOfMemoryText);
-            return true;
+        if (!descriptorsFitBudget(run, needed) || !allocateDescriptors(descriptors, needed)) {
+            run.readerError(kOutOfMemoryText);
+            return false;
         }
         if (!fitsAfterScan(run, cut, grid, geometry, image, descriptors)) {
             return false;

@@ -33,9 +33,10 @@ struct PatternSource {
 };
 
 // Cuts the image and appends its records, advancing the run's pattern and memory
-// totals. Returns false only when the image cannot be stored in the archive format
-// (too many patterns, a cell or row beyond 16 bits); the framed error is then written
-// and nothing of the image is appended.
+// totals. Returns false when the image cannot be stored in the archive format (too
+// many patterns, a cell or row beyond 16 bits) or its run descriptors do not fit the
+// run's memory budget; the framed error is then written and nothing of the image is
+// appended.
 bool cutPatterns(RunState& run, PatternSource& source, const CellGeometry& geometry, const TransparentKey& key,
                  bool halftone, bool rawIndex, std::int32_t bitsPerPixel, std::string_view name);
 
@@ -46,7 +47,8 @@ inline constexpr char kPatternDataTooLargeText[] = "Pattern data too large for t
 inline constexpr char kUnsupportedDepthText[] = "Unsupported pixel depth for the archive format.";
 // Note written, like the division notes, when a cell plus its gap measures 0 pixels.
 inline constexpr char kEmptyCellNote[] = "<Cell size 0> ";
-inline constexpr char kOutOfMemoryText[] = "out of memory\n";
+// Framed failure text when the run descriptors of an image cannot be had.
+inline constexpr char kOutOfMemoryText[] = "Out of memory.";
 
 // Segments a row of `cellWidth` pixels can have at most: one per opaque run that a
 // transparent pixel closes, plus the last one.

@@ -6,9 +6,11 @@
 
 #include "driver/run.hpp"
 #include "platform/host_files.hpp"
+#include "platform/interrupt_cleanup.hpp"
 #include "platform/text_writer.hpp"
 
 int main(int argc, char** argv) {
+    zem::installInterruptCleanup();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);

@@ -1,12 +1,15 @@
 #include "driver/run.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
+#include "driver/run_end.hpp"
 #include "driver/run_state.hpp"
 #include "driver/statements.hpp"
 #include "platform/file.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
@@ -19,6 +22,7 @@ namespace {
 constexpr char kUsageLine[] = "usage: zem [-v] [-o <error file>] <filename>\n";
 constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n";
 constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
+constexpr char kReadErrorFormat[] = "Error: '%s' could not be read.\n";
 
 void writeUsage(TextWriter& out) {
     out.write(kIdentification);
@@ -104,27 +108,48 @@ int failWithUsage(RunState& run, const char* format, const std::string& path) {
     return kExitFailure;
 }
 
+// Opens the settings file; a folder is no settings file.
+File openSettings(const std::string& settingsPath) {
+    if (settingsPath.size() > kMaxRunPath || identifyFile(hostPath(settingsPath)).kind == FileKind::Directory) {
+        return File();
+    }
+    return File::openRead(settingsPath);
+}
+
+// Starts both outputs (written whole, see run_files.hpp); false after the
+// could-not-open line. A symbol file that cannot be created leaves the archive created
+// before it on disk, empty, as it always has.
+bool openOutputs(RunState& run) {
+    run.files.archive = createRunOutput(run.archivePath);
+    if (!run.files.archive) {
+        failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+        return false;
+    }
+    run.archive = BinaryWriter(run.files.archive.takeFile());
+    run.files.symbols = createRunOutput(run.symbolPath);
+    if (!run.files.symbols) {
+        run.archive.finish();
+        run.files.archive.commit();
+        failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
+        return false;
+    }
+    run.symbolStream = std::make_unique<TextWriter>(run.files.symbols.takeFile());
+    return true;
+}
+
 int convert(RunState& run, const std::string& settingsPath) {
-    File settings = settingsPath.size() <= kMaxRunPath ? File::openRead(settingsPath) : File();
+    File settings = openSettings(settingsPath);
     if (!settings) {
         return failWithUsage(run, "file '%s' could not open\n", settingsPath);
     }
 
     const PathParts parts = splitPath(settingsPath);
-    run.archivePath = parts.drive + parts.directory + parts.name + ".ZEM";
-    File archive = run.archivePath.size() <= kMaxRunPath ? File::create(run.archivePath) : File();
-    if (!archive) {
-        return failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal);
+    run.archivePath = outputs.archive;
+    run.symbolPath = outputs.symbols;
+    if (!openOutputs(run)) {
+        return kExitFailure;
     }
-    run.archive = BinaryWriter(std::move(archive));
-
-    run.symbolPath = run.pascal ? parts.drive + parts.directory + "ZEM_" + parts.name + ".pas"
-                                : parts.drive + parts.directory + parts.name + ".ZEH";
-    File symbolFile = run.symbolPath.size() <= kMaxRunPath ? File::create(run.symbolPath) : File();
-    if (!symbolFile) {
-        return failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
-    }
-    run.symbolStream = std::make_unique<TextWriter>(std::move(symbolFile));
 
     writeHeaderAndPalette(run);
     run.baseName = identifierSafe(upperAscii(parts.name));
@@ -135,16 +160,14 @@ int convert(RunState& run, const std::string& settingsPath) {
     run.spec = ImageSpec{};
 
     processSettings(run, settings);
+    if (std::ferror(settings.get()) != 0) {
+        run.messages->print(kReadErrorFormat, settingsPath.c_str());
+        run.failed = true;
+    }
     finishRun(run);
     closeOutputs(run);
     settings.close();
-
-    if (run.failed) {
-        removeFile(run.archivePath);
-        removeFile(run.symbolPath);
-        return kExitFailure;
-    }
-    return kExitSuccess;
+    return run.failed ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace
@@ -160,14 +183,20 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.verbosity = line->verbosity;
     run.pascal = line->pascal;
 
-    std::unique_ptr<TextWriter> errorFile;
-    if (line->errorFile) {
-        File file = line->errorFile->size() <= kMaxRunPath ? File::create(*line->errorFile) : File();
-        if (file) {
-            errorFile = std::make_unique<TextWriter>(std::move(file));
-            run.messages = errorFile.get();
-            run.registry.setWarningStream(run.messages);
+    if (line->rest.size() == 1) {
+        const std::string& settingsPath = line->rest.front();
+        run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
+                                           outputPathsFor(settingsPath, run.pascal));
+        if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles)) {
+            console.write(*conflict);
+            return kExitFailure;
         }
+    }
+
+    ErrorFile errorFile = openErrorFile(line->errorFile);
+    if (errorFile.writer) {
+        run.messages = errorFile.writer.get();
+        run.registry.setWarningStream(run.messages);
     }
 
     int status = kExitFailure;
@@ -176,18 +205,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     } else {
         status = convert(run, line->rest.front());
     }
-
-    if (errorFile && !errorFile->finish()) {
-        // The log is lost: say so where it can still be read, and do not let a run
-        // whose messages vanished pass as good.
-        console.print(kWriteErrorFormat, line->errorFile->c_str());
-        if (status == kExitSuccess && !run.archivePath.empty()) {
-            removeFile(run.archivePath);
-            removeFile(run.symbolPath);
-        }
-        status = kExitFailure;
-    }
-    return status;
+    return settleRun(run, status, errorFile);
 }
 
 }  // namespace zem

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "driver/image_spec.hpp"
+#include "driver/run_files.hpp"
 #include "driver/symbol_file.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
@@ -58,6 +59,7 @@ struct RunState {
 
     std::string archivePath;
     std::string symbolPath;
+    RunFiles files;          // the run's files by role; the outputs being written whole
     std::string baseName;    // the settings file's name, upper-cased, made an identifier
     std::string basePrefix;  // drive and directory of the settings path as typed
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/image_line.hpp"
+#include "driver/run_files.hpp"
 #include "driver/run_state.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/sjis.hpp"
@@ -412,6 +413,9 @@ bool interpretImageLine(RunState& run, std::string_view line) {
         run.messages->print("\n#%d", run.patternTotal);
     }
 
+    if (refuseRunFileAsImage(run, spec.path)) {
+        return false;
+    }
     const bool converted = isBmpPath(spec.path) ? convertBmpImage(run, symbolName) : convertBfnt(run, ImageSpec(spec));
     if (!converted) {
         return false;

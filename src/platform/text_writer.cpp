@@ -1,5 +1,6 @@
 #include "platform/text_writer.hpp"
 
+#include <cerrno>
 #include <cstdarg>
 #include <vector>
 
@@ -37,7 +38,7 @@ void TextWriter::writeRaw(std::string_view bytes) {
         sink_->append(bytes);
     } else if (stream_ != nullptr) {
         if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-            failed_ = true;
+            noteFailure();
         }
     }
 }
@@ -60,6 +61,20 @@ void TextWriter::print(const char* format, ...) {
     write(text);
 }
 
+void TextWriter::noteFailure() {
+    if (!failed_ && errno == EPIPE) {
+        readerGone_ = true;
+    }
+    failed_ = true;
+}
+
+bool TextWriter::flush() {
+    if (stream_ != nullptr && (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)) {
+        noteFailure();
+    }
+    return !failed_;
+}
+
 bool TextWriter::finish() {
     if (owned_) {
         stream_ = nullptr;
@@ -67,7 +82,7 @@ bool TextWriter::finish() {
             failed_ = true;
         }
     } else if (stream_ != nullptr && std::fflush(stream_) != 0) {
-        failed_ = true;
+        noteFailure();
     }
     return !failed_;
 }

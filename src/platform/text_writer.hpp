@@ -29,16 +29,22 @@ public:
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     bool failed() const { return failed_; }
+    // True when the first lost write went to a pipe whose reader had gone away.
+    bool readerGone() const { return readerGone_; }
+    // Hands buffered bytes to the file; false when anything written was lost.
+    bool flush();
     // Flushes (and closes an owned file); false when anything written was lost.
     bool finish();
 
 private:
     void writeRaw(std::string_view bytes);
+    void noteFailure();
 
     File owned_;
     std::FILE* stream_ = nullptr;
     std::string* sink_ = nullptr;
     bool failed_ = false;
+    bool readerGone_ = false;
 };
 
 // printf into a std::string.

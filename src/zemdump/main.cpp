@@ -9,6 +9,8 @@
 #include "images.hpp"
 #include "listing.hpp"
 #include "options.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/interrupt_cleanup.hpp"
 
 namespace {
 
@@ -31,6 +33,12 @@ int drawToPng(const zemdump::Options& options, const ZemArchive* archive) {
         return reportFailure(options.archive, error);
     }
     return kExitOk;
+}
+
+// A picture written over the archive it is drawn from would destroy it.
+bool outputIsTheArchive(const zemdump::Options& options) {
+    const bool drawing = options.mode == zemdump::Mode::Sheet || options.mode == zemdump::Mode::Pattern;
+    return drawing && zem::sameFile(zem::identifyFile(options.output), zem::identifyFile(options.archive));
 }
 
 int run(const zemdump::Options& options) {
@@ -58,6 +66,7 @@ int run(const zemdump::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zem::installInterruptCleanup();
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
@@ -70,6 +79,10 @@ int main(int argc, char** argv) {
     if (parsed.options.mode == zemdump::Mode::Help) {
         std::cout << zemdump::usageText();
         return kExitOk;
+    }
+    if (outputIsTheArchive(parsed.options)) {
+        std::cerr << "zemdump: '" << parsed.options.output << "' is the archive itself; nothing was written\n";
+        return kExitUsage;
     }
     const int status = run(parsed.options);
     std::cout.flush();

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "images.hpp"
+#include "platform/file.hpp"
+#include "platform/replacing_file.hpp"
 
 namespace zemdump {
 
@@ -30,9 +32,20 @@ bool writePng(const std::string& path, const RgbaImage& image, bool opaque, std:
         pixels = rgb.data();
         description.format = PNG_FORMAT_RGB;
     }
-    if (png_image_write_to_file(&description, path.c_str(), 0, pixels, 0, nullptr) == 0) {
+    // Written whole: a temporary file beside `path`, renamed over it once complete.
+    zem::ReplacingFile output = zem::ReplacingFile::create(path);
+    if (!output) {
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    zem::File file = output.takeFile();
+    if (png_image_write_to_stdio(&description, file.get(), 0, pixels, 0, nullptr) == 0) {
         error = "cannot write '" + path + "': " + description.message;
         png_image_free(&description);
+        return false;
+    }
+    if (!file.close() || !output.commit()) {
+        error = "cannot write '" + path + "'";
         return false;
     }
     return true;

@@ -4,9 +4,10 @@
 
 #include <array>
 #include <cstdio>
-#include <memory>
 
 #include "images.hpp"
+#include "platform/file.hpp"
+#include "platform/replacing_file.hpp"
 
 namespace zemdump {
 
@@ -21,11 +22,6 @@ constexpr std::uint8_t kColorRgba = 6;
 constexpr std::uint8_t kFilterNone = 0;
 constexpr std::size_t kHeaderBytes = 13;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 void putBig32(std::uint8_t* out, std::uint32_t value) {
     out[0] = static_cast<std::uint8_t>(value >> 24);
@@ -108,16 +104,17 @@ bool writeImageData(std::FILE* file, const RgbaImage& image, bool opaque) {
 }  // namespace
 
 bool writePng(const std::string& path, const RgbaImage& image, bool opaque, std::string& error) {
-    FilePtr file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = "cannot write '" + path + "': cannot create the file";
+    // Written whole: a temporary file beside `path`, put in its place once complete.
+    zem::ReplacingFile output = zem::ReplacingFile::create(path);
+    if (!output) {
+        error = "cannot write '" + path + "'";
         return false;
     }
-    bool ok = writeHeader(file.get(), image, opaque) && writeImageData(file.get(), image, opaque) &&
-              writeChunk(file.get(), "IEND", nullptr, 0);
-    ok = std::fflush(file.get()) == 0 && ok;
-    if (std::fclose(file.release()) != 0 || !ok) {
-        error = "cannot write '" + path + "': write failed";
+    zem::File file = output.takeFile();
+    const bool written = writeHeader(file.get(), image, opaque) && writeImageData(file.get(), image, opaque) &&
+                         writeChunk(file.get(), "IEND", nullptr, 0);
+    if (!file.close() || !written || !output.commit()) {
+        error = "cannot write '" + path + "'";
         return false;
     }
     return true;

@@ -1,0 +1,40 @@
+// The end of a run: standard output checked, the outputs put in place or abandoned,
+// the error file written whole, the exit status settled.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/replacing_file.hpp"
+#include "platform/text_writer.hpp"
+
+namespace zem {
+
+struct RunState;
+
+// The error file of `-o`, written whole like the outputs. Without a writer when none
+// was named or it cannot be created (the messages then stay on standard output).
+struct ErrorFile {
+    std::string path;  // as typed
+    ReplacingFile file;
+    std::unique_ptr<TextWriter> writer;
+};
+
+ErrorFile openErrorFile(const std::optional<std::string>& path);
+
+// Settles a run that `status` (from the conversion) describes:
+// - a completed run whose standard output and error file took every byte replaces
+//   the archive and the symbol file with the new ones;
+// - a failed run (a failed image, a write or read error, standard output lost to a
+//   full disk or any other fault) removes its temporary files and deletes the
+//   previous outputs;
+// - a refused run (an image line that named one of the run's files) and a run whose
+//   standard output was a pipe with no reader left remove their temporary files and
+//   leave the previous outputs as they were.
+// The error file is then put in place, unless its messages were lost or it is one of
+// the images. Interrupting signals wait until all of this is done. Returns the exit
+// status.
+int settleRun(RunState& run, int status, ErrorFile& errorFile);
+
+}  // namespace zem

@@ -1,0 +1,112 @@
+#include "driver/run_files.hpp"
+
+#include "driver/run_state.hpp"
+#include "platform/path.hpp"
+#include "platform/text_writer.hpp"
+
+namespace zem {
+
+namespace {
+
+constexpr char kRoleConflictFormat[] = "Error: '%s' is both the %s and the %s.\n";
+constexpr char kImageIsRunFileFormat[] = "'%s' is this run's %s, not an image.";
+
+FileIdentity identifyRunPath(std::string_view path) {
+    return identifyFile(hostPath(path));
+}
+
+// The files the image readers try for an image line, in their order.
+std::vector<std::string> imageCandidates(std::string_view basePrefix, std::string_view imagePath) {
+    std::vector<std::string> candidates;
+    if (imagePath.size() <= kMaxImagePath) {
+        candidates.emplace_back(imagePath);
+    }
+    std::string joined(basePrefix);
+    joined.append(imagePath);
+    if (joined.size() <= kMaxImagePath) {
+        candidates.push_back(joined);
+    }
+    return candidates;
+}
+
+// The role among the outputs and the error file that `identity` names, if any.
+std::optional<FileRole> writtenRoleOf(const std::vector<RoleFile>& roles, const FileIdentity& identity) {
+    for (const RoleFile& file : roles) {
+        if (file.role != FileRole::Settings && sameFile(file.identity, identity)) {
+            return file.role;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const char* roleName(FileRole role) {
+    switch (role) {
+        case FileRole::Settings:
+            return "settings file";
+        case FileRole::ErrorFile:
+            return "error file";
+        case FileRole::Archive:
+            return "archive";
+        default:
+            return "symbol file";
+    }
+}
+
+OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal) {
+    const PathParts parts = splitPath(settingsPath);
+    const std::string folder = parts.drive + parts.directory;
+    return OutputPaths{folder + parts.name + ".ZEM",
+                       pascal ? folder + "ZEM_" + parts.name + ".pas" : folder + parts.name + ".ZEH"};
+}
+
+std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,
+                                       const OutputPaths& outputs) {
+    std::vector<RoleFile> roles;
+    roles.push_back({FileRole::Settings, std::string(settingsPath), identifyRunPath(settingsPath)});
+    if (!errorFile.empty()) {
+        roles.push_back({FileRole::ErrorFile, std::string(errorFile), identifyRunPath(errorFile)});
+    }
+    roles.push_back({FileRole::Archive, outputs.archive, identifyRunPath(outputs.archive)});
+    roles.push_back({FileRole::SymbolFile, outputs.symbols, identifyRunPath(outputs.symbols)});
+    return roles;
+}
+
+std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles) {
+    for (std::size_t first = 0; first < roles.size(); ++first) {
+        for (std::size_t second = first + 1; second < roles.size(); ++second) {
+            if (sameFile(roles[first].identity, roles[second].identity)) {
+                return formatText(kRoleConflictFormat, roles[first].typedPath.c_str(), roleName(roles[first].role),
+                                  roleName(roles[second].role));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
+    for (const std::string& candidate : imageCandidates(run.basePrefix, imagePath)) {
+        const FileIdentity identity = identifyRunPath(candidate);
+        if (identity.kind == FileKind::Missing) {
+            continue;
+        }
+        const std::optional<FileRole> role = writtenRoleOf(run.files.roles, identity);
+        if (!role) {
+            return false;
+        }
+        run.files.imageNamedRole = role;
+        run.readerError(formatText(kImageIsRunFileFormat, candidate.c_str(), roleName(*role)));
+        return true;
+    }
+    return false;
+}
+
+ReplacingFile createRunOutput(std::string_view path) {
+    if (path.size() > kMaxRunPath) {
+        return ReplacingFile();
+    }
+    return ReplacingFile::create(hostPath(path));
+}
+
+}  // namespace zem

@@ -1,0 +1,69 @@
+// The files of one run and their roles.
+//
+// The settings file, the error file, the archive and the symbol file are identified
+// before anything is created, so that a run never writes over one of its own inputs:
+// two roles on one file refuse the run at once, and an image line that names one of
+// the run's outputs (or the error file) refuses it when the line is reached. The
+// archive and the symbol file are written whole (ReplacingFile): they replace the
+// previous outputs only after a completed run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_identity.hpp"
+#include "platform/replacing_file.hpp"
+
+namespace zem {
+
+struct RunState;
+
+enum class FileRole : std::uint8_t { Settings, ErrorFile, Archive, SymbolFile };
+
+// One of the run's files as typed, and the file it named before the run began.
+struct RoleFile {
+    FileRole role = FileRole::Settings;
+    std::string typedPath;
+    FileIdentity identity;
+};
+
+struct RunFiles {
+    std::vector<RoleFile> roles;  // settings file, error file (when named), archive, symbol file
+    ReplacingFile archive;
+    ReplacingFile symbols;
+    // Set when an image line named one of the roles: the run is refused, and the
+    // previous outputs stay as they were.
+    std::optional<FileRole> imageNamedRole;
+};
+
+struct OutputPaths {
+    std::string archive;
+    std::string symbols;
+};
+
+// The outputs beside the settings file, with its drive, folder and name as typed.
+OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal);
+
+// Identifies the run's files (`errorFile` empty when there is none).
+std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,
+                                       const OutputPaths& outputs);
+
+// The one-line refusal when two roles name one file, naming the file and both roles.
+std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles);
+
+// Refuses an image line whose file is the error file, the archive or the symbol file
+// (as the readers would open it: as written, then with the settings folder in front):
+// writes the framed failure line, records the role and returns true.
+bool refuseRunFileAsImage(RunState& run, std::string_view imagePath);
+
+// "settings file", "error file", "archive", "symbol file".
+const char* roleName(FileRole role);
+
+// Starts an output written whole at the run path `path` (Windows style, within the
+// run's path limit); an empty object when it cannot be created.
+ReplacingFile createRunOutput(std::string_view path);
+
+}  // namespace zem

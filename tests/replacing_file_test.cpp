@@ -1,0 +1,142 @@
+// The host pieces behind the run's file safety: file identity and outputs written whole.
+#include "platform/replacing_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file_identity.hpp"
+#include "support/test_support.hpp"
+
+namespace zem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct IdentityCase {
+    const char* what;
+    const char* first;
+    const char* second;
+    bool same;
+};
+
+TEST(FileIdentity, OneFileUnderEverySpelling) {
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    writeText(dir / "a", "a");
+    writeText(dir / "b", "b");
+    fs::create_hard_link(dir / "a", dir / "hard");
+    fs::create_symlink("a", dir / "link");
+    fs::create_symlink("sub", dir / "folderlink");
+    fs::create_symlink("new", dir / "dangling");
+    const std::vector<IdentityCase> cases = {
+        {"the same path", "a", "a", true},
+        {"with ./", "a", "./a", true},
+        {"through ..", "a", "sub/../a", true},
+        {"a hard link", "a", "hard", true},
+        {"a symbolic link", "a", "link", true},
+        {"two files", "a", "b", false},
+        {"missing, two spellings", "new", "sub/../new", true},
+        {"missing, through a linked folder", "sub/new", "folderlink/new", true},
+        {"missing, a dangling link to it", "new", "dangling", true},
+        {"missing, two names", "new", "other", false},
+        {"one missing, one there", "a", "new", false},
+    };
+    for (const IdentityCase& c : cases) {
+        const FileIdentity first = identifyFile((dir.path() / c.first).string());
+        const FileIdentity second = identifyFile((dir.path() / c.second).string());
+        EXPECT_EQ(sameFile(first, second), c.same) << c.what;
+    }
+    EXPECT_EQ(identifyFile((dir / "a").string()).kind, FileKind::Regular);
+    EXPECT_EQ(identifyFile((dir / "sub").string()).kind, FileKind::Directory);
+    EXPECT_EQ(identifyFile((dir / "new").string()).kind, FileKind::Missing);
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void writeAll(ReplacingFile& output, const std::string& text) {
+    File file = output.takeFile();
+    ASSERT_TRUE(file);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file.get()), text.size());
+    ASSERT_TRUE(file.close());
+}
+
+TEST(ReplacingFile, TheFinalNameChangesOnlyOnCommit) {
+    TempDir dir;
+    writeText(dir / "out", "old");
+    ::chmod((dir / "out").c_str(), 0640);
+    ReplacingFile output = ReplacingFile::create((dir / "out").string());
+    ASSERT_TRUE(output);
+    EXPECT_EQ(fs::path(output.temporaryPath()).parent_path(), dir.path());
+    writeAll(output, "new");
+    EXPECT_EQ(readText(dir / "out"), "old");
+    EXPECT_EQ(namesIn(dir.path()).size(), 2U) << "the temporary file beside it";
+    EXPECT_TRUE(output.commit());
+    EXPECT_EQ(readText(dir / "out"), "new");
+    EXPECT_EQ(fs::status(dir / "out").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out"});
+}
+
+TEST(ReplacingFile, AbandonedOrDroppedOutputsLeaveTheOldFile) {
+    TempDir dir;
+    writeText(dir / "out", "old");
+    {
+        ReplacingFile output = ReplacingFile::create((dir / "out").string());
+        writeAll(output, "half");
+        output.abandon();
+    }
+    {
+        ReplacingFile dropped = ReplacingFile::create((dir / "out").string());
+        writeAll(dropped, "half");
+    }
+    EXPECT_EQ(readText(dir / "out"), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out"});
+}
+
+TEST(ReplacingFile, ALinkKeepsPointingAtAWholeNewTarget) {
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    writeText(dir / "real/out", "old");
+    fs::create_symlink("real/out", dir / "out");
+    ReplacingFile output = ReplacingFile::create((dir / "out").string());
+    ASSERT_TRUE(output);
+    EXPECT_EQ(fs::path(output.temporaryPath()).parent_path(), dir / "real");
+    writeAll(output, "new");
+    EXPECT_TRUE(output.commit());
+    EXPECT_TRUE(fs::is_symlink(dir / "out"));
+    EXPECT_EQ(readText(dir / "real/out"), "new");
+    EXPECT_EQ(namesIn(dir / "real"), std::vector<std::string>{"out"});
+}
+
+TEST(ReplacingFile, FoldersFailAndDevicesAreWrittenInPlace) {
+    TempDir dir;
+    fs::create_directory(dir / "folder");
+    EXPECT_FALSE(ReplacingFile::create((dir / "folder").string()));
+    EXPECT_FALSE(ReplacingFile::create((dir / "no/such/folder/out").string()));
+    EXPECT_FALSE(ReplacingFile::create(""));
+    EXPECT_FALSE(ReplacingFile::create(dir.path().string() + "/"));
+    EXPECT_TRUE(namesIn(dir.path()) == std::vector<std::string>{"folder"});
+    if (fs::is_character_file("/dev/null")) {
+        ReplacingFile output = ReplacingFile::create("/dev/null");
+        ASSERT_TRUE(output);
+        EXPECT_TRUE(output.temporaryPath().empty());
+        writeAll(output, "gone");
+        EXPECT_TRUE(output.commit());
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    }
+}
+
+}  // namespace
+}  // namespace zem::test
