@@ -145,6 +145,119 @@ check_shift_jis_name() {
   fi
 }
 
+# A folder for the safety cases: a settings file that converts hero.bmp, its outputs
+# from an earlier run, a sub folder and an image missing.
+safety_folder() {
+  rm -rf "$1"
+  mkdir -p "$1/sub"
+  cp "$repo/examples/assets/hero.bmp" "$1/"
+  printf '%%32+1\r\nhero.bmp\r\n' >"$1/s.txt"
+  (cd "$1" && "$linux/zem" s.txt >/dev/null)
+}
+
+# Runs `zem ARGS` in a safety folder with both builds, after `prepare` (a shell command
+# run in each folder): the same exit status, standard output and files afterwards, and
+# no temporary file left behind.
+compare_safety() {
+  name=$1
+  prepare=$2
+  shift 2
+  safety_folder "$work/linux"
+  safety_folder "$work/windows"
+  (cd "$work/linux" && eval "$prepare")
+  (cd "$work/windows" && eval "$prepare")
+  linux_status=0
+  windows_status=0
+  (cd "$work/linux" && "$linux/zem" "$@" >"$work/linux.out") || linux_status=$?
+  (cd "$work/windows" && "$win/wine/zem" "$@" >"$work/windows.out") || windows_status=$?
+  leftovers=$(find "$work/windows" -name '.*.tmp' | wc -l)
+  if [ "$linux_status" -eq "$windows_status" ] && [ "$leftovers" -eq 0 ] &&
+    cmp -s "$work/linux.out" "$work/windows.out" && same_tree "$work/linux" "$work/windows"; then
+    pass "$name (exit status $windows_status)"
+  else
+    fail "$name: exit status $windows_status (Linux $linux_status), $leftovers temporary files, output or files differ"
+  fi
+}
+
+# Windows alone: `zem ARGS` in a safety folder must be refused (exit status 1, the line
+# naming both roles) and leave every file as it was.
+expect_refusal() {
+  name=$1
+  shift
+  safety_folder "$work/windows"
+  cp -R "$work/windows" "$work/before"
+  status=0
+  (cd "$work/windows" && "$win/wine/zem" "$@" >"$work/windows.out") || status=$?
+  if [ "$status" -eq 1 ] && grep -q "is both the" "$work/windows.out" && same_tree "$work/before" "$work/windows"; then
+    pass "$name refused"
+  else
+    fail "$name: exit status $status, $(tr -d '\r' <"$work/windows.out")"
+  fi
+  rm -rf "$work/before"
+}
+
+check_safety() {
+  compare_safety "error file is the settings file" "" -o s.txt s.txt
+  compare_safety "error file is the settings file by another path" "" -o 'sub\..\s.txt' s.txt
+  compare_safety "error file is the archive" "" -o s.ZEM s.txt
+  compare_safety "error file is the Pascal unit" "" -p -oZEM_s.pas s.txt
+  compare_safety "settings file is the archive" "" s.ZEM
+  compare_safety "image line naming the archive" "printf '%%8\r\ns.ZEM\r\n' >s.txt" -v0 s.txt
+  compare_safety "completed run replaces the outputs" "printf '%%16\r\nhero.bmp\r\n' >s.txt" s.txt
+  compare_safety "failed run leaves no temporary file" "printf '%%16\r\nhero.bmp\r\nmissing.bmp\r\n' >s.txt" \
+    -oerr.txt s.txt
+  expect_refusal "error file is the settings file in other letter case" -o S.TXT s.txt
+  drive_path="Z:$(printf '%s' "$work/windows/s.txt" | tr '/' '\\')"
+  expect_refusal "error file is the settings file by its absolute path" -o "$drive_path" s.txt
+  check_interrupt
+  check_zemdump_refusal
+}
+
+# Ctrl+C (Wine turns SIGINT into it) in the middle of a long run (60 images of 5 MB,
+# seconds of work; the first temporary files appear at once): the console handler
+# removes the temporary outputs; the previous outputs stay as they were.
+check_interrupt() {
+  safety_folder "$work/windows"
+  {
+    printf '*Zoom 24\r\n%%256\r\n'
+    for _ in $(seq 60); do printf 'hero.bmp\r\n'; done
+  } >"$work/windows/s.txt"
+  cp -R "$work/windows" "$work/before"
+  (cd "$work/windows" && exec "$win/wine/zem" -v0 s.txt >/dev/null) &
+  pid=$!
+  waited=0
+  while [ "$(find "$work/windows" -name '.*.tmp' | wc -l)" -lt 2 ] && [ "$waited" -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  under_way=$(find "$work/windows" -name '.*.tmp' | wc -l)
+  kill -INT "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ "$under_way" -ge 2 ] && [ "$(find "$work/windows" -name '.*.tmp' | wc -l)" -eq 0 ] &&
+    same_tree "$work/before" "$work/windows"; then
+    pass "interrupted run removes its temporary files and keeps the previous outputs"
+  else
+    fail "interrupted run: $under_way temporary files under way; afterwards $(ls -A "$work/windows" | tr '\n' ' ')"
+  fi
+  rm -rf "$work/before"
+}
+
+# zemdump.exe refuses to draw over the archive it reads, also under another letter case.
+check_zemdump_refusal() {
+  safety_folder "$work/windows"
+  cp "$work/windows/s.ZEM" "$work/archive-before"
+  for output in s.ZEM S.zem; do
+    status=0
+    (cd "$work/windows" && "$win/wine/zemdump" --sheet "$output" s.ZEM 2>"$work/windows.err") || status=$?
+    if [ "$status" -eq 2 ] && grep -q "is the archive itself" "$work/windows.err" &&
+      cmp -s "$work/archive-before" "$work/windows/s.ZEM"; then
+      pass "zemdump.exe --sheet $output s.ZEM refused"
+    else
+      fail "zemdump.exe --sheet $output s.ZEM: exit status $status, $(tr -d '\r' <"$work/windows.err")"
+    fi
+  done
+}
+
 # zemdump.exe: the same listing (its text mode ends lines with CR LF) and PNG files
 # showing the same pixels.
 check_zemdump() {
@@ -180,5 +293,6 @@ check_memory
 check_absolute_path
 check_shift_jis_name
 check_zemdump
+check_safety
 echo "Wine checks: $failures failed, $(( $(date +%s) - began )) s"
 [ "$failures" -eq 0 ]
