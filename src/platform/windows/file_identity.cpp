@@ -44,7 +44,9 @@ std::string normalisedPathOf(const std::wstring& wide) {
     }
     full.resize(full.find(L'\0') == std::wstring::npos ? full.size() : full.find(L'\0'));
     if (!full.empty()) {
-        CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+        // The invariant upper case, as file systems fold names (kernel32 only).
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(), static_cast<int>(full.size()), full.data(),
+                      static_cast<int>(full.size()), nullptr, nullptr, 0);
     }
     return utf8Of(full);
 }
