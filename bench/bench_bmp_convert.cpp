@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/image_spec.hpp"
-#include "driver/run_state.hpp"
+#include "archive/image_params.hpp"
 #include "readers/bmp_reader.hpp"
 
 namespace {
@@ -81,20 +80,21 @@ BENCHMARK(BM_ReadAndCopyFile);
 void BM_ConvertTrueColor(benchmark::State& state) {
     const auto zoom = static_cast<std::uint32_t>(state.range(0));
     const auto depth = static_cast<std::int32_t>(state.range(1));
-    std::string messages;
-    zem::TextWriter console(&messages);
-    zem::RunState run(console);
-    zem::CellGeometry geometry;
-    geometry.cellWidth = 32;
-    geometry.cellHeight = 32;
+    zem::ReaderMemory memory;
+    zem::ImageParams params;
+    params.geometry.cellWidth = 32;
+    params.geometry.cellHeight = 32;
+    params.halftone = true;
+    params.zoom = zoom;
+    params.bitsPerPixel = depth;
     for (auto _ : state) {
-        zem::TransparentKey key;
-        auto bitmap = zem::loadBmp(run, bmpPath(), geometry, key, true, zoom, depth);
-        if (!bitmap) {
+        zem::File file = zem::File::openRead(bmpPath());
+        zem::DecodedImage image;
+        if (!file || !zem::decodeBmp(file, params, memory, image)) {
             state.SkipWithError("the load failed");
             break;
         }
-        benchmark::DoNotOptimize(bitmap->block.data());
+        benchmark::DoNotOptimize(image.block.data());
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide * zoom * zoom);
 }

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/image_spec.hpp"
+#include "archive/image_params.hpp"
+#include "driver/image_pipeline.hpp"
 #include "fuzz_support.hpp"
 #include "readers/bfnt_reader.hpp"
 
@@ -26,7 +27,7 @@ void readRows(zem::fuzz::QuietRun& quiet, const std::string& path, int start, in
     }
     std::vector<std::uint8_t> row(static_cast<std::size_t>(image->width()) + 1);
     for (int i = 0; i < kMaxRowsRead && !zem::bfntAtEnd(*image); ++i) {
-        if (zem::bfntReadRow(*image, quiet.console, row.data(), start, count) < 1) {
+        if (zem::bfntReadRow(*image, quiet.run.messages, row.data(), start, count) < 1) {
             break;
         }
     }
@@ -42,11 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A window into the row: start from -8 to 23, count from 0 to 31, clipped by the reader.
     readRows(quiet, path, static_cast<int>(data[1] & 0x1F) - 8, data[2] & 0x1F);
 
-    zem::ImageSpec spec;
-    spec.path = path;
-    spec.halftone = (data[0] & 1) != 0;
-    spec.rawIndex = (data[0] & 2) != 0;
-    spec.zoom = 1 + ((data[0] >> 2) & 3) % 3;
-    zem::convertBfnt(quiet.run, spec);
+    zem::ImageParams& params = quiet.run.params;
+    params.halftone = (data[0] & 1) != 0;
+    params.rawIndex = (data[0] & 2) != 0;
+    params.zoom = 1 + ((data[0] >> 2) & 3) % 3;
+    quiet.run.messages.report(zem::convertImage(quiet.run, path, true));
     return 0;
 }

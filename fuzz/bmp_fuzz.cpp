@@ -1,4 +1,4 @@
-// Fuzzes the BMP reader and the cutter behind it. The first bytes choose the mode:
+// Fuzzes the BMP reader and the cutter behind it, through the image pipeline. The first bytes choose the mode:
 // byte 0 bit 0 halftone, bits 1-2 the output depth (8, 16, 24, 32), bits 3-4 the zoom
 // (1-3); byte 1 bit 0 key by color; bytes 2-4 the key color; byte 5 the key index;
 // byte 6 the cell size. The rest is the file.
@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/image_spec.hpp"
+#include "archive/image_params.hpp"
+#include "driver/image_pipeline.hpp"
+#include "driver/run_state.hpp"
 #include "fuzz_support.hpp"
-#include "readers/bmp_reader.hpp"
 
 namespace {
 constexpr std::size_t kModeBytes = 7;
@@ -32,15 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     geometry.cellHeight = data[6] >> 4;
 
     const std::string path = zem::fuzz::writeScratchFile(".bmp", data + kModeBytes, size - kModeBytes);
-    zem::TransparentKey readerKey = key;
-    std::optional<zem::LoadedBitmap> bitmap = zem::loadBmp(quiet.run, path, geometry, readerKey, halftone, zoom, depth);
-    if (bitmap) {
-        zem::TransparentKey cutterKey = key;
-        if (halftone || depth > 8) {
-            cutterKey.byColor = false;
-            cutterKey.index = depth == 8 ? 9 : readerKey.index;
-        }
-        zem::cutBmp(quiet.run, *bitmap, geometry, cutterKey, halftone, false, depth, "fuzz");
-    }
+    zem::ImageParams& params = quiet.run.params;
+    params.geometry = geometry;
+    params.key = key;
+    params.halftone = halftone;
+    params.zoom = zoom;
+    params.bitsPerPixel = depth;
+    quiet.run.messages.report(zem::convertImage(quiet.run, path, true));
     return 0;
 }

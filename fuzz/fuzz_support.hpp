@@ -27,8 +27,7 @@ struct QuietRun {
     RunState run{console};
 
     QuietRun() {
-        run.messages = &messageWriter;
-        run.registry.setWarningStream(&messageWriter);
+        run.messages.redirect(messageWriter);
         run.archive = BinaryWriter(File(std::fopen("/dev/null", "wb")));
         run.symbolStream = std::make_unique<TextWriter>(&symbolText);
         run.symbols.emplace(*run.symbolStream, SymbolLanguage::C, "FUZZ");
@@ -36,7 +35,7 @@ struct QuietRun {
         run.registry.buildPaletteImage();
         run.registry.blankReservedColors();
         // Keep the run's message strings small however long the fuzzer goes on.
-        run.verbosity = 0;
+        run.messages.setVerbosity(0);
     }
 };
 

@@ -31,6 +31,83 @@ def bfnt(width, height, first, last, color_byte=0, palette=None, ext=b"", first_
     return head + ext + (palette or b"") + rows
 
 
+def word(value):
+    return struct.pack("<H", value & 0xFFFF)
+
+
+def segments(row, bpp, transparent):
+    """The run descriptors of one row of pixel bytes: (skipped bytes, stored bytes)."""
+    out, at, size = [], 0, len(row)
+    pixel = lambda i: int.from_bytes(row[i:i + bpp], "little")
+    while True:
+        start = at
+        while start < size and pixel(start) == transparent:
+            start += bpp
+        end = start
+        while end < size and pixel(end) != transparent:
+            end += bpp
+        out.append((start - at, end - start))
+        if end == size:
+            return out
+        at = end
+
+
+def encode_rows(rows, bpp, transparent):
+    """Stored rows (bottom row first) and linebytes: run-coded when a pixel is transparent."""
+    coded = transparent >= 0 and any(
+        int.from_bytes(r[i:i + bpp], "little") == transparent for r in rows for i in range(0, len(r), bpp))
+    stored = []
+    for row in reversed(rows):
+        if not coded:
+            body = word(0) + word(len(row)) + row
+        else:
+            body, offset = b"", 0
+            for skipped, kept in segments(row, bpp, transparent):
+                offset += skipped
+                body += word(skipped) + word(kept) + row[offset:offset + kept] + bytes((-kept) % 4)
+                offset += kept
+        stored.append(body + bytes((-len(body)) % 4))
+    linebytes = max(len(b) for b in stored)
+    return b"".join(b + bytes(linebytes - len(b)) for b in stored), linebytes
+
+
+def record(rows, bpp=1, transparent=-1, name=b"", offset=(0, 0), div=None, key=(0, 0, 0)):
+    """One pattern record; rows are given top row first as bytes of pixel values."""
+    height, width = len(rows), len(rows[0]) // bpp
+    data, linebytes = encode_rows(rows, bpp, transparent)
+    tcolor = transparent if transparent >= 0 else 0xFFFF
+    div = height if div is None else div
+    name_block = bytes([(len(name) + 5) & ~3]) + name + bytes(((len(name) + 5) & ~3) - 1 - len(name)) if name else b""
+    extra = bytes([8 * bpp]) + bytes(key) if bpp > 1 else b""
+    if not name_block and not extra and offset == (0, 0) and div == height:
+        head = word(10) + word(width) + word(height) + word(linebytes) + word(tcolor) + word(0)
+    else:
+        head = word(14 + len(name_block) + len(extra)) + word(width) + word(height) + word(linebytes) + word(tcolor)
+        head += word(offset[0]) + word(offset[1]) + word(div) + name_block + extra
+    return head + data
+
+
+def archive(records):
+    pal = b"".join(struct.pack("<BBBB", (i * 41) & 255, (i * 13) & 255, (i * 89) & 255, 0xFF if i > 200 else 0)
+                   for i in range(256))
+    return b"ZEM:8\x01" + word(len(records)) + struct.pack("<I", 4) + pal + b"".join(records)
+
+
+def loader_seeds():
+    grid = [bytes((x * 3 + y * 5) % 7 for x in range(6)) for y in range(4)]
+    holes = [bytes(0 if (x + y) % 3 == 0 else 20 + x for x in range(7)) for y in range(5)]
+    wide = [b"".join(struct.pack("<H", 0x7C00 if x == y else x * 100 + y) for x in range(5)) for y in range(3)]
+    deep = [b"".join(bytes([x, y, 9]) for x in range(3)) for y in range(2)]
+    return [
+        archive([record(grid), record(grid[1:])]),
+        archive([record(holes, transparent=0, name=b"hero"), record(holes, transparent=0)]),
+        archive([record(grid, offset=(3, 0xFFFE), div=2)]),
+        archive([record(wide, bpp=2, transparent=0x7C00, name=b"wide", key=(0, 0, 255))]),
+        archive([record(deep, bpp=3, name=b"deep", key=(1, 2, 3))]),
+        archive([]),
+    ]
+
+
 def write(harness, name, data):
     d = os.path.join(ROOT, harness)
     os.makedirs(d, exist_ok=True)
@@ -62,9 +139,13 @@ def main():
         b"*Halftone\n%4,/2\n*Offset 1,-2\n*Div 2\nb.bmp\nf.fnt\n",
         b"*BPP 16\n*[1,2,3]\n%/3\nb.bmp*\n*R\n*Zoom 2\na.bmp\n",
         b"*Palette missing.ZEM\n*245\n%3+1,2+1\na.bmp\n*BPP 32\nb.bmp\n",
+        # an image named twice and one whose name needs escaping in the dependency file
+        b"%8\na.bmp\nf.fnt\na.bmp\nout/../a.bmp\nc d$#:.bmp\n",
     ]
     for i, s in enumerate(settings):
         write("settings_fuzz", "seed%d" % i, s)
+    for i, seed in enumerate(loader_seeds()):
+        write("loader_fuzz", "seed%d.ZEM" % i, seed)
 
 
 if __name__ == "__main__":

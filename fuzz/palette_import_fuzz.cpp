@@ -2,12 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/palette_import.hpp"
 #include "fuzz_support.hpp"
-#include "palette/halftone_palette.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zem::fuzz::QuietRun quiet;
     const std::string path = zem::fuzz::writeScratchFile(".ZEM", data, size);
-    zem::importPalette(quiet.run, path);
+    zem::File file = quiet.run.inputs.openArchive(path);
+    zem::importPalette(quiet.run.registry, quiet.run.messages, file, path);
     return 0;
 }

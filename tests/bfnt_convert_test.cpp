@@ -1,4 +1,4 @@
-// convertBfnt: opening, refusals, symbol lines, failure messages, and the patterns
+// The BFNT+ reader through the image pipeline: opening, refusals, symbol lines, failure messages, and the patterns
 // each character becomes.
 //
 // The suites BfntWithCutter and BfntEndToEnd check the records that the pattern
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/image_pipeline.hpp"
 #include "driver/run_state.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
@@ -29,8 +30,7 @@ namespace {
 class FontRun {
 public:
     FontRun() : console_(&consoleText_), run_(console_), messages_(&messageText_) {
-        run_.messages = &messages_;
-        run_.registry.setWarningStream(&messages_);
+        run_.messages.redirect(messages_);
         run_.symbolStream = std::make_unique<TextWriter>(&symbolText_);
         run_.symbols.emplace(*run_.symbolStream, SymbolLanguage::C, "SET");
         run_.archive = BinaryWriter(File::create((dir_ / "out.ZEM").string()));
@@ -38,13 +38,13 @@ public:
         run_.registry.blankReservedColors();
         // Fonts are put into the run's folder and named relative to it, as the
         // settings file's directory.
-        run_.basePrefix = dir_.path().string() + "/";
+        run_.inputs.setSettingsPrefix(dir_.path().string() + "/");
     }
     // Whatever a test had converted must read back through the archive loader as
     // exactly the records of the patterns the run counted.
     ~FontRun() {
         run_.archive.finish();
-        EXPECT_TRUE(soundRecords(readBytes(dir_ / "out.ZEM"), static_cast<std::uint32_t>(run_.patternTotal)));
+        EXPECT_TRUE(soundRecords(readBytes(dir_ / "out.ZEM"), static_cast<std::uint32_t>(run_.counters.patternTotal)));
     }
     FontRun(const FontRun&) = delete;
     FontRun& operator=(const FontRun&) = delete;
@@ -55,15 +55,18 @@ public:
         writeBytes(file, bytes);
         return file;
     }
-    // Converts the font at `path` (as written on an image line).
-    bool convert(const std::string& path, ImageSpec spec = {}) {
-        spec.path = path;
-        return convertBfnt(run_, spec);
+    // Converts the font at `path` (as written on an image line), writing the failure
+    // line as the run does.
+    bool convert(const std::string& path, const ImageParams& params = {}, bool withSymbols = true) {
+        run_.params = params;
+        const Status status = convertImage(run_, path, withSymbols);
+        run_.messages.report(status);
+        return status.ok();
     }
     // Converts a font written into the run's folder.
-    bool convertFont(const Bytes& font, ImageSpec spec = {}) {
+    bool convertFont(const Bytes& font, const ImageParams& params = {}, bool withSymbols = true) {
         put("font.fnt", font);
-        return convert("font.fnt", spec);
+        return convert("font.fnt", params, withSymbols);
     }
 
     Bytes archive() {
@@ -90,12 +93,12 @@ std::string framed(const std::string& text) {
     return "  " + text + "  Abort.\r\n";
 }
 
-ImageSpec specWith(bool halftone, bool rawIndex, std::uint32_t zoom = 1) {
-    ImageSpec spec;
-    spec.halftone = halftone;
-    spec.rawIndex = rawIndex;
-    spec.zoom = zoom;
-    return spec;
+ImageParams paramsWith(bool halftone, bool rawIndex, std::uint32_t zoom = 1) {
+    ImageParams params;
+    params.halftone = halftone;
+    params.rawIndex = rawIndex;
+    params.zoom = zoom;
+    return params;
 }
 
 // A font of no characters (first code above the last).
@@ -116,9 +119,9 @@ TEST(BfntConvert, OnlyEightBitsPerPixel) {
     for (const std::int32_t bits : {16, 24, 32}) {
         SCOPED_TRACE(bits);
         FontRun run;
-        ImageSpec spec;
-        spec.bitsPerPixel = bits;
-        EXPECT_FALSE(run.convertFont(buildBfnt(emptyFont()), spec));
+        ImageParams params;
+        params.bitsPerPixel = bits;
+        EXPECT_FALSE(run.convertFont(buildBfnt(emptyFont()), params));
         EXPECT_EQ(run.messages(), crlf(sjis::kBfntOnly8Bit));
         EXPECT_EQ(run.symbols(), "");
         EXPECT_EQ(run.console(), "");
@@ -135,9 +138,9 @@ TEST(BfntConvert, MissingFileCannotOpen) {
 TEST(BfntConvert, RetriesWithTheSettingsDirectory) {
     FontRun run;
     run.put("fonts/f.fnt", buildBfnt(emptyFont()));
-    run.run().basePrefix = run.dir().string() + "\\fonts\\";
+    run.run().inputs.setSettingsPrefix(run.dir().string() + "\\fonts\\");
     EXPECT_TRUE(run.convert("f.fnt"));
-    EXPECT_EQ(run.run().readers.openedPath, run.dir().string() + "\\fonts\\f.fnt");
+    EXPECT_EQ(run.run().inputs.lastTried(), run.dir().string() + "\\fonts\\f.fnt");
     EXPECT_EQ(run.messages(), "");
     EXPECT_EQ(run.symbols(), crlf("#define ZEM_F_WIDTH  8\n#define ZEM_F_HEIGHT 2\n"));
 }
@@ -161,7 +164,7 @@ TEST(BfntConvert, PathsBeyond255BytesDoNotOpen) {
         run.put(folder + "/" + fileName, buildBfnt(emptyFont()));
         std::string written = full;
         if (c.viaPrefix) {
-            run.run().basePrefix = (run.dir() / folder).string() + "/";
+            run.run().inputs.setSettingsPrefix((run.dir() / folder).string() + "/");
             written = fileName;
         }
         EXPECT_EQ(run.convert(written), c.opens);
@@ -222,7 +225,7 @@ TEST(BfntConvert, FontWithoutColorsNeedsRawIndex) {
         BfntFixture font = emptyFont();
         font.colorByte = c.colorByte;
         FontRun run;
-        EXPECT_EQ(run.convertFont(buildBfnt(font), specWith(c.halftone, c.rawIndex)), c.accepted);
+        EXPECT_EQ(run.convertFont(buildBfnt(font), paramsWith(c.halftone, c.rawIndex)), c.accepted);
         EXPECT_EQ(run.messages(), c.accepted ? "" : kInvalid);
         EXPECT_EQ(run.symbols().empty(), !c.accepted);
     }
@@ -248,13 +251,11 @@ TEST(BfntConvert, FontWithoutCharactersWritesOnlyItsSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         FontRun run;
-        ImageSpec spec;
-        spec.noSymbol = c.noSymbol;
-        EXPECT_TRUE(run.convertFont(buildBfnt(c.font), spec));
+        EXPECT_TRUE(run.convertFont(buildBfnt(c.font), ImageParams{}, !c.noSymbol));
         EXPECT_EQ(run.symbols(), crlf(c.symbols));
         EXPECT_EQ(run.messages(), "");
         EXPECT_EQ(run.console(), "");
-        EXPECT_EQ(run.run().patternTotal, 0);
+        EXPECT_EQ(run.run().counters.patternTotal, 0);
         EXPECT_EQ(run.archive().size(), 0U);
     }
 }
@@ -275,7 +276,7 @@ TEST(BfntConvert, WidthZeroFailsAtTheFirstRow) {
     EXPECT_EQ(run.console(), "? startx\r\n");
     EXPECT_EQ(run.messages(), framed("Unexpect end of file."));
     EXPECT_EQ(run.symbols(), crlf("#define ZEM_FONT_WIDTH  0\n#define ZEM_FONT_HEIGHT 2\n"));
-    EXPECT_EQ(run.run().patternTotal, 0);
+    EXPECT_EQ(run.run().counters.patternTotal, 0);
 }
 
 TEST(BfntConvert, FileEndingInsideTheFirstCharacter) {
@@ -299,7 +300,7 @@ TEST(BfntConvert, HugeClaimInATinyFileReadsToItsEnd) {
     Bytes bytes = buildBfnt(font);
     bytes.insert(bytes.end(), 10, 3);  // less than a row
     FontRun run;
-    EXPECT_FALSE(run.convertFont(bytes, specWith(false, true)));
+    EXPECT_FALSE(run.convertFont(bytes, paramsWith(false, true)));
     EXPECT_EQ(run.console(), "? fread(65:0)\r\n");
     EXPECT_EQ(run.messages(), framed("Unexpect end of file."));
 }
@@ -312,7 +313,7 @@ TEST(BfntConvert, ZoomBeyondMemoryIsOutOfMemory) {
         font.height = 16;
         font.pixels = std::vector<std::uint8_t>(256, 1);
         FontRun run;
-        EXPECT_FALSE(run.convertFont(buildBfnt(font), specWith(false, false, zoom)));
+        EXPECT_FALSE(run.convertFont(buildBfnt(font), paramsWith(false, false, zoom)));
         EXPECT_EQ(run.messages(), framed("Out of memory."));
         EXPECT_EQ(run.console(), "");
         // The size lines hold the header's size and precede the failure.
@@ -379,10 +380,10 @@ Bytes threeCharacterRecords() {
 TEST(BfntWithCutter, CharactersBecomePatternsInCodeOrder) {
     FontRun run;
     run.put("font.fnt", buildBfnt(threeCharacters()));
-    EXPECT_TRUE(run.convert("font.fnt", specWith(false, true)));
+    EXPECT_TRUE(run.convert("font.fnt", paramsWith(false, true)));
     EXPECT_EQ(run.archive(), threeCharacterRecords());
-    EXPECT_EQ(run.run().patternTotal, 3);
-    EXPECT_EQ(run.run().memoryTotal, 44 + 44 + 20);
+    EXPECT_EQ(run.run().counters.patternTotal, 3);
+    EXPECT_EQ(run.run().counters.memoryTotal, 44 + 44 + 20);
     // One progress piece, for the first character only.
     EXPECT_EQ(run.messages(), "(4x2) " + colorSummary(1, 0, 21));
     EXPECT_EQ(run.console(), "");
@@ -394,12 +395,12 @@ TEST(BfntWithCutter, FileEndingInsideALaterCharacter) {
     font.truncateAt = 32 + 3;  // one byte per row: code 65, then row 0 of code 66
     FontRun run;
     run.put("font.fnt", buildBfnt(font));
-    EXPECT_FALSE(run.convert("font.fnt", specWith(false, true)));
+    EXPECT_FALSE(run.convert("font.fnt", paramsWith(false, true)));
     EXPECT_EQ(run.console(), "? fread(66:1)\r\n");
     EXPECT_EQ(run.messages(), "(4x2) " + colorSummary(1, 0, 21) + framed("Unexpect end of file."));
     const Bytes all = threeCharacterRecords();
     EXPECT_EQ(run.archive(), Bytes(all.begin(), all.begin() + 44));
-    EXPECT_EQ(run.run().patternTotal, 1);
+    EXPECT_EQ(run.run().counters.patternTotal, 1);
 }
 
 TEST(BfntWithCutter, TwoColorsRegisterBlackAndWhite) {
@@ -429,12 +430,12 @@ TEST(BfntWithCutter, OffsetsAndTheTransparentRecord) {
     font.pixels = {3, 5};
     FontRun run;
     run.put("f.fnt", buildBfnt(font));
-    ImageSpec spec = specWith(false, true);
-    spec.geometry.offsetX = -2;
-    spec.geometry.offsetY = 3;
-    spec.geometry.divHeight = 7;  // the character's height is used instead
-    spec.geometry.cellWidth = 1;  // the settings' cell grid does not apply
-    EXPECT_TRUE(run.convert("f.fnt", spec));
+    ImageParams params = paramsWith(false, true);
+    params.geometry.offsetX = -2;
+    params.geometry.offsetY = 3;
+    params.geometry.divHeight = 7;  // the character's height is used instead
+    params.geometry.cellWidth = 1;  // the settings' cell grid does not apply
+    EXPECT_TRUE(run.convert("f.fnt", params));
     EXPECT_EQ(run.archive(), bytesOf({22, 0,   2,   0,   1,   0,   12, 0, 5, 0, 0xFE, 0xFF, 3, 0, 1, 0,  //
                                       8,  'f', '.', 'f', 'n', 't', 0,  0,                                //
                                       0,  0,   1,   0,   3,   0,   0,  0, 1, 0, 0,    0}));
@@ -448,7 +449,7 @@ TEST(BfntWithCutter, ZoomReplicatesEachCharacter) {
     font.pixels = {1, 2};
     FontRun run;
     run.put("z.fnt", buildBfnt(font));
-    EXPECT_TRUE(run.convert("z.fnt", specWith(false, true, 2)));
+    EXPECT_TRUE(run.convert("z.fnt", paramsWith(false, true, 2)));
     EXPECT_EQ(run.archive(), bytesOf({22, 0,   4,   0,   2,   0,   8, 0, 0xFF, 0xFF, 0, 0, 0, 0, 2, 0,  //
                                       8,  'z', '.', 'f', 'n', 't', 0, 0,                                //
                                       0,  0,   4,   0,   1,   1,   2, 2, 0,    0,    4, 0, 1, 1, 2, 2}));
@@ -474,7 +475,7 @@ TEST(BfntWithCutter, HalftoneDithersFromTheCharactersCorner) {
         }
         FontRun run;
         run.put("h.fnt", buildBfnt(font));
-        EXPECT_TRUE(run.convert("h.fnt", specWith(true, false, zoom)));
+        EXPECT_TRUE(run.convert("h.fnt", paramsWith(true, false, zoom)));
 
         const std::uint32_t size = 9 * zoom;
         const std::uint32_t linebytes = 4 + 8 * zoom;

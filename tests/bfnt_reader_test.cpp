@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/message_sink.hpp"
 #include "platform/text_writer.hpp"
 #include "support/bfnt_fixture.hpp"
 #include "support/test_support.hpp"
@@ -45,7 +46,7 @@ struct TempStream {
 };
 
 // Reads every row of the image with the whole width; the values of all rows.
-std::vector<std::uint8_t> readAllRows(BfntImage& image, TextWriter& console) {
+std::vector<std::uint8_t> readAllRows(BfntImage& image, MessageSink& console) {
     std::vector<std::uint8_t> values;
     std::vector<std::uint8_t> row(image.width());
     while (!bfntAtEnd(image)) {
@@ -124,7 +125,8 @@ TEST(BfntFile, RowsArePackedAndMaskedByColorCount) {
         }
 
         std::string out;
-        TextWriter console(&out);
+        TextWriter consoleWriter(&out);
+        MessageSink console(consoleWriter);
         std::vector<std::uint8_t> expected;
         for (int row = 0; row < 4; ++row) {
             expected.insert(expected.end(), c.expected.begin(), c.expected.end());
@@ -203,7 +205,8 @@ TEST(BfntFile, ExtensionChainGivesTheTransparentValue) {
         EXPECT_EQ(image->transparentIndex, c.transparent);
         // The stream stands at the first row, right after the block.
         std::string out;
-        TextWriter console(&out);
+        TextWriter consoleWriter(&out);
+        MessageSink console(consoleWriter);
         EXPECT_EQ(readAllRows(*image, console), (std::vector<std::uint8_t>{1, 0, 1}));
     }
 }
@@ -341,7 +344,8 @@ TEST(BfntFile, ReadRowClipsStartAndCount) {
         BfntHandle image = file.open();
         ASSERT_TRUE(image);
         std::string out;
-        TextWriter console(&out);
+        TextWriter consoleWriter(&out);
+        MessageSink console(consoleWriter);
         std::vector<std::uint8_t> buffer(16, 0xCC);
         EXPECT_EQ(bfntReadRow(*image, console, buffer.data(), c.startX, c.count), c.result);
         EXPECT_EQ(out, c.diagnostic);
@@ -367,7 +371,8 @@ TEST(BfntFile, CountersAdvanceByRowThenCode) {
     BfntHandle image = file.open();
     ASSERT_TRUE(image);
     std::string out;
-    TextWriter console(&out);
+    TextWriter consoleWriter(&out);
+    MessageSink console(consoleWriter);
     std::vector<std::uint8_t> row(3);
     const std::vector<std::pair<int, int>> expected = {{300, 1}, {301, 0}, {301, 1}, {302, 0}};
     for (const auto& [code, rowIndex] : expected) {
@@ -395,7 +400,8 @@ TEST(BfntFile, ShortRowReportsCodeAndRowAndKeepsCounters) {
     BfntHandle image = file.open();
     ASSERT_TRUE(image);
     std::string out;
-    TextWriter console(&out);
+    TextWriter consoleWriter(&out);
+    MessageSink console(consoleWriter);
     std::vector<std::uint8_t> row(16);
     for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(bfntReadRow(*image, console, row.data(), 0, 16), 16);
@@ -411,7 +417,8 @@ TEST(BfntFile, UnreadableColorCountIsReported) {
     image.colorCount = 512;
     image.header[14] = 1;  // lastCode 1, currentCode 0: not at the end
     std::string out;
-    TextWriter console(&out);
+    TextWriter consoleWriter(&out);
+    MessageSink console(consoleWriter);
     std::uint8_t row[4] = {};
     EXPECT_EQ(bfntReadRow(image, console, row, 0, 4), 0);
     EXPECT_EQ(out, "? color 512\r\n");
@@ -425,7 +432,8 @@ TEST(BfntFile, WidthZeroRowIsRefused) {
     BfntHandle image = file.open();
     ASSERT_TRUE(image);
     std::string out;
-    TextWriter console(&out);
+    TextWriter consoleWriter(&out);
+    MessageSink console(consoleWriter);
     std::uint8_t row[1] = {};
     EXPECT_EQ(bfntReadRow(*image, console, row, 0, 0), 0);
     EXPECT_EQ(out, "? startx\r\n");
@@ -446,7 +454,8 @@ TEST(BfntFile, ExampleFontReadsWhole) {
     ASSERT_EQ(image->palette.size(), 64U);
     EXPECT_EQ(Bytes(image->palette.begin() + 4, image->palette.begin() + 12), (Bytes{32, 224, 255, 0, 96, 32, 24, 0}));
     std::string out;
-    TextWriter console(&out);
+    TextWriter consoleWriter(&out);
+    MessageSink console(consoleWriter);
     const std::vector<std::uint8_t> pixels = readAllRows(*image, console);
     ASSERT_EQ(pixels.size(), 10U * 64U);
     // Top row of "1": the face at column 3, nothing else.

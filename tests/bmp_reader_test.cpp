@@ -1,6 +1,6 @@
-// The BMP reader, run in-process on fixture files; the loaded block is inspected
-// byte by byte. Expected dither results are computed here from the recursive Bayer
-// matrices and the palette, independently of the reader's tables.
+// The BMP reader, run in-process on fixture files; the decoded rows are inspected
+// byte by byte. Expected dither results come from the reference dithers in
+// support/dither_reference, independently of the reader's tables.
 #include "readers/bmp_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/run_state.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/sjis_messages.hpp"
+#include "readers/bmp_header.hpp"
+#include "readers/reader_texts.hpp"
 #include "support/bmp_fixture.hpp"
+#include "support/dither_reference.hpp"
 #include "support/test_support.hpp"
 
 namespace zem {
@@ -48,70 +52,50 @@ struct Harness {
     RunState run{writer};
     test::TempDir dir;
 
-    std::optional<LoadedBitmap> load(const BmpFixture& fixture, LoadOptions& options,
+    // Opens `path` as an image line does (as written, then under the settings
+    // directory) and decodes it; a failure writes its line. The options' key becomes
+    // the key after conversion.
+    std::optional<DecodedImage> loadPath(const std::string& path, LoadOptions& options) {
+        File file = run.inputs.openImage(path);
+        if (!file) {
+            run.messages.report(Status::failure(kReaderCouldNotOpen));
+            return std::nullopt;
+        }
+        ImageParams params;
+        params.geometry = options.geometry;
+        params.key = options.key;
+        params.halftone = options.halftone;
+        params.zoom = options.zoom;
+        params.bitsPerPixel = options.depth;
+        DecodedImage image;
+        const Status status = decodeBmp(file, params, run.readers, image);
+        run.messages.report(status);
+        if (!status) {
+            return std::nullopt;
+        }
+        options.key = image.key;
+        return image;
+    }
+    std::optional<DecodedImage> load(const BmpFixture& fixture, LoadOptions& options,
                                      const std::string& name = "image.bmp") {
         test::writeBmp(dir / name, fixture);
-        return loadBmp(run, (dir / name).string(), options.geometry, options.key, options.halftone, options.zoom,
-                       options.depth);
+        return loadPath((dir / name).string(), options);
     }
-    std::optional<LoadedBitmap> load(const BmpFixture& fixture) {
+    std::optional<DecodedImage> load(const BmpFixture& fixture) {
         LoadOptions options;
         return load(fixture, options);
     }
 };
 
 // Row y of the image, counted from the top.
-const std::uint8_t* rowFromTop(LoadedBitmap& bitmap, int y) {
+const std::uint8_t* rowFromTop(DecodedImage& bitmap, int y) {
     return bitmap.pixels() + static_cast<std::size_t>(bitmap.height() - 1 - y) * bitmap.stride();
-}
-
-std::uint32_t get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
 // ----------------------------------------------------------------- references
 
-using Matrix = std::vector<std::vector<int>>;
-
-Matrix bayer(int n) {
-    if (n == 1) {
-        return {{0}};
-    }
-    const Matrix half = bayer(n / 2);
-    const int base[2][2] = {{0, 2}, {3, 1}};
-    const int h = n / 2;
-    Matrix m(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n)));
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            m[i][j] = 4 * half[i % h][j % h] + base[i / h][j / h];
-        }
-    }
-    return m;
-}
-
-int paletteIndexOf(int red, int green, int blue) {
-    for (int i = 0; i < 256; ++i) {
-        const std::uint8_t* e = halftonePalette.data() + 4 * i;
-        if (e[2] == red && e[1] == green && e[0] == blue) {
-            return i;
-        }
-    }
-    return green == 255 ? 250 : 252;  // the four cube colors the palette lacks
-}
-
-int referenceHalftone(std::uint32_t rgb, int column, int row) {
-    static const Matrix m = bayer(8);
-    const int threshold = 51 * m[row][column] / 64;
-    auto level = [&](int v) { return 51 * (v / 51 + (threshold < v % 51 ? 1 : 0)); };
-    return paletteIndexOf(level((rgb >> 16) & 255), level((rgb >> 8) & 255), level(rgb & 255));
-}
-
-int reference16(std::uint32_t rgb, int column, int row) {
-    static const Matrix m = bayer(4);
-    const int threshold = m[column][row] / 2;  // transposed, halved
-    auto channel = [&](int v) { return v / 8 + ((v / 8 < 31 && v % 8 > threshold) ? 1 : 0); };
-    return (channel((rgb >> 16) & 255) << 10) | (channel((rgb >> 8) & 255) << 5) | channel(rgb & 255);
-}
+using test::reference16;
+using test::referenceHalftone;
 
 int packed16(std::uint32_t rgb) {
     return ((((rgb >> 16) & 255) / 8) << 10) | ((((rgb >> 8) & 255) / 8) << 5) | ((rgb & 255) / 8);
@@ -138,7 +122,7 @@ struct Expectation {
     }
 };
 
-void expectConverted(LoadedBitmap& bitmap, const Expectation& e) {
+void expectConverted(DecodedImage& bitmap, const Expectation& e) {
     const int bytes = e.depth / 8;
     for (int y = 0; y < bitmap.height(); ++y) {
         const std::uint8_t* row = rowFromTop(bitmap, y);
@@ -232,6 +216,62 @@ TEST(BmpReader, HeaderChecksInTheirOrder) {
     }
 }
 
+TEST(BmpHeader, EachCheckOnItsOwn) {
+    BmpHeaders good;
+    good.magic = {'B', 'M'};
+    good.headerSize = 40;
+    good.width = 3;
+    good.height = -2;
+    good.planes = 1;
+    good.bitCount = 8;
+    struct Case {
+        const char* what;
+        void (*change)(BmpHeaders&);
+        bool converting;
+        const char* failure;  // null: accepted
+    };
+    const std::vector<Case> cases = {
+        {"as made", [](BmpHeaders&) {}, false, nullptr},
+        {"magic",
+         [](BmpHeaders& h) {
+             h.magic = {'B', 'A'};
+         },
+         false, sjis::kBmpInvalid},
+        {"short info header", [](BmpHeaders& h) { h.headerSize = 39; }, false, sjis::kBmpInvalid},
+        {"two planes", [](BmpHeaders& h) { h.planes = 2; }, false, sjis::kBmpUnsupportedColors},
+        {"24 bits indexed", [](BmpHeaders& h) { h.bitCount = 24; }, false, sjis::kBmpUnsupportedColors},
+        {"24 bits converting", [](BmpHeaders& h) { h.bitCount = 24; }, true, nullptr},
+        {"32 bits converting", [](BmpHeaders& h) { h.bitCount = 32; }, true, sjis::kBmpUnsupportedColors},
+        {"compressed", [](BmpHeaders& h) { h.compression = 1; }, false, sjis::kBmpCompressed},
+        {"width 0", [](BmpHeaders& h) { h.width = 0; }, false, sjis::kBmpInvalid},
+        {"height 0", [](BmpHeaders& h) { h.height = 0; }, false, sjis::kBmpInvalid},
+        // The order of the checks decides which line a file with two faults gets.
+        {"planes before depth", [](BmpHeaders& h) { h.planes = 0, h.bitCount = 2; }, false,
+         sjis::kBmpUnsupportedColors},
+        {"depth before compression", [](BmpHeaders& h) { h.bitCount = 16, h.compression = 3; }, false,
+         sjis::kBmpUnsupportedColors},
+        {"compression before size", [](BmpHeaders& h) { h.compression = 1, h.width = -1; }, false,
+         sjis::kBmpCompressed},
+    };
+    for (const Case& c : cases) {
+        BmpHeaders headers = good;
+        c.change(headers);
+        const Status status = checkBmpHeaders(headers, c.converting);
+        EXPECT_EQ(status.ok(), c.failure == nullptr) << c.what;
+        if (c.failure != nullptr) {
+            EXPECT_EQ(status.text(), c.failure) << c.what;
+        }
+    }
+    // The table entries: colors used when in range, else the whole table.
+    for (const auto& [bits, used, entries] : std::vector<std::tuple<std::uint16_t, std::uint32_t, std::uint32_t>>{
+             {1, 0, 2}, {4, 3, 3}, {4, 17, 16}, {8, 256, 256}, {24, 5, 0}}) {
+        BmpHeaders headers = good;
+        headers.bitCount = bits;
+        headers.colorsUsed = used;
+        EXPECT_EQ(bmpTableEntries(headers), entries) << bits << " bits, " << used << " used";
+    }
+}
+
 TEST(BmpReader, LongerHeadersAreSkippedBeforeTheColorTable) {
     for (std::uint32_t headerSize : {40U, 52U, 108U, 124U}) {
         Harness h;
@@ -245,7 +285,6 @@ TEST(BmpReader, LongerHeadersAreSkippedBeforeTheColorTable) {
         auto bitmap = h.load(f);
         ASSERT_TRUE(bitmap) << headerSize << h.messages;
         EXPECT_EQ(h.messages, "");
-        EXPECT_EQ(get32(bitmap->block.data()), 40U);
         EXPECT_EQ(bitmap->paletteCount(), 16);
         EXPECT_EQ(0, std::memcmp(bitmap->palette(), f.palette.data(), 64)) << headerSize;
         EXPECT_EQ(bitmap->pixels()[0], 15);
@@ -271,10 +310,9 @@ TEST(BmpReader, ColorsUsedSetsThePaletteCount) {
         auto bitmap = h.load(f);
         ASSERT_TRUE(bitmap) << c.colorsUsed << h.messages;
         EXPECT_EQ(bitmap->paletteCount(), c.paletteCount);
-        EXPECT_EQ(get32(bitmap->block.data() + 32), static_cast<std::uint32_t>(c.paletteCount));
         // Copied byte for byte, fourth byte included.
         EXPECT_EQ(0, std::memcmp(bitmap->palette(), f.palette.data(), 4 * static_cast<std::size_t>(c.paletteCount)));
-        EXPECT_EQ(bitmap->block.size(), 40U + 4U * c.paletteCount + 4U);
+        EXPECT_EQ(bitmap->block.size(), 4U);  // one padded row of pixels
     }
 }
 
@@ -305,7 +343,7 @@ TEST(BmpReader, OneBitImageAtZoomTwo) {
         1, 1, 0, 0, 1, 1, 0, 0,
     };
     EXPECT_EQ(Bytes(bitmap->pixels(), bitmap->pixels() + expected.size()), expected);
-    EXPECT_EQ(bitmap->block.size(), 40U + 8U + expected.size());
+    EXPECT_EQ(bitmap->block.size(), expected.size());
 }
 
 TEST(BmpReader, IndexExtractionAtEachDepth) {
@@ -393,16 +431,16 @@ TEST(BmpReader, RetriesUnderTheSettingsDirectory) {
     f.colorsUsed = 2;
     f.palette = grayPalette(2);
     test::writeBmp(h.dir / "sprite.bmp", f);
-    h.run.basePrefix = h.dir.path().string() + "/";
+    h.run.inputs.setSettingsPrefix(h.dir.path().string() + "/");
     LoadOptions options;
-    auto bitmap = loadBmp(h.run, "sprite.bmp", options.geometry, options.key, false, 1, 8);
+    auto bitmap = h.loadPath("sprite.bmp", options);
     ASSERT_TRUE(bitmap) << h.messages;
-    EXPECT_EQ(h.run.readers.openedPath, h.dir.path().string() + "/sprite.bmp");
+    EXPECT_EQ(h.run.inputs.lastTried(), h.dir.path().string() + "/sprite.bmp");
 
     // As written first: a path that opens directly keeps its own spelling.
     const std::string direct = (h.dir / "sprite.bmp").string();
-    ASSERT_TRUE(loadBmp(h.run, direct, options.geometry, options.key, false, 1, 8));
-    EXPECT_EQ(h.run.readers.openedPath, direct);
+    ASSERT_TRUE(h.loadPath(direct, options));
+    EXPECT_EQ(h.run.inputs.lastTried(), direct);
     EXPECT_EQ(h.messages, "");
 }
 
@@ -413,25 +451,25 @@ TEST(BmpReader, FilesThatDoNotOpen) {
     f.palette = grayPalette(2);
     test::writeBmp(h.dir / "sprite.bmp", f);
     LoadOptions options;
-    EXPECT_FALSE(loadBmp(h.run, "missing.bmp", options.geometry, options.key, false, 1, 8));
+    EXPECT_FALSE(h.loadPath("missing.bmp", options));
     EXPECT_EQ(h.messages, abortLine("could not open"));
 
     // The joined path would be longer than the path buffer holds.
     h.messages.clear();
-    h.run.basePrefix = h.dir.path().string() + "/" + std::string(250, 'd') + "/../";
-    EXPECT_FALSE(loadBmp(h.run, "sprite.bmp", options.geometry, options.key, false, 1, 8));
+    h.run.inputs.setSettingsPrefix(h.dir.path().string() + "/" + std::string(250, 'd') + "/../");
+    EXPECT_FALSE(h.loadPath("sprite.bmp", options));
     EXPECT_EQ(h.messages, abortLine("could not open"));
 
     // A path longer than 255 bytes is not tried at all.
     h.messages.clear();
-    h.run.basePrefix.clear();
+    h.run.inputs.setSettingsPrefix("");
     std::string longPath = h.dir.path().string() + "/";
     while (longPath.size() < 250) {
         longPath += "./";
     }
     longPath += "sprite.bmp";
     ASSERT_GT(longPath.size(), 255U);
-    EXPECT_FALSE(loadBmp(h.run, longPath, options.geometry, options.key, false, 1, 8));
+    EXPECT_FALSE(h.loadPath(longPath, options));
     EXPECT_EQ(h.messages, abortLine("could not open"));
 }
 
@@ -510,7 +548,7 @@ TEST(BmpReader, ConvertingModeCarriesTheHalftonePalette) {
         for (std::uint16_t bits : {std::uint16_t{4}, std::uint16_t{24}}) {
             Harness h;
             BmpFixture f = trueColor(3, 2, sampleColors(6));
-            f.imageSizeField = 0x1234;
+            f.imageSizeField = 0x1234;  // a field the reader does not use
             if (bits == 4) {
                 f.bitCount = 4;
                 f.palette = grayPalette(16);
@@ -526,12 +564,10 @@ TEST(BmpReader, ConvertingModeCarriesTheHalftonePalette) {
             EXPECT_EQ(bitmap->bitCount(), depth);
             EXPECT_EQ(bitmap->width(), 9);
             EXPECT_EQ(bitmap->height(), 6);
-            EXPECT_EQ(get32(bitmap->block.data()), 40U);
-            EXPECT_EQ(get32(bitmap->block.data() + 20), 0x1234U);  // copied unchanged
             EXPECT_EQ(0, std::memcmp(bitmap->palette(), halftonePalette.data(), 1024));
             const std::uint32_t stride = (static_cast<std::uint32_t>(depth / 8 * 9) + 3) & ~3U;
             EXPECT_EQ(bitmap->stride(), stride);
-            EXPECT_EQ(bitmap->block.size(), 40U + 1024U + 6U * stride);
+            EXPECT_EQ(bitmap->block.size(), 6U * stride);
         }
     }
 }
@@ -662,7 +698,8 @@ TEST(BmpReader, TrueColorHeaderMaySkipPastTheEnd) {
     Harness h;
     test::writeBytes(h.dir / "skip.bmp", bytes);
     LoadOptions options = converting(24);
-    auto bitmap = loadBmp(h.run, (h.dir / "skip.bmp").string(), options.geometry, options.key, false, 1, 24);
+    options.halftone = false;
+    auto bitmap = h.loadPath((h.dir / "skip.bmp").string(), options);
     ASSERT_TRUE(bitmap) << h.messages;
     EXPECT_EQ(Bytes(bitmap->pixels(), bitmap->pixels() + 8), (Bytes{3, 2, 1, 6, 5, 4, 0, 0}));
 
@@ -672,7 +709,8 @@ TEST(BmpReader, TrueColorHeaderMaySkipPastTheEnd) {
     Bytes indexed = test::makeBmp(g);
     indexed[16] = 0x01;
     test::writeBytes(h.dir / "skip8.bmp", indexed);
-    EXPECT_FALSE(loadBmp(h.run, (h.dir / "skip8.bmp").string(), options.geometry, options.key, false, 1, 8));
+    options.depth = 8;
+    EXPECT_FALSE(h.loadPath((h.dir / "skip8.bmp").string(), options));
     EXPECT_EQ(h.messages, abortLine("Unexpect end of file."));
 }
 
@@ -783,7 +821,7 @@ TEST(BmpReader, KeyOnIndexedFileInConvertingMode) {
         }
         return values;
     };
-    auto valuesOf = [](LoadedBitmap& bitmap, int bytes) {
+    auto valuesOf = [](DecodedImage& bitmap, int bytes) {
         std::vector<int> values;
         for (int y = 0; y < 2; ++y) {
             const std::uint8_t* row = rowFromTop(bitmap, y);

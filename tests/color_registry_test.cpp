@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_sink.hpp"
 #include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
 #include "support/test_support.hpp"
@@ -20,7 +21,8 @@ struct Rgb {
 struct StartedRegistry {
     std::string messages;
     TextWriter writer{&messages};
-    ColorRegistry registry{&writer};
+    MessageSink sink{writer};
+    ColorRegistry registry{&sink};
     StartedRegistry() {
         registry.buildPaletteImage();
         registry.blankReservedColors();

@@ -12,29 +12,14 @@
 
 #include "palette/color_registry.hpp"
 #include "palette/halftone_palette.hpp"
+#include "support/dither_reference.hpp"
 
 namespace zem {
 namespace {
 
-using Matrix = std::vector<std::vector<int>>;
-
-// The Bayer index matrix of size n (a power of 2), built by doubling from the 2 x 2
-// matrix with rows 0 2 and 3 1: each quadrant is 4 times the smaller matrix plus the
-// quadrant's entry of the 2 x 2 matrix.
-Matrix bayer(int n) {
-    if (n == 1) {
-        return {{0}};
-    }
-    const Matrix half = bayer(n / 2);
-    const int base[2][2] = {{0, 2}, {3, 1}};
-    Matrix m(static_cast<std::size_t>(n), std::vector<int>(static_cast<std::size_t>(n)));
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            m[i][j] = 4 * half[i % (n / 2)][j % (n / 2)] + base[i / (n / 2)][j / (n / 2)];
-        }
-    }
-    return m;
-}
+using test::bayerMatrix;
+using test::halftoneEntryOf;
+using test::referenceHalftone;
 
 struct Rgb {
     int red, green, blue;
@@ -47,28 +32,8 @@ Rgb halftoneColor(int index) {
     return Rgb{e[2], e[1], e[0]};
 }
 
-// The palette index of a cube color: the entry with exactly that color, or for the
-// four cube colors the palette lacks, the nearest pure color (green or blue).
-int expectedCubeEntry(int redLevel, int greenLevel, int blueLevel) {
-    const Rgb want{51 * redLevel, 51 * greenLevel, 51 * blueLevel};
-    for (int i = 0; i < 256; ++i) {
-        if (halftoneColor(i) == want) {
-            return i;
-        }
-    }
-    return greenLevel == 5 ? 250 : 252;
-}
-
-// ditherToHalftone computed with divisions and the recursive Bayer matrix.
-int referenceHalftone(int red, int green, int blue, int column, int row) {
-    static const Matrix m = bayer(8);
-    const int threshold = 51 * m[row][column] / 64;
-    auto level = [&](int v) { return v / 51 + (threshold < v % 51 ? 1 : 0); };
-    return expectedCubeEntry(level(red), level(green), level(blue));
-}
-
 TEST(DitherTables, Threshold8x8IsTheScaledBayerMatrix) {
-    const Matrix m = bayer(8);
+    const test::BayerMatrix m = bayerMatrix(8);
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {
             EXPECT_EQ(threshold8x8[r][c], 51 * m[r][c] / 64) << "row " << r << " column " << c;
@@ -77,7 +42,7 @@ TEST(DitherTables, Threshold8x8IsTheScaledBayerMatrix) {
 }
 
 TEST(DitherTables, Threshold4x4IsTheTransposedBayerMatrix) {
-    const Matrix m = bayer(4);
+    const test::BayerMatrix m = bayerMatrix(4);
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(threshold4x4[r][c], m[c][r]) << "row " << r << " column " << c;
@@ -98,7 +63,7 @@ TEST(DitherTables, CubeTableNamesTheExactCubeColorOrItsSubstitute) {
         for (int g = 0; g < 6; ++g) {
             for (int r = 0; r < 6; ++r) {
                 const int entry = cubeToPalette[static_cast<std::size_t>(36 * b + 6 * g + r)];
-                EXPECT_EQ(entry, expectedCubeEntry(r, g, b)) << r << g << b;
+                EXPECT_EQ(entry, halftoneEntryOf(51 * r, 51 * g, 51 * b)) << r << g << b;
                 exact += halftoneColor(entry) == Rgb{51 * r, 51 * g, 51 * b} ? 1 : 0;
             }
         }
@@ -202,7 +167,7 @@ TEST(DitherTo16, StatedValues) {
             EXPECT_EQ(four[1], four[2]);
             foursRaised += four[0];
             // The reference: the channel rises when its low three bits exceed the halved threshold.
-            const int halved = bayer(4)[col][row] >> 1;
+            const int halved = bayerMatrix(4)[col][row] >> 1;
             const auto mixed = fields(ditherTo16(13, 250, 100, col, row));
             EXPECT_EQ(mixed[0], 1 + (5 > halved ? 1 : 0));
             EXPECT_EQ(mixed[1], 31);

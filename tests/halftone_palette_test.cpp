@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/palette_import.hpp"
 #include "palette/color_registry.hpp"
 #include "palette/halftone_install.hpp"
 #include "platform/sjis_messages.hpp"
@@ -62,7 +63,8 @@ void setEntry(std::vector<std::uint8_t>& palette, int index, Rgb c, std::uint8_t
 }
 
 std::string importMessages(StatementHarness& h, const std::filesystem::path& file, bool expectResult) {
-    EXPECT_EQ(importPalette(h.run, file.string()), expectResult) << file;
+    File archive = h.run.inputs.openArchive(file.string());
+    EXPECT_EQ(importPalette(h.run.registry, h.run.messages, archive, file.string()), expectResult) << file;
     return h.messages;
 }
 

@@ -1,7 +1,5 @@
 // The archive loader: decoding hand-built records, and rejecting every kind of broken
 // archive with its own error, without reading outside the data.
-#ifdef ZEM_HAVE_LOADER
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -510,5 +508,3 @@ TEST(LoaderTruncation, CorruptedBytesNeverReadOutsideTheData) {
         }
     }
 }
-
-#endif  // ZEM_HAVE_LOADER

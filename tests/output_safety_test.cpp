@@ -203,11 +203,9 @@ TEST(OutputSafety, APaletteStatementNamingTheRunsOwnArchiveReadsThePreviousOne) 
     EXPECT_EQ(r.output.rfind("\r\nTotal ", 0), 0U) << "no import message before the totals: " << r.output;
     ArchiveContents contents;
     ASSERT_TRUE(soundArchiveFile(dir / "set.ZEM", &contents));
-    if (kArchiveLoaderAvailable) {
-        EXPECT_EQ(contents.palette[16].red, 255);
-        EXPECT_EQ(contents.palette[16].green, 128);
-        EXPECT_EQ(contents.palette[16].blue, 0);
-    }
+    EXPECT_EQ(contents.palette[16].red, 255);
+    EXPECT_EQ(contents.palette[16].green, 128);
+    EXPECT_EQ(contents.palette[16].blue, 0);
 }
 
 TEST(OutputSafety, TwoRunsWritingTheSameOutputsAtOnceEachLeaveACompleteArchive) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/archive_format.hpp"
-#include "driver/image_spec.hpp"
+#include "archive/image_params.hpp"
 #include "driver/run_state.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
@@ -41,7 +41,7 @@ class TestImage {
 public:
     TestImage(const std::vector<std::vector<std::uint32_t>>& rowsFromTop, std::int32_t bitsPerPixel,
               const std::vector<Rgb>& palette = {}, bool topDown = false)
-        : bitsPerPixel_(bitsPerPixel), topDown_(topDown) {
+        : topDown_(topDown) {
         height_ = static_cast<std::uint32_t>(rowsFromTop.size());
         width_ = height_ == 0 ? 0 : static_cast<std::uint32_t>(rowsFromTop[0].size());
         const std::size_t bytesPerPixel = static_cast<std::size_t>(bitsPerPixel) / 8;
@@ -62,14 +62,12 @@ public:
         }
     }
 
-    PatternSource source(std::int32_t sequence = 0) {
+    PatternSource source() {
         PatternSource s;
-        s.bitsPerPixel = bitsPerPixel_;
         s.palette = palette_.empty() ? nullptr : palette_.data();
         s.paletteCount = static_cast<std::int32_t>(palette_.size() / 4);
         s.width = width_;
         s.height = height_;
-        s.sequence = sequence;
         if (topDown_) {
             s.bottomRow = pixels_.data() + stride_ * (height_ - 1);
             s.rowStep = -static_cast<std::ptrdiff_t>(stride_);
@@ -87,7 +85,6 @@ public:
     }
 
 private:
-    std::int32_t bitsPerPixel_;
     bool topDown_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
@@ -106,18 +103,31 @@ class CutterRun {
 public:
     CutterRun() : path_((dir_ / "OUT.ZEM").string()) {
         run.archive = BinaryWriter(File::create(path_));
-        writeHeaderAndPalette(run);
+        writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
         run.registry.blankReservedColors();
     }
 
     bool cut(TestImage& image, const CellGeometry& geometry, const TransparentKey& key, bool halftone = false,
              bool rawIndex = false, std::int32_t bitsPerPixel = 8, std::string_view name = "",
              std::int32_t sequence = 0) {
-        PatternSource source = image.source(sequence);
-        const std::int32_t before = run.patternTotal;
-        const bool ok = cutPatterns(run, source, geometry, key, halftone, rawIndex, bitsPerPixel, name);
-        patternsCut_ += run.patternTotal - before;
-        return ok;
+        // As the driver does: the progress lines follow the first image of a file.
+        PatternSource source = image.source();
+        ImageParams params;
+        params.geometry = geometry;
+        params.key = key;
+        params.halftone = halftone;
+        params.rawIndex = rawIndex;
+        params.bitsPerPixel = bitsPerPixel;
+        const std::int32_t before = run.counters.patternTotal;
+        CutContext context = run.cutContext();
+        CutSummary summary;
+        const Status status = cutPatterns(context, source, params, name, summary);
+        run.messages.report(status);
+        if (status && sequence == 0) {
+            writeImageProgress(context, summary);
+        }
+        patternsCut_ += run.counters.patternTotal - before;
+        return status.ok();
     }
 
     // Whatever the cutter appended in a test must read back through the archive
@@ -266,8 +276,8 @@ TEST(PatternCutterRecords, RunCodedWorkedExampleByteForByte) {
         TestImage image({{0, 5, 5, 0}, {7, 0, 0, 7}}, 8, kSystemColors);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, rawIndex, 8, "AB"));
         EXPECT_EQ(r.records(), expected);
-        EXPECT_EQ(r.run.patternTotal, 1);
-        EXPECT_EQ(r.run.memoryTotal, 52);
+        EXPECT_EQ(r.run.counters.patternTotal, 1);
+        EXPECT_EQ(r.run.counters.memoryTotal, 52);
         EXPECT_EQ(r.run.registry.count(), 21);
     }
 }
@@ -281,7 +291,7 @@ TEST(PatternCutterRecords, ShortFormWorkedExampleByteForByte) {
         TestImage image({{3, 4, 6}}, 8, kSystemColors);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex), false, rawIndex));
         EXPECT_EQ(r.records(), expected);
-        EXPECT_EQ(r.run.memoryTotal, 20);
+        EXPECT_EQ(r.run.counters.memoryTotal, 20);
     }
 }
 
@@ -324,7 +334,7 @@ TEST(PatternCutterGrid, CellsAcrossFollowWidthGapAndDivisions) {
             }
             EXPECT_EQ(decodeRow(records[i].rows[0], c.cellWidth), wanted);
         }
-        EXPECT_EQ(r.run.patternTotal, static_cast<std::int32_t>(c.firstColumns.size()));
+        EXPECT_EQ(r.run.counters.patternTotal, static_cast<std::int32_t>(c.firstColumns.size()));
     }
 }
 
@@ -357,8 +367,8 @@ TEST(PatternCutterGrid, CellLargerThanImageWritesNothingButItsSize) {
     ASSERT_TRUE(r.cut(image, cells(200, 200), keyIndex(9), true));
     EXPECT_EQ(r.messages, "(200x200) ");
     EXPECT_TRUE(r.records().empty());
-    EXPECT_EQ(r.run.patternTotal, 0);
-    EXPECT_EQ(r.run.memoryTotal, 0);
+    EXPECT_EQ(r.run.counters.patternTotal, 0);
+    EXPECT_EQ(r.run.counters.memoryTotal, 0);
 }
 
 TEST(PatternCutterGrid, CellOfZeroSizeCutsNothingAndSaysSo) {
@@ -370,7 +380,7 @@ TEST(PatternCutterGrid, CellOfZeroSizeCutsNothingAndSaysSo) {
     ASSERT_TRUE(r.cut(image, geometry, keyIndex(9), true));
     EXPECT_EQ(r.messages, std::string(kEmptyCellNote) + "(0x1) ");
     EXPECT_TRUE(r.records().empty());
-    EXPECT_EQ(r.run.patternTotal, 0);
+    EXPECT_EQ(r.run.counters.patternTotal, 0);
 }
 
 struct DivCase {
@@ -391,7 +401,7 @@ TEST(PatternCutterGrid, DivisionHeightIsCorrectedOrReported) {
     for (const DivCase& c : cases) {
         SCOPED_TRACE(c.requested);
         CutterRun r;
-        r.run.verbosity = 0;
+        r.run.messages.setVerbosity(0);
         TestImage image(filledRows(4, 16, 1), 8);
         CellGeometry geometry;
         geometry.divHeight = c.requested;
@@ -665,15 +675,15 @@ TEST(PatternCutterDirectColor, SixteenAndThirtyTwoBitPixelsCompareWholeValues) {
 
 TEST(PatternCutterTotals, MemoryTotalIsTheArchiveSizeBeyondItsHead) {
     CutterRun r;
-    r.run.verbosity = 0;
+    r.run.messages.setVerbosity(0);
     TestImage indexed({{0, 5, 5, 0}, {7, 0, 0, 7}, {1, 1, 1, 1}}, 8, kSystemColors);
     ASSERT_TRUE(r.cut(indexed, cells(2, 1), keyIndex(0), false, false, 8, "NAME"));
     TestImage direct({{0xFF00FF, 1, 2}, {3, 0xFF00FF, 4}}, 24);
     CellGeometry offset;
     offset.offsetX = -3;
     ASSERT_TRUE(r.cut(direct, offset, keyIndex(0xFF00FF), false, false, 24, "D"));
-    EXPECT_EQ(r.run.patternTotal, 7);
-    EXPECT_EQ(r.archiveSize() - kFirstRecordOffset, static_cast<std::uint64_t>(r.run.memoryTotal));
+    EXPECT_EQ(r.run.counters.patternTotal, 7);
+    EXPECT_EQ(r.archiveSize() - kFirstRecordOffset, static_cast<std::uint64_t>(r.run.counters.memoryTotal));
 }
 
 struct ProgressCase {
@@ -699,12 +709,12 @@ TEST(PatternCutterProgress, OutputAtEachVerbosity) {
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.verbosity * 10 + c.sequence);
         CutterRun r;
-        r.run.verbosity = c.verbosity;
-        r.run.patternTotal = 12;
+        r.run.messages.setVerbosity(c.verbosity);
+        r.run.counters.patternTotal = 12;
         TestImage image(rows, 8, {{0, 0, 0}, {10, 20, 30}, {40, 50, 60}});
         ASSERT_TRUE(r.cut(image, cells(32, 32), keyIndex(kNoTransparentIndex), false, false, 8, "SHIP", c.sequence));
         EXPECT_EQ(r.messages, c.expected);
-        EXPECT_EQ(r.run.patternTotal, 14);
+        EXPECT_EQ(r.run.counters.patternTotal, 14);
     }
 }
 
@@ -717,7 +727,7 @@ TEST(PatternCutterProgress, SinglePatternHasNoRange) {
 
 TEST(PatternCutterProgress, CellLineShowsTransparentIndexAndSignedOffsets) {
     CutterRun r;
-    r.run.verbosity = 2;
+    r.run.messages.setVerbosity(2);
     TestImage image({{0, 1, 1, 0}, {1, 1, 1, 1}}, 8);
     CellGeometry geometry;
     geometry.offsetX = -3;
@@ -746,15 +756,15 @@ TEST(PatternCutterLimits, PatternTotalStopsAt65535) {
     for (const Case& c : {Case{65533, true}, Case{65534, false}}) {
         SCOPED_TRACE(c.before);
         CutterRun r;
-        r.run.verbosity = 0;
-        r.run.patternTotal = c.before;
+        r.run.messages.setVerbosity(0);
+        r.run.counters.patternTotal = c.before;
         TestImage image(filledRows(4, 1, 1), 8);
         EXPECT_EQ(r.cut(image, cells(2, 0), keyIndex(9), true), c.fits);
         if (c.fits) {
-            EXPECT_EQ(r.run.patternTotal, 65535);
+            EXPECT_EQ(r.run.counters.patternTotal, 65535);
             EXPECT_EQ(r.messages, "");
         } else {
-            EXPECT_EQ(r.run.patternTotal, 65534);
+            EXPECT_EQ(r.run.counters.patternTotal, 65534);
             EXPECT_EQ(r.messages, abortLine(kTooManyPatternsText));
             EXPECT_TRUE(r.records().empty());
         }
@@ -778,16 +788,16 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CutterRun r;
-        r.run.verbosity = 0;
+        r.run.messages.setVerbosity(0);
         TestImage image(filledRows(c.width, c.height, 1), c.bitsPerPixel);
         EXPECT_EQ(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex), true, false, c.bitsPerPixel), c.fits);
         if (c.fits) {
-            EXPECT_EQ(r.run.patternTotal, 1);
+            EXPECT_EQ(r.run.counters.patternTotal, 1);
         } else {
             EXPECT_EQ(r.messages, abortLine(kPatternTooLargeText));
             EXPECT_TRUE(r.records().empty());
-            EXPECT_EQ(r.run.patternTotal, 0);
-            EXPECT_EQ(r.run.memoryTotal, 0);
+            EXPECT_EQ(r.run.counters.patternTotal, 0);
+            EXPECT_EQ(r.run.counters.memoryTotal, 0);
         }
     }
 }
@@ -801,7 +811,7 @@ TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting)
     }
     {
         CutterRun r;
-        r.run.verbosity = 0;
+        r.run.messages.setVerbosity(0);
         // A first, small cell that fits must not be written either.
         std::vector<std::uint32_t> row(16384 * 2, 1);
         std::copy(alternating.begin(), alternating.end(), row.begin() + 16384);
@@ -809,11 +819,11 @@ TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting)
         EXPECT_FALSE(r.cut(image, cells(16384, 0), keyIndex(0), false, true));
         EXPECT_EQ(r.messages, abortLine(kPatternTooLargeText));
         EXPECT_TRUE(r.records().empty());
-        EXPECT_EQ(r.run.patternTotal, 0);
+        EXPECT_EQ(r.run.counters.patternTotal, 0);
     }
     {
         CutterRun r;
-        r.run.verbosity = 0;
+        r.run.messages.setVerbosity(0);
         TestImage image({std::vector<std::uint32_t>(16384, 1), std::vector<std::uint32_t>(16384, 0)}, 8);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, true));
         const std::vector<Record> records = parseRecords(r.records());
@@ -832,15 +842,15 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
     for (const Case& c : {Case{kLargest - 20, true}, Case{kLargest - 19, false}}) {
         SCOPED_TRACE(c.before);
         CutterRun r;
-        r.run.verbosity = 0;
-        r.run.memoryTotal = c.before;
+        r.run.messages.setVerbosity(0);
+        r.run.counters.memoryTotal = c.before;
         TestImage image(filledRows(2, 1, 1), 8);
         EXPECT_EQ(r.cut(image, CellGeometry{}, keyIndex(9), true), c.fits);
         if (c.fits) {
-            EXPECT_EQ(r.run.memoryTotal, kLargest);
+            EXPECT_EQ(r.run.counters.memoryTotal, kLargest);
             EXPECT_EQ(r.records().size(), 20U);
         } else {
-            EXPECT_EQ(r.run.memoryTotal, c.before);
+            EXPECT_EQ(r.run.counters.memoryTotal, c.before);
             EXPECT_EQ(r.messages, abortLine(kPatternDataTooLargeText));
             EXPECT_TRUE(r.records().empty());
         }
@@ -886,7 +896,7 @@ TEST(PatternCutterLimits, TransparentValueThatWouldWrapMeansNone) {
     for (const Case& c : {Case{8, 65536 + 1}, Case{8, -65535}, Case{16, 0x10001}, Case{24, 0x1000001}}) {
         SCOPED_TRACE(c.index);
         CutterRun r;
-        r.run.verbosity = 2;
+        r.run.messages.setVerbosity(2);
         TestImage image(filledRows(2, 1, 1), c.bitsPerPixel);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(c.index), true, false, c.bitsPerPixel));
         const std::vector<Record> records = parseRecords(r.records());

@@ -8,8 +8,6 @@
 // every channel for 16-bit images (the dither never raises them). Palette entries of
 // one source are all different colors, so "the transparent value" is one palette
 // entry, whether the settings name it by index or by color.
-#ifdef ZEM_HAVE_LOADER
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -758,5 +756,3 @@ TEST(RoundTrip, EveryFontCharacterComesBackFromTheArchive) {
 
 }  // namespace
 }  // namespace zem::test
-
-#endif  // ZEM_HAVE_LOADER

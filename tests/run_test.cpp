@@ -60,15 +60,6 @@ Bytes emptyRunArchive() {
     return out;
 }
 
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        names.push_back(fs::relative(entry.path(), dir).generic_string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(Run, SettingsWithoutImagesGiveHeaderOnlyArchiveAndPrologue) {
     TempDir dir;
     writeText(dir / "set.txt", "; only a comment\r\n\r\n");

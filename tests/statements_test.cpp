@@ -14,155 +14,155 @@ using namespace zem::test;
 
 namespace {
 
-std::string describe(const ImageSpec& s) {
+std::string describe(const ImageParams& s) {
     const CellGeometry& g = s.geometry;
     return formatText(
-        "path='%s' cell=%ux%u div=%u/%u gap=%u,%u offset=%d,%d divHeight=%u key(byColor=%d bgr=%u,%u,%u index=%d) "
-        "halftone=%d zoom=%u noSymbol=%d raw=%d bpp=%d",
-        s.path.c_str(), g.cellWidth, g.cellHeight, g.divisionsX, g.divisionsY, g.gapX, g.gapY, g.offsetX, g.offsetY,
-        g.divHeight, s.key.byColor ? 1 : 0, s.key.color[0], s.key.color[1], s.key.color[2], s.key.index,
-        s.halftone ? 1 : 0, s.zoom, s.noSymbol ? 1 : 0, s.rawIndex ? 1 : 0, s.bitsPerPixel);
+        "cell=%ux%u div=%u/%u gap=%u,%u offset=%d,%d divHeight=%u key(byColor=%d bgr=%u,%u,%u index=%d) "
+        "halftone=%d zoom=%u raw=%d bpp=%d",
+        g.cellWidth, g.cellHeight, g.divisionsX, g.divisionsY, g.gapX, g.gapY, g.offsetX, g.offsetY, g.divHeight,
+        s.key.byColor ? 1 : 0, s.key.color[0], s.key.color[1], s.key.color[2], s.key.index, s.halftone ? 1 : 0, s.zoom,
+        s.rawIndex ? 1 : 0, s.bitsPerPixel);
 }
 
-struct SpecCase {
+struct ParamsCase {
     std::vector<std::string> lines;
-    std::function<void(ImageSpec&)> expect;  // applied to a fresh ImageSpec
+    std::function<void(ImageParams&)> expect;  // applied to a fresh ImageParams
 };
 
-void cells(ImageSpec& s, std::uint32_t w, std::uint32_t h) {
+void cells(ImageParams& s, std::uint32_t w, std::uint32_t h) {
     s.geometry.cellWidth = w;
     s.geometry.cellHeight = h;
 }
 
-void keyColor(ImageSpec& s, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+void keyColor(ImageParams& s, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     s.key.byColor = true;
     s.key.color = {blue, green, red, 0};
 }
 
-const std::vector<SpecCase>& specCases() {
-    static const std::vector<SpecCase> cases = {
+const std::vector<ParamsCase>& paramsCases() {
+    static const std::vector<ParamsCase> cases = {
         // "%" geometry, every form
-        {{"%32"}, [](ImageSpec& s) { cells(s, 32, 32); }},
+        {{"%32"}, [](ImageParams& s) { cells(s, 32, 32); }},
         {{"%32+2"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              cells(s, 32, 32);
              s.geometry.gapX = s.geometry.gapY = 2;
          }},
-        {{"%32,16"}, [](ImageSpec& s) { cells(s, 32, 16); }},
-        {{"%32 16"}, [](ImageSpec& s) { cells(s, 32, 16); }},
-        {{"%32\t16"}, [](ImageSpec& s) { cells(s, 32, 16); }},
+        {{"%32,16"}, [](ImageParams& s) { cells(s, 32, 16); }},
+        {{"%32 16"}, [](ImageParams& s) { cells(s, 32, 16); }},
+        {{"%32\t16"}, [](ImageParams& s) { cells(s, 32, 16); }},
         {{"%24+1,32+2"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              cells(s, 24, 32);
              s.geometry.gapX = 1;
              s.geometry.gapY = 2;
          }},
-        {{"%/4"}, [](ImageSpec& s) { s.geometry.divisionsX = 4; }},
+        {{"%/4"}, [](ImageParams& s) { s.geometry.divisionsX = 4; }},
         {{"%/4,/2"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.geometry.divisionsX = 4;
              s.geometry.divisionsY = 2;
          }},
         {{"%32,/2"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.geometry.cellWidth = 32;
              s.geometry.divisionsY = 2;
          }},
-        {{"%32+2", "*Offset 1,2", "*Div 4", "%"}, [](ImageSpec&) {}},
-        {{"%32 , 16"}, [](ImageSpec& s) { s.geometry.cellWidth = 32; }},
-        {{"%32x16"}, [](ImageSpec& s) { cells(s, 32, 32); }},
-        {{"% 32"}, [](ImageSpec& s) { cells(s, 32, 32); }},  // blanks lead the number
-        {{"%32+"}, [](ImageSpec& s) { cells(s, 32, 32); }},
-        {{"%4294967297"}, [](ImageSpec& s) { cells(s, 1, 1); }},  // 32-bit wrap
-        {{"%/4+2"}, [](ImageSpec& s) { s.geometry.divisionsX = 4; }},
+        {{"%32+2", "*Offset 1,2", "*Div 4", "%"}, [](ImageParams&) {}},
+        {{"%32 , 16"}, [](ImageParams& s) { s.geometry.cellWidth = 32; }},
+        {{"%32x16"}, [](ImageParams& s) { cells(s, 32, 32); }},
+        {{"% 32"}, [](ImageParams& s) { cells(s, 32, 32); }},  // blanks lead the number
+        {{"%32+"}, [](ImageParams& s) { cells(s, 32, 32); }},
+        {{"%4294967297"}, [](ImageParams& s) { cells(s, 1, 1); }},  // 32-bit wrap
+        {{"%/4+2"}, [](ImageParams& s) { s.geometry.divisionsX = 4; }},
         // transparent color and index
-        {{"*[300,0,0]"}, [](ImageSpec& s) { keyColor(s, 44, 0, 0); }},
-        {{"*(1 2 3)"}, [](ImageSpec& s) { keyColor(s, 1, 2, 3); }},
-        {{"*( 7 , 8 , 9 ]"}, [](ImageSpec& s) { keyColor(s, 7, 8, 9); }},
-        {{"*[1,2"}, [](ImageSpec& s) { keyColor(s, 1, 2, 0); }},
-        {{"*["}, [](ImageSpec& s) { keyColor(s, 0, 0, 0); }},
+        {{"*[300,0,0]"}, [](ImageParams& s) { keyColor(s, 44, 0, 0); }},
+        {{"*(1 2 3)"}, [](ImageParams& s) { keyColor(s, 1, 2, 3); }},
+        {{"*( 7 , 8 , 9 ]"}, [](ImageParams& s) { keyColor(s, 7, 8, 9); }},
+        {{"*[1,2"}, [](ImageParams& s) { keyColor(s, 1, 2, 0); }},
+        {{"*["}, [](ImageParams& s) { keyColor(s, 0, 0, 0); }},
         {{"*[1,2,3]", "*Scale 2"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.key.color = {3, 2, 1, 0};  // the color stays, only the index counts now
              s.key.index = -1;
          }},
-        {{"*"}, [](ImageSpec& s) { s.key.index = -1; }},
-        {{"*245"}, [](ImageSpec& s) { s.key.index = 245; }},
-        {{"* 245"}, [](ImageSpec& s) { s.key.index = 245; }},
-        {{"*-1"}, [](ImageSpec& s) { s.key.index = -1; }},
-        {{"*+7"}, [](ImageSpec& s) { s.key.index = 7; }},
-        {{"*- 7"}, [](ImageSpec& s) { s.key.index = -1; }},  // the sign is consumed, no digits follow
-        {{"*[0,0,0]", "*9"}, [](ImageSpec& s) { s.key.index = 9; }},
-        {{"*4294967295"}, [](ImageSpec& s) { s.key.index = -1; }},
+        {{"*"}, [](ImageParams& s) { s.key.index = -1; }},
+        {{"*245"}, [](ImageParams& s) { s.key.index = 245; }},
+        {{"* 245"}, [](ImageParams& s) { s.key.index = 245; }},
+        {{"*-1"}, [](ImageParams& s) { s.key.index = -1; }},
+        {{"*+7"}, [](ImageParams& s) { s.key.index = 7; }},
+        {{"*- 7"}, [](ImageParams& s) { s.key.index = -1; }},  // the sign is consumed, no digits follow
+        {{"*[0,0,0]", "*9"}, [](ImageParams& s) { s.key.index = 9; }},
+        {{"*4294967295"}, [](ImageParams& s) { s.key.index = -1; }},
         // *Offset: lower-case letters only, the second "f" only after a first
-        {{"*Offset 3"}, [](ImageSpec& s) { s.geometry.offsetX = 3; }},
-        {{"*Offset ,3"}, [](ImageSpec& s) { s.geometry.offsetY = 3; }},
+        {{"*Offset 3"}, [](ImageParams& s) { s.geometry.offsetX = 3; }},
+        {{"*Offset ,3"}, [](ImageParams& s) { s.geometry.offsetY = 3; }},
         {{"*Offset -3 , +4"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.geometry.offsetX = -3;
              s.geometry.offsetY = 4;
          }},
-        {{"*Offset - 3"}, [](ImageSpec& s) { s.geometry.offsetY = 3; }},
-        {{"*Offset 5,6", "*OFFSET 1,2"}, [](ImageSpec&) {}},
-        {{"*Ost 5"}, [](ImageSpec& s) { s.geometry.offsetX = 5; }},
+        {{"*Offset - 3"}, [](ImageParams& s) { s.geometry.offsetY = 3; }},
+        {{"*Offset 5,6", "*OFFSET 1,2"}, [](ImageParams&) {}},
+        {{"*Ost 5"}, [](ImageParams& s) { s.geometry.offsetX = 5; }},
         {{"*Ofset 1,2"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.geometry.offsetX = 1;
              s.geometry.offsetY = 2;
          }},
-        {{"*Offfset 1,2"}, [](ImageSpec&) {}},
-        {{"*O7"}, [](ImageSpec& s) { s.geometry.offsetX = 7; }},
+        {{"*Offfset 1,2"}, [](ImageParams&) {}},
+        {{"*O7"}, [](ImageParams& s) { s.geometry.offsetX = 7; }},
         // *Div
-        {{"*Div 8"}, [](ImageSpec& s) { s.geometry.divHeight = 8; }},
-        {{"*Div 4", "*DIV 8"}, [](ImageSpec&) {}},
-        {{"*Dv 8"}, [](ImageSpec& s) { s.geometry.divHeight = 8; }},
-        {{"*Div 4", "*Div"}, [](ImageSpec&) {}},
+        {{"*Div 8"}, [](ImageParams& s) { s.geometry.divHeight = 8; }},
+        {{"*Div 4", "*DIV 8"}, [](ImageParams&) {}},
+        {{"*Dv 8"}, [](ImageParams& s) { s.geometry.divHeight = 8; }},
+        {{"*Div 4", "*Div"}, [](ImageParams&) {}},
         // *BPP needs "PP" right after the "B"
         {{"*BPP 16"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.bitsPerPixel = 16;
              s.halftone = true;
          }},
         {{"*bpp24"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.bitsPerPixel = 24;
              s.halftone = true;
          }},
         {{"*BPP 32"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.bitsPerPixel = 32;
              s.halftone = true;
          }},
-        {{"*BP 16"}, [](ImageSpec&) {}},
-        {{"*BPP 15"}, [](ImageSpec&) {}},
-        {{"*BPP"}, [](ImageSpec&) {}},
-        {{"*B"}, [](ImageSpec&) {}},
-        {{"*BPP 16", "*BPP 8"}, [](ImageSpec& s) { s.halftone = true; }},
+        {{"*BP 16"}, [](ImageParams&) {}},
+        {{"*BPP 15"}, [](ImageParams&) {}},
+        {{"*BPP"}, [](ImageParams&) {}},
+        {{"*B"}, [](ImageParams&) {}},
+        {{"*BPP 16", "*BPP 8"}, [](ImageParams& s) { s.halftone = true; }},
         // modes
-        {{"*R", "*Halftone"}, [](ImageSpec& s) { s.halftone = true; }},
-        {{"*halftone"}, [](ImageSpec& s) { s.halftone = true; }},
-        {{"*HALFTONE"}, [](ImageSpec& s) { s.halftone = true; }},
-        {{"*H"}, [](ImageSpec& s) { s.halftone = true; }},
-        {{"*Halftone", "*R"}, [](ImageSpec& s) { s.rawIndex = true; }},
-        {{"*Halftone", "*raw"}, [](ImageSpec& s) { s.rawIndex = true; }},
+        {{"*R", "*Halftone"}, [](ImageParams& s) { s.halftone = true; }},
+        {{"*halftone"}, [](ImageParams& s) { s.halftone = true; }},
+        {{"*HALFTONE"}, [](ImageParams& s) { s.halftone = true; }},
+        {{"*H"}, [](ImageParams& s) { s.halftone = true; }},
+        {{"*Halftone", "*R"}, [](ImageParams& s) { s.rawIndex = true; }},
+        {{"*Halftone", "*raw"}, [](ImageParams& s) { s.rawIndex = true; }},
         {{"*BPP 16", "*R"},
-         [](ImageSpec& s) {
+         [](ImageParams& s) {
              s.bitsPerPixel = 16;
              s.rawIndex = true;
          }},
-        {{"*Halftone", "*Palette missing.ZEM"}, [](ImageSpec&) {}},
-        {{"*R", "*Palette missing.ZEM"}, [](ImageSpec&) {}},
+        {{"*Halftone", "*Palette missing.ZEM"}, [](ImageParams&) {}},
+        {{"*R", "*Palette missing.ZEM"}, [](ImageParams&) {}},
         // *Zoom
-        {{"*Zoom 3"}, [](ImageSpec& s) { s.zoom = 3; }},
-        {{"*Zoom 3", "*Zoom"}, [](ImageSpec&) {}},
-        {{"*Zoom 3", "*zoom 0"}, [](ImageSpec&) {}},
-        {{"*ZM 2"}, [](ImageSpec& s) { s.zoom = 2; }},
+        {{"*Zoom 3"}, [](ImageParams& s) { s.zoom = 3; }},
+        {{"*Zoom 3", "*Zoom"}, [](ImageParams&) {}},
+        {{"*Zoom 3", "*zoom 0"}, [](ImageParams&) {}},
+        {{"*ZM 2"}, [](ImageParams& s) { s.zoom = 2; }},
         // lines that change nothing
-        {{"; *Zoom 3"}, [](ImageSpec&) {}},
-        {{""}, [](ImageSpec&) {}},
-        {{"a"}, [](ImageSpec&) {}},
-        {{":LABEL"}, [](ImageSpec&) {}},
-        {{"*Assign 16 [1,2,3] NAME"}, [](ImageSpec&) {}},
+        {{"; *Zoom 3"}, [](ImageParams&) {}},
+        {{""}, [](ImageParams&) {}},
+        {{"a"}, [](ImageParams&) {}},
+        {{":LABEL"}, [](ImageParams&) {}},
+        {{"*Assign 16 [1,2,3] NAME"}, [](ImageParams&) {}},
     };
     return cases;
 }
@@ -177,15 +177,15 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TEST(Statements, EachStatementGivesItsImageSpec) {
-    for (const SpecCase& c : specCases()) {
+TEST(Statements, EachStatementGivesItsImageParams) {
+    for (const ParamsCase& c : paramsCases()) {
         StatementHarness h;
         for (const std::string& line : c.lines) {
             EXPECT_TRUE(interpretLine(h.run, line)) << line;
         }
-        ImageSpec expected;
+        ImageParams expected;
         c.expect(expected);
-        EXPECT_EQ(describe(h.run.spec), describe(expected)) << joined(c.lines);
+        EXPECT_EQ(describe(h.run.params), describe(expected)) << joined(c.lines);
     }
 }
 
@@ -207,7 +207,7 @@ TEST(Statements, PaletteFileNameIsTheRestOfTheLineAfterTheOptionalLetters) {
 
 TEST(Statements, AssignRegistersAndNamesTheColor) {
     StatementHarness h;
-    h.run.verbosity = 1;
+    h.run.messages.setVerbosity(1);
     h.lines({"*Assign 16 [255,128,0] ORANGE", "*Assign 16 (1 2 3) deep navy", "*ASSIGN[200,100,50]",
              "*Asgn 300 [9,9,9] big", "*Assign 20 [255,128,0] again"});
     EXPECT_EQ(h.symbolText, crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n"
@@ -233,7 +233,7 @@ TEST(Statements, AssignWithoutTripleWarnsAndRegistersNothing) {
 
 TEST(Statements, AssignWithHugeWantedIndexGetsLowestFreeIndex) {
     StatementHarness h;
-    h.run.verbosity = 0;
+    h.run.messages.setVerbosity(0);
     h.lines({"*Assign 4294967295 [1,2,3] A", "*Assign 256 [4,5,6] B"});
     EXPECT_EQ(h.symbolText, crlf("#define ZEM_A\t10\t\t/* palette (  1,  2,  3) */\n"
                                  "#define ZEM_B\t11\t\t/* palette (  4,  5,  6) */\n"));
@@ -242,7 +242,7 @@ TEST(Statements, AssignWithHugeWantedIndexGetsLowestFreeIndex) {
 
 TEST(Statements, LabelKeepsEverythingAfterTheColonUpperCased) {
     StatementHarness h;
-    h.run.patternTotal = 8;
+    h.run.counters.patternTotal = 8;
     h.lines({": x", ":hero_end", ":"});
     EXPECT_EQ(h.symbolText, crlf("\n#define ZEM_ X (ZEM_SET_BASE+8)\n\n"
                                  "\n#define ZEM_HERO_END (ZEM_SET_BASE+8)\n\n"
@@ -276,8 +276,8 @@ TEST(Statements, ImageLineWritesConstantAndProgressBeforeItsReaderRuns) {
     };
     for (const Case& c : cases) {
         StatementHarness h;
-        h.run.patternTotal = 5;
-        const bool ok = interpretLine(h.run, c.line);
+        h.run.counters.patternTotal = 5;
+        const bool ok = h.line(c.line);
         if (c.progress.empty()) {
             EXPECT_TRUE(ok);
             EXPECT_EQ(h.messages, "");
@@ -285,8 +285,10 @@ TEST(Statements, ImageLineWritesConstantAndProgressBeforeItsReaderRuns) {
         }
         // No such file here: whichever reader the line goes to fails to open it.
         EXPECT_FALSE(ok) << c.line;
-        EXPECT_EQ(h.run.spec.path, c.path) << c.line;
-        EXPECT_EQ(h.run.spec.noSymbol, c.noSymbol) << c.line;
+        EXPECT_EQ(h.run.inputs.lastTried(), c.path) << c.line;
+        if (c.noSymbol) {
+            EXPECT_EQ(h.symbolText, "") << c.line;
+        }
         EXPECT_EQ(h.symbolText, crlf(c.symbols)) << c.line;
         EXPECT_EQ(h.messages, crlf(c.progress + "  could not open  Abort.\n")) << c.line;
     }
@@ -294,17 +296,17 @@ TEST(Statements, ImageLineWritesConstantAndProgressBeforeItsReaderRuns) {
 
 TEST(Statements, FailedImageLineKeepsOffsetsAndDivision) {
     StatementHarness h;
-    h.run.verbosity = 0;
+    h.run.messages.setVerbosity(0);
     EXPECT_FALSE(h.lines({"%16", "*Offset 1,2", "*Div 8", "missing.bmp"}));
-    EXPECT_EQ(h.run.spec.geometry.offsetX, 1);
-    EXPECT_EQ(h.run.spec.geometry.offsetY, 2);
-    EXPECT_EQ(h.run.spec.geometry.divHeight, 8U);
+    EXPECT_EQ(h.run.params.geometry.offsetX, 1);
+    EXPECT_EQ(h.run.params.geometry.offsetY, 2);
+    EXPECT_EQ(h.run.params.geometry.divHeight, 8U);
 }
 
 TEST(Statements, ProgressLinesOnlyAtVerbosityOne) {
     for (const int verbosity : {0, 2, 3, -1}) {
         StatementHarness h;
-        h.run.verbosity = verbosity;
+        h.run.messages.setVerbosity(verbosity);
         h.lines({"*Assign [1,2,3] C", ":L", "x.bmp*", "y.bmp"});
         EXPECT_EQ(h.messages, crlf("  could not open  Abort.\n  could not open  Abort.\n")) << verbosity;
     }
@@ -316,7 +318,7 @@ TEST(ImageLine, BmpDispatchIgnoresAsciiCaseOnly) {
         {"hero.dib", false}, {"bmp", false},     {"x.bmpx", false}, {"", false},    {"hero.bmp*", false},
     };
     for (const auto& [path, bmp] : cases) {
-        EXPECT_EQ(isBmpPath(path), bmp) << path;
+        EXPECT_EQ(hasExtension(path, ".bmp"), bmp) << path;
     }
 }
 
@@ -359,14 +361,14 @@ TEST(ImageLine, CutterKeyFollowsTheConversionMode) {
     for (const Case& c : cases) {
         StatementHarness h;
         for (const std::string& line : c.lines) {
-            interpretLine(h.run, line);
+            h.line(line);
         }
-        TransparentKey readerKey = h.run.spec.key;
+        TransparentKey readerKey = h.run.params.key;
         readerKey.index = c.readerIndex;
-        const TransparentKey key = keyForCutter(h.run.spec, readerKey);
+        const TransparentKey key = keyForCutter(h.run.params, readerKey);
         EXPECT_EQ(key.byColor, c.byColor) << c.what;
         EXPECT_EQ(key.index, c.index) << c.what;
-        EXPECT_EQ(key.color, h.run.spec.key.color) << c.what;  // the color bytes always travel along
+        EXPECT_EQ(key.color, h.run.params.key.color) << c.what;  // the color bytes always travel along
     }
 }
 
@@ -381,7 +383,7 @@ TEST(Statements, EveryPrefixOfEveryStatementIsSafe) {
     for (const std::string& line : lines) {
         for (std::size_t n = 0; n <= line.size(); ++n) {
             StatementHarness h;
-            h.run.verbosity = 1;
+            h.run.messages.setVerbosity(1);
             EXPECT_TRUE(interpretLine(h.run, std::string_view(line).substr(0, n))) << line.substr(0, n);
         }
     }

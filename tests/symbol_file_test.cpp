@@ -259,13 +259,17 @@ TEST(SymbolFileCompile, CHeaderCompilesAsC89AndCpp) {
         {"gcc", "gcc -std=c89 -pedantic -Werror -Wall -DZEM_SET_BASE=100 -DEXPECTED_START=100 -o check check.c"},
         {"g++", "g++ -x c++ -pedantic -Werror -Wall -DEXPECTED_START=0 -o check check.c"},
     };
+    std::string missing;
     for (const auto& build : builds) {
         if (!toolAvailable(build.compiler)) {
-            std::printf("%s not installed: compile check skipped\n", build.compiler);
+            missing += missing.find(build.compiler) == std::string::npos ? std::string(" ") + build.compiler : "";
             continue;
         }
         ASSERT_EQ(runIn(dir, build.command), 0) << build.command << "\n" << readText(dir / "build.log");
         EXPECT_EQ(runIn(dir, "./check"), 0) << build.command;
+    }
+    if (!missing.empty()) {
+        GTEST_SKIP() << "not installed:" << missing << "; their compile checks were skipped";
     }
 }
 
@@ -303,7 +307,8 @@ TEST(SymbolFileCompile, PascalUnitWithoutPatternsCompilesWithFreePascal) {
     const std::string unit = readText(dir / "ZEM_empty.pas");
     EXPECT_EQ(unit.find("TOTAL"), std::string::npos) << unit;
     std::filesystem::rename(dir / "ZEM_empty.pas", dir / "zem_empty.pas");
-    writeText(dir / "check.pas", "program check;\nuses ZEM_EMPTY;\nbegin\n  if ZEM_START = 0 then halt(0) else halt(1);\nend.\n");
+    writeText(dir / "check.pas",
+              "program check;\nuses ZEM_EMPTY;\nbegin\n  if ZEM_START = 0 then halt(0) else halt(1);\nend.\n");
     ASSERT_EQ(runIn(dir, "fpc -Fu. check.pas"), 0) << readText(dir / "build.log");
     EXPECT_EQ(runIn(dir, "./check"), 0);
 }
@@ -365,9 +370,7 @@ TEST(ExampleSettings, EveryExampleConvertsWithoutWarningsToASoundArchive) {
         EXPECT_EQ(r.output.rfind("\r\nTotal ", 0), 0U) << "only the totals, no warning: " << r.output;
         ArchiveContents archive;
         EXPECT_TRUE(soundArchiveFile(dir / (entry.path().stem().string() + ".ZEM"), &archive));
-        if (kArchiveLoaderAvailable) {
-            EXPECT_GT(archive.patternCount, 0U);
-        }
+        EXPECT_GT(archive.patternCount, 0U);
     }
     EXPECT_EQ(settingsFiles, 3);
     const std::string header = readText(dir / "sprites.ZEH");

@@ -1,6 +1,6 @@
 // zemdump end to end: listings, --check exit codes and the PNG pictures, read back
 // with libpng and compared pixel by pixel.
-#if defined(ZEM_HAVE_LOADER) && defined(ZEM_HAVE_ZEMDUMP)
+#ifdef ZEM_HAVE_ZEMDUMP
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -335,4 +335,4 @@ TEST(ZemdumpSafety, APictureReplacesTheOldFileWhole) {
     EXPECT_EQ(entries, 2U) << "no temporary file left";
 }
 
-#endif  // ZEM_HAVE_LOADER && ZEM_HAVE_ZEMDUMP
+#endif  // ZEM_HAVE_ZEMDUMP

@@ -1,6 +1,6 @@
 #include "archive/archive_format.hpp"
 
-#include "driver/run_state.hpp"
+#include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
 
 namespace zem {
@@ -14,17 +14,16 @@ void putRunDescriptor(const RunDescriptor& descriptor, BinaryWriter& out) {
     out.putWord16(descriptor.opaqueBytes);
 }
 
-void writeHeaderAndPalette(RunState& run) {
-    BinaryWriter& out = run.archive;
+void writeHeaderAndPalette(BinaryWriter& out, std::int32_t patternTotal, ColorRegistry& registry) {
     out.seek(0);
     for (std::uint32_t i = 0; i < kArchiveMagicLength; ++i) {
         out.putByte(static_cast<std::uint8_t>(kArchiveMagic[i]));
     }
     out.putByte(kArchiveVersionByte);
-    putWord(run.patternTotal, out);
+    putWord(patternTotal, out);
     out.putDword32(kArchiveTrailerWord);
-    run.registry.buildPaletteImage();
-    for (const PaletteEntry& entry : run.registry.paletteImage()) {
+    registry.buildPaletteImage();
+    for (const PaletteEntry& entry : registry.paletteImage()) {
         out.putByte(entry.blue);
         out.putByte(entry.green);
         out.putByte(entry.red);

@@ -7,7 +7,7 @@
 namespace zem {
 
 class BinaryWriter;
-struct RunState;
+class ColorRegistry;
 
 inline constexpr char kArchiveMagic[] = "ZEM:8";
 inline constexpr std::uint32_t kArchiveMagicLength = 5;
@@ -18,6 +18,19 @@ inline constexpr std::uint8_t kArchiveVersionByte = 0x01;
 inline constexpr std::uint32_t kArchiveTrailerWord = 4;
 inline constexpr std::uint32_t kMaxWordValue = 0xFFFF;
 inline constexpr std::uint32_t kMaxNameLength = 250;
+
+// Bytes per pixel of a depth the archive stores, 0 for any other depth.
+constexpr std::uint32_t bytesPerPixelOf(std::int32_t bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            return static_cast<std::uint32_t>(bitsPerPixel) / 8;
+        default:
+            return 0;
+    }
+}
 
 // Opens each segment of a stored row: bytes of transparent pixels to skip, then the
 // number of pixel bytes stored right after the word.
@@ -30,8 +43,8 @@ struct RunDescriptor {
 void putWord(std::int32_t value, BinaryWriter& out);
 void putRunDescriptor(const RunDescriptor& descriptor, BinaryWriter& out);
 
-// Writes header and palette at offset 0 (pattern count = the run's pattern total,
-// palette = the registry's freshly built palette image); leaves the stream at 1036.
-void writeHeaderAndPalette(RunState& run);
+// Writes header and palette at offset 0 (the pattern count, and the registry's
+// freshly built palette image); leaves the stream at 1036.
+void writeHeaderAndPalette(BinaryWriter& out, std::int32_t patternTotal, ColorRegistry& registry);
 
 }  // namespace zem

@@ -2,6 +2,47 @@
 
 namespace zem {
 
+namespace {
+
+constexpr std::string_view kOutputDirOption = "--output-dir";
+constexpr std::string_view kDepfileOption = "--depfile";
+
+// The option's value, from "--name=value" or from the next argument; nothing when it
+// is missing or empty, or when the next argument is the settings file.
+std::optional<std::string> takeOptionValue(const std::vector<std::string>& args, std::size_t& next,
+                                           std::string_view arg, std::string_view name) {
+    std::string value;
+    if (arg.size() > name.size()) {
+        value = arg.substr(name.size() + 1);
+    } else if (args.size() - next >= 2) {
+        value = args[next++];
+    }
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isLongOption(std::string_view arg, std::string_view name) {
+    return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
+}
+
+// Reads one "--name value" or "--name=value" option; false for an option not known
+// or without its value.
+bool takeLongOption(const std::vector<std::string>& args, std::size_t& next, std::string_view arg, CommandLine& line) {
+    if (isLongOption(arg, kOutputDirOption)) {
+        line.outputDir = takeOptionValue(args, next, arg, kOutputDirOption);
+        return line.outputDir.has_value();
+    }
+    if (isLongOption(arg, kDepfileOption)) {
+        line.depfile = takeOptionValue(args, next, arg, kDepfileOption);
+        return line.depfile.has_value();
+    }
+    return false;
+}
+
+}  // namespace
+
 std::int32_t parseVerbosity(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
@@ -33,6 +74,11 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             return std::nullopt;
         }
         switch (arg[1]) {
+            case '-':
+                if (!takeLongOption(args, next, arg, line)) {
+                    return std::nullopt;
+                }
+                break;
             case 'o':
                 if (arg.size() > 2) {
                     line.errorFile = arg.substr(2);

@@ -1,4 +1,5 @@
-// The command line: «zem [-v[n]] [-p] [-o <error file>] <settings file>».
+// The command line: «zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>]
+// [--depfile <file>] <settings file>».
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,9 @@ struct CommandLine {
     std::int32_t verbosity = 1;
     bool pascal = false;
     std::optional<std::string> errorFile;
-    std::vector<std::string> rest;  // what remains after the options
+    std::optional<std::string> outputDir;  // folder for both outputs instead of the settings file's
+    std::optional<std::string> depfile;    // dependency file written after a completed run
+    std::vector<std::string> rest;         // what remains after the options
 };
 
 // Parses the options; nothing when an option is not understood (usage error).

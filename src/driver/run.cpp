@@ -1,10 +1,13 @@
 #include "driver/run.hpp"
 
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
+#include "driver/dependency_file.hpp"
 #include "driver/run_end.hpp"
 #include "driver/run_state.hpp"
 #include "driver/statements.hpp"
@@ -22,9 +25,11 @@ namespace {
 constexpr char kUsageLine[] = "usage: zem [-v] [-o <error file>] <filename>\n";
 constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n";
 constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
+constexpr char kMissingFolderFormat[] = "Error: output folder '%s' does not exist.\n";
+constexpr char kNotAFolderFormat[] = "Error: output folder '%s' is not a folder.\n";
 constexpr char kReadErrorFormat[] = "Error: '%s' could not be read.\n";
 
-void writeUsage(TextWriter& out) {
+void writeUsage(MessageSink& out) {
     out.write(kIdentification);
     out.write("\n");
     out.write(kUsageLine);
@@ -52,8 +57,8 @@ void processSettings(RunState& run, File& settings) {
     bool continuesComment = false;
     while (reader.readPiece(piece)) {
         const bool continuation = continuesComment;
-        if (run.verbosity >= 2) {
-            run.messages->print("%s", std::string(untilNul(piece)).c_str());
+        if (run.messages.verbosity() >= 2) {
+            run.messages.print("%s", std::string(untilNul(piece)).c_str());
         }
         const std::string_view line = trimLineEnd(untilNul(piece));
         // A comment is a comment to its end: the pieces of a long comment line are
@@ -63,7 +68,8 @@ void processSettings(RunState& run, File& settings) {
         if (isComment) {
             continue;
         }
-        if (!interpretLine(run, line)) {
+        if (Status interpreted = interpretLine(run, line); !interpreted) {
+            run.messages.report(interpreted);
             run.failed = true;
             return;
         }
@@ -71,12 +77,12 @@ void processSettings(RunState& run, File& settings) {
 }
 
 void finishRun(RunState& run) {
-    if (run.patternTotal > 0) {
-        run.symbols->writeEpilogue(run.patternTotal);
-        run.messages->print(kTotalsFormat, run.patternTotal, run.registry.count() - 1,
-                            static_cast<long>(run.memoryTotal));
+    if (run.counters.patternTotal > 0) {
+        run.symbols->writeEpilogue(run.counters.patternTotal);
+        run.messages.print(kTotalsFormat, run.counters.patternTotal, run.registry.count() - 1,
+                           static_cast<long>(run.counters.memoryTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
-            run.messages->write(sjis::kTooManyColors);
+            run.messages.write(sjis::kTooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
@@ -84,7 +90,7 @@ void finishRun(RunState& run) {
     } else {
         run.symbols->writeEmptyEpilogue();
     }
-    writeHeaderAndPalette(run);
+    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
 }
 
 // Closes both outputs; on a failed write reports it and marks the run failed.
@@ -92,10 +98,10 @@ void closeOutputs(RunState& run) {
     const bool archiveOk = run.archive.finish();
     const bool symbolsOk = run.symbolStream->finish();
     if (!archiveOk) {
-        run.messages->print(kWriteErrorFormat, run.archivePath.c_str());
+        run.messages.print(kWriteErrorFormat, run.archivePath.c_str());
     }
     if (!symbolsOk) {
-        run.messages->print(kWriteErrorFormat, run.symbolPath.c_str());
+        run.messages.print(kWriteErrorFormat, run.symbolPath.c_str());
     }
     if (!archiveOk || !symbolsOk) {
         run.failed = true;
@@ -103,9 +109,37 @@ void closeOutputs(RunState& run) {
 }
 
 int failWithUsage(RunState& run, const char* format, const std::string& path) {
-    run.messages->print(format, path.c_str());
-    writeUsage(*run.messages);
+    run.messages.print(format, path.c_str());
+    writeUsage(run.messages);
     return kExitFailure;
+}
+
+// The --output-dir folder has to exist already: zem creates no folders.
+bool outputFolderExists(RunState& run, const std::string& folder) {
+    const FileKind kind = identifyFile(hostPath(folder)).kind;
+    if (kind != FileKind::Directory) {
+        run.messages.print(kind == FileKind::Missing ? kMissingFolderFormat : kNotAFolderFormat, folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Writes the dependency file of a completed run beside its final name, to be put in
+// place with the outputs: both outputs made from every file the run opened. False
+// after the could-not-be-written line.
+bool startDependencyFile(RunState& run, const std::string& settingsPath, const std::string& path) {
+    const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
+    const std::optional<std::string> text =
+        formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened()));
+    run.files.dependencies = text ? createRunOutput(path) : ReplacingFile();
+    File file = run.files.dependencies.takeFile();
+    const bool written = file && std::fwrite(text->data(), 1, text->size(), file.get()) == text->size();
+    if (!file.close() || !written) {
+        run.files.dependencies.abandon();
+        run.messages.print(kWriteErrorFormat, path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Opens the settings file; a folder is no settings file.
@@ -137,36 +171,43 @@ bool openOutputs(RunState& run) {
     return true;
 }
 
-int convert(RunState& run, const std::string& settingsPath) {
+int convert(RunState& run, const CommandLine& line) {
+    if (line.outputDir && !outputFolderExists(run, *line.outputDir)) {
+        return kExitFailure;
+    }
+    const std::string& settingsPath = line.rest.front();
     File settings = openSettings(settingsPath);
     if (!settings) {
         return failWithUsage(run, "file '%s' could not open\n", settingsPath);
     }
 
     const PathParts parts = splitPath(settingsPath);
-    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal);
+    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal, line.outputDir);
     run.archivePath = outputs.archive;
     run.symbolPath = outputs.symbols;
     if (!openOutputs(run)) {
         return kExitFailure;
     }
 
-    writeHeaderAndPalette(run);
+    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
     run.baseName = identifierSafe(upperAscii(parts.name));
-    run.basePrefix = parts.drive + parts.directory;
+    run.inputs.setSettingsPrefix(parts.drive + parts.directory);
     run.symbols.emplace(*run.symbolStream, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, run.baseName);
     run.symbols->writePrologue(kIdentification);
     run.registry.blankReservedColors();
-    run.spec = ImageSpec{};
+    run.params = ImageParams{};
 
     processSettings(run, settings);
     if (std::ferror(settings.get()) != 0) {
-        run.messages->print(kReadErrorFormat, settingsPath.c_str());
+        run.messages.print(kReadErrorFormat, settingsPath.c_str());
         run.failed = true;
     }
     finishRun(run);
     closeOutputs(run);
     settings.close();
+    if (!run.failed && line.depfile && !startDependencyFile(run, settingsPath, *line.depfile)) {
+        run.failed = true;
+    }
     return run.failed ? kExitFailure : kExitSuccess;
 }
 
@@ -177,35 +218,40 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.readers.maxImageBytes = limits.maxImageBytes;
     const std::optional<CommandLine> line = parseCommandLine(args);
     if (!line) {
-        writeUsage(console);
+        writeUsage(run.messages);
         return kExitFailure;
     }
-    run.verbosity = line->verbosity;
+    run.messages.setVerbosity(line->verbosity);
     run.pascal = line->pascal;
 
     if (line->rest.size() == 1) {
         const std::string& settingsPath = line->rest.front();
         run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
-                                           outputPathsFor(settingsPath, run.pascal));
+                                           outputPathsFor(settingsPath, run.pascal, line->outputDir),
+                                           line->depfile.value_or(std::string()));
         if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles)) {
-            console.write(*conflict);
+            run.messages.consoleWrite(*conflict);
             return kExitFailure;
         }
     }
 
     ErrorFile errorFile = openErrorFile(line->errorFile);
     if (errorFile.writer) {
-        run.messages = errorFile.writer.get();
-        run.registry.setWarningStream(run.messages);
+        run.messages.redirect(*errorFile.writer);
     }
 
     int status = kExitFailure;
     if (line->rest.size() != 1) {
-        writeUsage(*run.messages);
+        writeUsage(run.messages);
     } else {
-        status = convert(run, line->rest.front());
+        status = convert(run, *line);
     }
-    return settleRun(run, status, errorFile);
+    status = settleRun(run, status, errorFile);
+    // A dependency file describes a completed run only: a failed run leaves none.
+    if (status != kExitSuccess && line->depfile) {
+        removeFile(*line->depfile);
+    }
+    return status;
 }
 
 }  // namespace zem

@@ -25,19 +25,19 @@ enum class Ending : std::uint8_t {
 
 // Standard output that lost bytes fails the run; the line goes where it can be read.
 bool standardOutputKept(RunState& run) {
-    if (run.console.finish()) {
+    if (run.messages.console().finish()) {
         return true;
     }
     std::fputs(kStandardOutputLost, stderr);
-    if (run.messages != &run.console) {
-        run.messages->write(kStandardOutputLost);
+    if (run.messages.redirected()) {
+        run.messages.write(kStandardOutputLost);
     }
     return false;
 }
 
 Ending endingOf(RunState& run, int status, bool logFlushed) {
     const bool outputKept = standardOutputKept(run);
-    if (run.files.imageNamedRole || (!outputKept && run.console.readerGone())) {
+    if (run.files.imageNamedRole || (!outputKept && run.messages.console().readerGone())) {
         return Ending::KeepPrevious;
     }
     const bool completed = status == kExitSuccess && !run.failed && outputKept && logFlushed;
@@ -49,17 +49,25 @@ void deletePreviousOutputs(const RunState& run) {
     removeFile(run.symbolPath);
 }
 
-// Puts both outputs in place; false (with the message) when one of them could not be.
+// Puts both outputs in place, then the dependency file that describes them; false
+// (with the message) when one of them could not be.
 bool commitOutputs(RunState& run) {
     const bool archivePlaced = run.files.archive.commit();
     const bool symbolsPlaced = run.files.symbols.commit();
     if (!archivePlaced) {
-        run.messages->print(kWriteErrorFormat, run.archivePath.c_str());
+        run.messages.print(kWriteErrorFormat, run.archivePath.c_str());
     }
     if (!symbolsPlaced) {
-        run.messages->print(kWriteErrorFormat, run.symbolPath.c_str());
+        run.messages.print(kWriteErrorFormat, run.symbolPath.c_str());
     }
-    return archivePlaced && symbolsPlaced;
+    if (!archivePlaced || !symbolsPlaced) {
+        return false;
+    }
+    if (run.files.dependencies && !run.files.dependencies.commit()) {
+        run.messages.print(kWriteErrorFormat, run.files.dependencies.finalPath().c_str());
+        return false;
+    }
+    return true;
 }
 
 // Commits or abandons both outputs; true when the new outputs are in place.
@@ -74,6 +82,7 @@ bool settleOutputs(RunState& run, Ending ending) {
     }
     run.files.archive.abandon();
     run.files.symbols.abandon();
+    run.files.dependencies.abandon();
     if (opened && ending == Ending::Failed) {
         deletePreviousOutputs(run);
     }
@@ -88,7 +97,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     if (run.files.imageNamedRole == FileRole::ErrorFile) {
         errorFile.writer->finish();
         errorFile.file.abandon();
-        run.console.print(kErrorFileIsImageFormat, errorFile.path.c_str());
+        run.messages.consolePrint(kErrorFileIsImageFormat, errorFile.path.c_str());
         return true;
     }
     if (errorFile.writer->finish() && errorFile.file.commit()) {
@@ -96,7 +105,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     }
     errorFile.file.abandon();
     // The log is lost: say so where it can still be read.
-    run.console.print(kWriteErrorFormat, errorFile.path.c_str());
+    run.messages.consolePrint(kWriteErrorFormat, errorFile.path.c_str());
     return false;
 }
 

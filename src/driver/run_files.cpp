@@ -15,20 +15,6 @@ FileIdentity identifyRunPath(std::string_view path) {
     return identifyFile(hostPath(path));
 }
 
-// The files the image readers try for an image line, in their order.
-std::vector<std::string> imageCandidates(std::string_view basePrefix, std::string_view imagePath) {
-    std::vector<std::string> candidates;
-    if (imagePath.size() <= kMaxImagePath) {
-        candidates.emplace_back(imagePath);
-    }
-    std::string joined(basePrefix);
-    joined.append(imagePath);
-    if (joined.size() <= kMaxImagePath) {
-        candidates.push_back(joined);
-    }
-    return candidates;
-}
-
 // The role among the outputs and the error file that `identity` names, if any.
 std::optional<FileRole> writtenRoleOf(const std::vector<RoleFile>& roles, const FileIdentity& identity) {
     for (const RoleFile& file : roles) {
@@ -49,20 +35,27 @@ const char* roleName(FileRole role) {
             return "error file";
         case FileRole::Archive:
             return "archive";
+        case FileRole::DependencyFile:
+            return "dependency file";
         default:
             return "symbol file";
     }
 }
 
-OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal) {
+OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal, const std::optional<std::string>& outputFolder) {
     const PathParts parts = splitPath(settingsPath);
-    const std::string folder = parts.drive + parts.directory;
+    std::string folder = parts.drive + parts.directory;
+    if (outputFolder) {
+        const PathParts folderParts = splitPath(*outputFolder);
+        const bool endsWithSeparator = folderParts.name.empty() && folderParts.extension.empty();
+        folder = endsWithSeparator ? *outputFolder : *outputFolder + "/";
+    }
     return OutputPaths{folder + parts.name + ".ZEM",
                        pascal ? folder + "ZEM_" + parts.name + ".pas" : folder + parts.name + ".ZEH"};
 }
 
 std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,
-                                       const OutputPaths& outputs) {
+                                       const OutputPaths& outputs, std::string_view dependencyFile) {
     std::vector<RoleFile> roles;
     roles.push_back({FileRole::Settings, std::string(settingsPath), identifyRunPath(settingsPath)});
     if (!errorFile.empty()) {
@@ -70,6 +63,9 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
     }
     roles.push_back({FileRole::Archive, outputs.archive, identifyRunPath(outputs.archive)});
     roles.push_back({FileRole::SymbolFile, outputs.symbols, identifyRunPath(outputs.symbols)});
+    if (!dependencyFile.empty()) {
+        roles.push_back({FileRole::DependencyFile, std::string(dependencyFile), identifyRunPath(dependencyFile)});
+    }
     return roles;
 }
 
@@ -85,21 +81,20 @@ std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles) 
     return std::nullopt;
 }
 
-bool refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
-    for (const std::string& candidate : imageCandidates(run.basePrefix, imagePath)) {
+Status refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
+    for (const std::string& candidate : run.inputs.imageCandidates(imagePath)) {
         const FileIdentity identity = identifyRunPath(candidate);
         if (identity.kind == FileKind::Missing) {
             continue;
         }
         const std::optional<FileRole> role = writtenRoleOf(run.files.roles, identity);
         if (!role) {
-            return false;
+            return Status::success();
         }
         run.files.imageNamedRole = role;
-        run.readerError(formatText(kImageIsRunFileFormat, candidate.c_str(), roleName(*role)));
-        return true;
+        return Status::failure(formatText(kImageIsRunFileFormat, candidate.c_str(), roleName(*role)));
     }
-    return false;
+    return Status::success();
 }
 
 ReplacingFile createRunOutput(std::string_view path) {

@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "archive/palette_import.hpp"
 #include "driver/image_line.hpp"
-#include "driver/run_files.hpp"
+#include "driver/image_pipeline.hpp"
 #include "driver/run_state.hpp"
+#include "palette/fixed_colors.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/sjis.hpp"
 #include "platform/sjis_messages.hpp"
-#include "readers/bfnt_reader.hpp"
-#include "readers/bmp_reader.hpp"
 
 namespace zem {
 
@@ -25,17 +25,7 @@ constexpr char kLabel = ':';
 constexpr char kNoSymbolMark = '*';
 constexpr std::size_t kShortestImageLine = 2;
 
-// Index that marks transparent pixels of images dithered to the halftone palette.
-constexpr std::int32_t kHalftoneTransparentIndex = 9;
-constexpr std::int32_t kIndexedDepth = 8;
 constexpr std::uint32_t kColorComponentMask = 0xFF;
-
-constexpr char kBmpSuffix[] = ".bmp";
-constexpr std::size_t kBmpSuffixLength = sizeof(kBmpSuffix) - 1;
-
-constexpr char asciiUpper(char ch) {
-    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
 
 constexpr bool isBlank(char ch) {
     return ch == ' ' || ch == '\t';
@@ -118,7 +108,7 @@ public:
         if (atEnd()) {
             return false;
         }
-        const char ch = letterCase == LetterCase::Any ? asciiUpper(peek()) : peek();
+        const char ch = letterCase == LetterCase::Any ? upperAsciiChar(peek()) : peek();
         if (ch == letter) {
             advance();
             return true;
@@ -182,7 +172,7 @@ void readGeometryHalf(Scanner& scan, std::uint32_t& divisions, std::uint32_t& ce
 }
 
 void interpretGeometry(RunState& run, std::string_view line) {
-    CellGeometry& g = run.spec.geometry;
+    CellGeometry& g = run.params.geometry;
     g = CellGeometry{};
     Scanner scan(line, 1);
     readGeometryHalf(scan, g.divisionsX, g.cellWidth, g.gapX);
@@ -203,8 +193,8 @@ void directiveColorKey(RunState& run, Scanner& scan) {
     if (!triple) {
         return;  // cannot happen: the selecting character is the bracket
     }
-    run.spec.key.byColor = true;
-    run.spec.key.color = {triple->blue, triple->green, triple->red, 0};
+    run.params.key.byColor = true;
+    run.params.key.color = {triple->blue, triple->green, triple->red, 0};
 }
 
 void directiveAssign(RunState& run, Scanner& scan) {
@@ -216,7 +206,7 @@ void directiveAssign(RunState& run, Scanner& scan) {
     }
     const std::optional<ColorTriple> triple = scan.readColorTriple();
     if (!triple) {
-        run.messages->write(sjis::kAssignWithoutColor);
+        run.messages.write(sjis::kAssignWithoutColor);
         return;
     }
     // A wanted index outside 0..255 goes on as it is; the registry never addresses
@@ -230,14 +220,14 @@ void directiveAssign(RunState& run, Scanner& scan) {
     if (run.symbols) {
         run.symbols->writePaletteConstant(name, index, triple->red, triple->green, triple->blue);
     }
-    if (run.verbosity == 1) {
-        run.messages->print("\nZEM_%s %d RGB(%3d,%3d,%3d)", name.c_str(), index, triple->red, triple->green,
-                            triple->blue);
+    if (run.messages.verbosity() == 1) {
+        run.messages.print("\nZEM_%s %d RGB(%3d,%3d,%3d)", name.c_str(), index, triple->red, triple->green,
+                           triple->blue);
     }
 }
 
 void directiveBitsPerPixel(RunState& run, Scanner& scan) {
-    if (asciiUpper(scan.peek()) != 'P' || asciiUpper(scan.peekAt(1)) != 'P') {
+    if (upperAsciiChar(scan.peek()) != 'P' || upperAsciiChar(scan.peekAt(1)) != 'P') {
         return;
     }
     scan.advance(2);
@@ -245,13 +235,13 @@ void directiveBitsPerPixel(RunState& run, Scanner& scan) {
     scan.readUnsigned(depth);
     switch (depth) {
         case 8:
-            run.spec.bitsPerPixel = kIndexedDepth;
+            run.params.bitsPerPixel = kIndexedDepth;
             break;
         case 16:
         case 24:
         case 32:
-            run.spec.bitsPerPixel = static_cast<std::int32_t>(depth);
-            run.spec.halftone = true;
+            run.params.bitsPerPixel = static_cast<std::int32_t>(depth);
+            run.params.halftone = true;
             break;
         default:
             break;
@@ -262,14 +252,14 @@ void directiveDiv(RunState& run, Scanner& scan) {
     scan.consumeLetters("iv", LetterCase::LowerOnly);
     std::uint32_t height = 0;
     scan.readUnsigned(height);
-    run.spec.geometry.divHeight = height;
+    run.params.geometry.divHeight = height;
 }
 
 void directiveHalftone(RunState& run) {
-    run.spec.halftone = true;
-    run.spec.rawIndex = false;
+    run.params.halftone = true;
+    run.params.rawIndex = false;
     if (!installHalftonePalette(run.registry)) {
-        run.messages->write(sjis::kHalftoneInstallFailed);
+        run.messages.write(sjis::kHalftoneInstallFailed);
     }
 }
 
@@ -279,7 +269,7 @@ void directiveOffset(RunState& run, Scanner& scan) {
         scan.consumeLetter('f', LetterCase::LowerOnly);
     }
     scan.consumeLetters("set", LetterCase::LowerOnly);
-    CellGeometry& g = run.spec.geometry;
+    CellGeometry& g = run.params.geometry;
     g.offsetX = 0;
     g.offsetY = 0;
     scan.readSigned(g.offsetX);
@@ -291,34 +281,35 @@ void directiveOffset(RunState& run, Scanner& scan) {
 void directivePalette(RunState& run, Scanner& scan) {
     scan.consumeLetters("ALETTE", LetterCase::Any);
     scan.skipBlanks();
-    importPalette(run, scan.rest());
-    run.spec.halftone = false;
-    run.spec.rawIndex = false;
+    const std::string_view path = scan.rest();
+    File archive = run.inputs.openArchive(path);
+    importPalette(run.registry, run.messages, archive, path);
+    run.params.halftone = false;
+    run.params.rawIndex = false;
 }
 
 void directiveRawIndex(RunState& run) {
-    run.spec.rawIndex = true;
-    run.spec.halftone = false;
+    run.params.rawIndex = true;
+    run.params.halftone = false;
 }
 
 void directiveZoom(RunState& run, Scanner& scan) {
     scan.consumeLetters("OOM", LetterCase::Any);
     std::uint32_t zoom = 1;
     scan.readUnsigned(zoom);
-    // The readers and the cutter need at least 1: "*Zoom 0" means no enlargement.
-    run.spec.zoom = zoom == 0 ? 1 : zoom;
+    run.params.zoom = zoomFactor(zoom);
 }
 
 void directiveTransparentIndex(RunState& run, Scanner& scan) {
     std::int32_t index = kNoTransparentIndex;
     scan.readSigned(index);
-    run.spec.key.byColor = false;
-    run.spec.key.index = index;
+    run.params.key.byColor = false;
+    run.params.key.index = index;
 }
 
 void interpretDirective(RunState& run, std::string_view line) {
     Scanner scan(line, 1);
-    const char selector = asciiUpper(scan.peek());
+    const char selector = upperAsciiChar(scan.peek());
     if (selector == '[' || selector == '(') {
         directiveColorKey(run, scan);
         return;
@@ -362,82 +353,50 @@ void interpretLabel(RunState& run, std::string_view line) {
     const std::string upper = upperAscii(line);
     const std::string_view name = std::string_view(upper).substr(1);
     if (run.symbols) {
-        run.symbols->writeLabel(name, run.patternTotal);
+        run.symbols->writeLabel(name, run.counters.patternTotal);
     }
-    if (run.verbosity == 1) {
-        run.messages->print("\nZEM_%s #%d", std::string(name).c_str(), run.patternTotal);
+    if (run.messages.verbosity() == 1) {
+        run.messages.print("\nZEM_%s #%d", std::string(name).c_str(), run.counters.patternTotal);
     }
 }
 
 // ---- image lines ------------------------------------------------------------------
 
-// Loads a BMP image, writes its size lines and cuts it into patterns.
-bool convertBmpImage(RunState& run, const std::string& symbolName) {
-    const ImageSpec& spec = run.spec;
-    TransparentKey readerKey = spec.key;
-    std::optional<LoadedBitmap> bitmap =
-        loadBmp(run, spec.path, spec.geometry, readerKey, spec.halftone, spec.zoom, spec.bitsPerPixel);
-    if (!bitmap) {
-        return false;
-    }
-    const TransparentKey cutterKey = keyForCutter(spec, readerKey);
-    if (!spec.noSymbol && run.symbols) {
-        const CellGeometry& g = spec.geometry;
-        const auto imageWidth = static_cast<std::uint32_t>(bitmap->width());
-        const auto imageHeight = static_cast<std::uint32_t>(bitmap->height());
-        run.symbols->writeImageSize(symbolName, cellExtent(g.cellWidth, g.divisionsX, imageWidth),
-                                    cellExtent(g.cellHeight, g.divisionsY, imageHeight));
-    }
-    const std::string displayName = imageDisplayName(spec.path);
-    return cutBmp(run, *bitmap, spec.geometry, cutterKey, spec.halftone, spec.rawIndex, spec.bitsPerPixel, displayName);
-}
-
-bool interpretImageLine(RunState& run, std::string_view line) {
-    ImageSpec& spec = run.spec;
-    spec.noSymbol = !line.empty() && line.back() == kNoSymbolMark;
-    if (spec.noSymbol) {
+Status interpretImageLine(RunState& run, std::string_view line) {
+    const bool withSymbols = line.empty() || line.back() != kNoSymbolMark;
+    if (!withSymbols) {
         line.remove_suffix(1);
     }
-    spec.path = std::string(line);
-
-    std::string symbolName;
-    if (!spec.noSymbol) {
-        symbolName = imageSymbolName(spec.path);
+    if (withSymbols) {
+        const std::string symbolName = imageSymbolName(line);
         if (run.symbols) {
-            run.symbols->writeImageConstant(symbolName, run.patternTotal);
+            run.symbols->writeImageConstant(symbolName, run.counters.patternTotal);
         }
-        if (run.verbosity == 1) {
-            run.messages->print("\nZEM_%s #%d", symbolName.c_str(), run.patternTotal);
+        if (run.messages.verbosity() == 1) {
+            run.messages.print("\nZEM_%s #%d", symbolName.c_str(), run.counters.patternTotal);
         }
-    } else if (run.verbosity == 1) {
-        run.messages->print("\n#%d", run.patternTotal);
+    } else if (run.messages.verbosity() == 1) {
+        run.messages.print("\n#%d", run.counters.patternTotal);
     }
-
-    if (refuseRunFileAsImage(run, spec.path)) {
-        return false;
-    }
-    const bool converted = isBmpPath(spec.path) ? convertBmpImage(run, symbolName) : convertBfnt(run, ImageSpec(spec));
-    if (!converted) {
-        return false;
+    if (Status converted = convertImage(run, line, withSymbols); !converted) {
+        return converted;
     }
     // Offsets and the division height apply to one image line only.
-    spec.geometry.offsetX = 0;
-    spec.geometry.offsetY = 0;
-    spec.geometry.divHeight = 0;
-    return true;
+    run.params.geometry.offsetX = 0;
+    run.params.geometry.offsetY = 0;
+    run.params.geometry.divHeight = 0;
+    return Status::success();
 }
 
 }  // namespace
 
-bool isBmpPath(std::string_view path) {
-    if (path.size() < kBmpSuffixLength) {
+bool hasExtension(std::string_view path, std::string_view extension) {
+    if (path.size() < extension.size()) {
         return false;
     }
-    const std::string_view tail = path.substr(path.size() - kBmpSuffixLength);
-    for (std::size_t i = 0; i < kBmpSuffixLength; ++i) {
-        const char ch = tail[i];
-        const char lower = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-        if (lower != kBmpSuffix[i]) {
+    const std::string_view tail = path.substr(path.size() - extension.size());
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        if (lowerAsciiChar(tail[i]) != lowerAsciiChar(extension[i])) {
             return false;
         }
     }
@@ -463,39 +422,37 @@ std::uint32_t cellExtent(std::uint32_t cellSize, std::uint32_t divisions, std::u
     return divisions > 0 ? imageSize / divisions : imageSize;
 }
 
-TransparentKey keyForCutter(const ImageSpec& spec, const TransparentKey& readerKey) {
-    // A depth above 8 bits converts whatever the flag says, so it decides as well:
-    // after "*BPP 16" and "*R" the flag is clear but the image is still converted.
-    if (!spec.halftone && spec.bitsPerPixel <= kIndexedDepth) {
-        return spec.key;
+TransparentKey keyForCutter(const ImageParams& params, const TransparentKey& decodedKey) {
+    if (!params.halftone && params.bitsPerPixel <= kIndexedDepth) {
+        return params.key;
     }
-    TransparentKey key = spec.key;
+    TransparentKey key = params.key;
     key.byColor = false;
-    key.index = spec.bitsPerPixel <= kIndexedDepth ? kHalftoneTransparentIndex : readerKey.index;
+    key.index = params.bitsPerPixel <= kIndexedDepth ? kHalftoneTransparentIndex : decodedKey.index;
     return key;
 }
 
-bool interpretLine(RunState& run, std::string_view line) {
+Status interpretLine(RunState& run, std::string_view line) {
     if (line.empty()) {
-        return true;
+        return Status::success();
     }
     switch (line.front()) {
         case kComment:
-            return true;
+            return Status::success();
         case kGeometry:
             interpretGeometry(run, line);
-            return true;
+            return Status::success();
         case kDirective:
             interpretDirective(run, line);
-            return true;
+            return Status::success();
         case kLabel:
             interpretLabel(run, line);
-            return true;
+            return Status::success();
         default:
             break;
     }
     if (line.size() < kShortestImageLine) {
-        return true;
+        return Status::success();
     }
     return interpretImageLine(run, line);
 }

@@ -262,6 +262,36 @@ static RowFault walkRow(const uint8_t* row, uint32_t linebytes, uint32_t rowByte
 
 /* ---- record heads ---------------------------------------------------------------- */
 
+/* The name block of a long head, and the depth byte of a deep one. The byte after
+ * divHeight is the name block length N: an 8-bit record has headerSize 14 + N, a deep
+ * one 18 + N followed by its depth byte. */
+static ZemError readNameBlockAndDepth(const uint8_t* record, uint32_t headerSize, uint64_t offset, int32_t number,
+                                      RecordEntry* entry, ZemDiagnostic* diagnostic) {
+    const uint32_t blockLength = record[kNameBlockOffset];
+    const int deep = headerSize == kDeepHeaderBase + blockLength;
+    if (!deep && headerSize != kLongHeaderBase + blockLength) {
+        return fail(diagnostic, ZEM_E_HEADER_SIZE, number, offset,
+                    "headerSize %lu matches neither 14 + N nor 18 + N for name block length N = %lu",
+                    (unsigned long)headerSize, (unsigned long)blockLength);
+    }
+    if (!isSoundNameBlock(record + kNameBlockOffset, blockLength)) {
+        return fail(diagnostic, ZEM_E_NAME_BLOCK, number, offset + kNameBlockOffset,
+                    "name block of %lu bytes: needs a multiple of 4, at least 4, ending in a zero byte",
+                    (unsigned long)blockLength);
+    }
+    entry->nameBlockLength = (uint8_t)blockLength;
+    if (deep) {
+        const uint8_t depth = record[kNameBlockOffset + blockLength];
+        if (!isDeepDepth(depth)) {
+            return fail(diagnostic, ZEM_E_DEPTH, number, offset + kNameBlockOffset + blockLength,
+                        "depth byte %u is not 16, 24 or 32", (unsigned)depth);
+        }
+        entry->form = ZEM_FORM_DEEP;
+        entry->bitsPerPixel = depth;
+    }
+    return ZEM_OK;
+}
+
 /* Reads and checks the head of record `number` at `offset` (number -1: a probe beyond
  * patternCount, which gives no text). */
 static ZemError readRecordHead(const uint8_t* data, size_t size, uint64_t offset, int32_t number, RecordEntry* entry,
@@ -303,29 +333,9 @@ static ZemError readRecordHead(const uint8_t* data, size_t size, uint64_t offset
         entry->form = ZEM_FORM_LONG;
         entry->bitsPerPixel = 8;
         if (headerSize > kLongHeaderBase) {
-            /* The byte after divHeight is the name block length N: an 8-bit record has
-             * headerSize 14 + N, a deep one 18 + N followed by its depth byte. */
-            const uint32_t blockLength = record[kNameBlockOffset];
-            const int deep = headerSize == kDeepHeaderBase + blockLength;
-            if (!deep && headerSize != kLongHeaderBase + blockLength) {
-                return fail(diagnostic, ZEM_E_HEADER_SIZE, number, offset,
-                            "headerSize %lu matches neither 14 + N nor 18 + N for name block length N = %lu",
-                            (unsigned long)headerSize, (unsigned long)blockLength);
-            }
-            if (!isSoundNameBlock(record + kNameBlockOffset, blockLength)) {
-                return fail(diagnostic, ZEM_E_NAME_BLOCK, number, offset + kNameBlockOffset,
-                            "name block of %lu bytes: needs a multiple of 4, at least 4, ending in a zero byte",
-                            (unsigned long)blockLength);
-            }
-            entry->nameBlockLength = (uint8_t)blockLength;
-            if (deep) {
-                const uint8_t depth = record[kNameBlockOffset + blockLength];
-                if (!isDeepDepth(depth)) {
-                    return fail(diagnostic, ZEM_E_DEPTH, number, offset + kNameBlockOffset + blockLength,
-                                "depth byte %u is not 16, 24 or 32", (unsigned)depth);
-                }
-                entry->form = ZEM_FORM_DEEP;
-                entry->bitsPerPixel = depth;
+            const ZemError fault = readNameBlockAndDepth(record, headerSize, offset, number, entry, diagnostic);
+            if (fault != ZEM_OK) {
+                return fault;
             }
         }
     }

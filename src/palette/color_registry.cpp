@@ -2,29 +2,27 @@
 
 #include <algorithm>
 
+#include "palette/fixed_colors.hpp"
+#include "platform/message_sink.hpp"
 #include "platform/sjis_messages.hpp"
-#include "platform/text_writer.hpp"
 
 namespace zem {
 
 namespace {
 
-struct InitialColor {
-    std::uint8_t red, green, blue, index;
-};
-
-// The twenty fixed system colors; index 9 is held by two sky blues.
-constexpr std::array<InitialColor, ColorRegistry::kInitialCount> kInitialTable{{
-    {0, 0, 0, 0},         {128, 0, 0, 1},       {0, 128, 0, 2},       {128, 128, 0, 3},     {0, 0, 128, 4},
-    {128, 0, 128, 5},     {0, 128, 128, 6},     {192, 192, 192, 7},   {192, 220, 192, 8},   {166, 202, 240, 9},
-    {164, 200, 240, 9},   {255, 251, 240, 246}, {160, 160, 164, 247}, {128, 128, 128, 248}, {255, 0, 0, 249},
-    {0, 255, 0, 250},     {255, 255, 0, 251},   {0, 0, 255, 252},     {255, 0, 255, 253},   {0, 255, 255, 254},
-    {255, 255, 255, 255},
-}};
-
-constexpr bool isReservedIndex(int index) {
-    return index == 8 || index == 9 || index == 246 || index == 247;
+// The fixed colors in slot order: indices 0-9, the second sky blue, 246-255.
+constexpr std::array<FixedColor, ColorRegistry::kInitialCount> buildInitialTable() {
+    std::array<FixedColor, ColorRegistry::kInitialCount> table{};
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < kFixedColors.size(); ++i) {
+        if (i == kLowFixedColors) {
+            table[slot++] = kSecondSkyBlue;
+        }
+        table[slot++] = kFixedColors[i];
+    }
+    return table;
 }
+constexpr auto kInitialTable = buildInitialTable();
 
 // One fill step: three 3-bit levels interleaved in the bits of `step`.
 constexpr int fillLevel(int step, int bit2, int bit1, int bit0) {
@@ -41,9 +39,9 @@ int squaredDistance(int a, int b) {
 
 }  // namespace
 
-ColorRegistry::ColorRegistry(TextWriter* warnings) : warnings_(warnings) {
+ColorRegistry::ColorRegistry(MessageSink* warnings) : warnings_(warnings) {
     for (std::size_t i = 0; i < kInitialTable.size(); ++i) {
-        const InitialColor& c = kInitialTable[i];
+        const FixedColor& c = kInitialTable[i];
         slots_[i] = ColorSlot{c.blue, c.green, c.red, c.index};
     }
 }
@@ -124,7 +122,7 @@ void ColorRegistry::blankReservedColors() {
     const int filled = std::min(count_, kSlotCount);
     for (int i = 0; i < filled; ++i) {
         ColorSlot& s = slots_[static_cast<std::size_t>(i)];
-        if (isReservedIndex(s.index)) {
+        if (isReservedPaletteIndex(s.index)) {
             s.red = s.green = s.blue = 0;
         }
     }

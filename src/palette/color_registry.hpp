@@ -12,7 +12,7 @@
 
 namespace zem {
 
-class TextWriter;
+class MessageSink;
 
 struct ColorSlot {
     std::uint8_t blue = 0;
@@ -37,7 +37,7 @@ public:
     static constexpr int kInitialFillStart = 256;
 
     // `warnings` receives the one-time "too many colors" warning; may be null.
-    explicit ColorRegistry(TextWriter* warnings = nullptr);
+    explicit ColorRegistry(MessageSink* warnings = nullptr);
 
     // Returns the palette index the color now has. Only the low 8 bits of each
     // component count; a wanted index outside 0..255 asks for the lowest free index.
@@ -52,13 +52,13 @@ public:
     const std::array<PaletteEntry, kPaletteSize>& paletteImage() const { return paletteImage_; }
     const ColorSlot& slot(int i) const { return slots_.at(static_cast<std::size_t>(i)); }
     bool inUse(int index) const { return inUse_.at(static_cast<std::size_t>(index)); }
-    void setWarningStream(TextWriter* warnings) { warnings_ = warnings; }
+    void setWarningSink(MessageSink* warnings) { warnings_ = warnings; }
 
 private:
     int lowestFreeIndex() const;
     int nearestIndexedSlot(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
 
-    TextWriter* warnings_;
+    MessageSink* warnings_;
     std::int32_t count_ = kInitialCount;
     std::int32_t fillStart_ = kInitialFillStart;
     std::array<ColorSlot, kSlotCount> slots_{};

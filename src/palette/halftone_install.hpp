@@ -5,15 +5,11 @@
 #include <cstdint>
 #include <span>
 
+#include "palette/fixed_colors.hpp"
+
 namespace zem {
 
 class ColorRegistry;
-
-// Palette indices that the install and the import leave out: blanked at start-up,
-// index 9 marks transparent pixels of dithered images.
-constexpr bool isReservedPaletteIndex(int index) {
-    return index == 8 || index == 9 || index == 246 || index == 247;
-}
 
 // Registers entry i (blue, green, red, unused) of `table` with wanted index i for
 // every i but the reserved ones; stops with false at the first entry that got

@@ -7,6 +7,7 @@
 // registry's fixed colors.
 #include <string_view>
 
+#include "palette/fixed_colors.hpp"
 #include "palette/halftone_palette.hpp"
 
 namespace zem {
@@ -21,13 +22,11 @@ constexpr Rgb gray(std::uint8_t v) {
     return Rgb{v, v, v};
 }
 
-// Entries 0-28.
-constexpr std::array<Rgb, 29> kLowEntries{{
-    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},     {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, gray(4),         gray(8),
-    gray(12),      gray(17),        gray(22),        gray(28),        gray(34),        gray(41),
-    gray(85),      gray(77),        gray(66),        gray(57),        {129, 129, 129}, {129, 0, 0},
-    {0, 129, 0},   {129, 129, 0},   {0, 0, 129},     {129, 0, 129},   {0, 129, 129},
+// Entries 10-28 (0-9 are fixed colors).
+constexpr std::array<Rgb, 19> kLowEntries{{
+    gray(4),     gray(8),       gray(12),    gray(17),      gray(22),      gray(28),        gray(34),
+    gray(41),    gray(85),      gray(77),    gray(66),      gray(57),      {129, 129, 129}, {129, 0, 0},
+    {0, 129, 0}, {129, 129, 0}, {0, 0, 129}, {129, 0, 129}, {0, 129, 129},
 }};
 
 // Entries 29-232: cube colors, each written as the levels (0-5) of red, green and
@@ -55,17 +54,26 @@ constexpr std::size_t kCubeFirst = 29;
 constexpr std::size_t kCubeCount = 204;
 constexpr std::uint8_t kLevelStep = 51;
 
-// Entries 233-255.
-constexpr std::array<Rgb, 23> kHighEntries{{
-    gray(193),     gray(95),        gray(119),       gray(134),       gray(150),       gray(203),
-    gray(178),     gray(215),       gray(221),       gray(227),       gray(234),       gray(241),
-    gray(248),     {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-    {255, 255, 0}, {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+// Entries 233-245 (246-255 are fixed colors).
+constexpr std::array<Rgb, 13> kHighEntries{{
+    gray(193),
+    gray(95),
+    gray(119),
+    gray(134),
+    gray(150),
+    gray(203),
+    gray(178),
+    gray(215),
+    gray(221),
+    gray(227),
+    gray(234),
+    gray(241),
+    gray(248),
 }};
 
-static_assert(kLowEntries.size() == kCubeFirst);
+static_assert(kLowFixedColors + kLowEntries.size() == kCubeFirst);
 static_assert(kCubeLevels.size() == kCubeCount * 4);
-static_assert(kLowEntries.size() + kCubeCount + kHighEntries.size() == 256);
+static_assert(kFixedColors.size() + kLowEntries.size() + kCubeCount + kHighEntries.size() == 256);
 
 constexpr std::uint8_t levelComponent(char digit) {
     return static_cast<std::uint8_t>(kLevelStep * static_cast<std::uint8_t>(digit - '0'));
@@ -80,7 +88,10 @@ constexpr void putEntry(std::array<std::uint8_t, 1024>& table, std::size_t index
 
 constexpr std::array<std::uint8_t, 1024> buildHalftonePalette() {
     std::array<std::uint8_t, 1024> table{};
-    std::size_t index = 0;
+    for (const FixedColor& fixed : kFixedColors) {
+        putEntry(table, fixed.index, Rgb{fixed.red, fixed.green, fixed.blue});
+    }
+    std::size_t index = kLowFixedColors;
     for (const Rgb& color : kLowEntries) {
         putEntry(table, index++, color);
     }

@@ -55,4 +55,8 @@ bool removeFile(std::string_view path) {
     return removeHostFile(path);
 }
 
+bool readExact(std::FILE* stream, std::span<std::uint8_t> into) {
+    return into.empty() || std::fread(into.data(), 1, into.size(), stream) == into.size();
+}
+
 }  // namespace zem

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace zem {
@@ -40,6 +41,10 @@ public:
 private:
     std::FILE* stream_ = nullptr;
 };
+
+// Reads exactly `into.size()` bytes; false when the stream ends first (an empty span
+// always succeeds).
+bool readExact(std::FILE* stream, std::span<std::uint8_t> into);
 
 // Deletes a file; false when it did not exist or could not be removed.
 bool removeFile(std::string_view path);

@@ -6,8 +6,8 @@ std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (std::size_t pos = 0; pos < out.size();) {
         const std::size_t len = sjisCharLength(out, pos);
-        if (len == 1 && out[pos] >= 'a' && out[pos] <= 'z') {
-            out[pos] = static_cast<char>(out[pos] - 'a' + 'A');
+        if (len == 1) {
+            out[pos] = upperAsciiChar(out[pos]);
         }
         pos += len;
     }

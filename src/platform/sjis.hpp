@@ -23,6 +23,16 @@ constexpr std::size_t sjisCharLength(std::string_view text, std::size_t pos) {
     return (isSjisLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
 }
 
+// "a".."z" as "A".."Z"; every other byte as it is. For single-byte characters only.
+constexpr char upperAsciiChar(char ch) {
+    return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+// "A".."Z" as "a".."z"; every other byte as it is. For single-byte characters only.
+constexpr char lowerAsciiChar(char ch) {
+    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
 // Upper-cases the single-byte characters "a".."z"; every other byte, and both bytes of
 // every double-byte character, stay as they are.
 std::string upperAscii(std::string_view text);

@@ -6,7 +6,6 @@
 
 namespace zem {
 
-namespace {
 std::string formatList(const char* format, std::va_list args) {
     std::va_list copy;
     va_copy(copy, args);
@@ -20,7 +19,6 @@ std::string formatList(const char* format, std::va_list args) {
     out.resize(static_cast<std::size_t>(needed));
     return out;
 }
-}  // namespace
 
 std::string formatText(const char* format, ...) {
     std::va_list args;

@@ -5,6 +5,7 @@
 // whether any write failed, so the run can refuse to claim a truncated file as good.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -49,5 +50,7 @@ private:
 
 // printf into a std::string.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// vprintf into a std::string.
+std::string formatList(const char* format, std::va_list args) __attribute__((format(printf, 1, 0)));
 
 }  // namespace zem

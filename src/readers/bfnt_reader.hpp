@@ -1,60 +1,24 @@
-// The BFNT+ reader: a run of equally sized character bitmaps with an optional
-// palette. The file layer parses and delivers rows; convertBfnt turns every
-// character into one pattern.
+// The BFNT+ reader: every character of a font file decoded into one image (enlarged
+// by the zoom, dithered to the halftone palette in halftone mode) and handed to an
+// ImageSink. The file layer is in bfnt_file.hpp.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <string_view>
-#include <vector>
+#include "archive/image_params.hpp"
+#include "platform/file.hpp"
+#include "platform/status.hpp"
+#include "readers/bfnt_file.hpp"
+#include "readers/image_sink.hpp"
+#include "readers/reader_memory.hpp"
 
 namespace zem {
 
-struct RunState;
-struct ImageSpec;
-class TextWriter;
+class MessageSink;
 
-inline constexpr std::size_t kBfntHeaderSize = 32;
+// What is checked before the file is opened: fonts are read at 8 bits only.
+Status checkBfntParams(const ImageParams& params);
 
-struct BfntImage {
-    std::array<std::uint8_t, kBfntHeaderSize> header{};
-    std::FILE* stream = nullptr;  // owned once bfntOpen succeeded
-    std::int32_t transparentIndex = 0;
-    std::int32_t colorCount = 0;
-    std::vector<std::uint8_t> palette;  // colorCount entries of blue, green, red, 0; empty = none
-    std::int32_t currentCode = 0;
-    std::int32_t currentRow = 0;
-    std::vector<std::uint8_t> storedRow;  // one packed row as read from the file
-
-    std::uint8_t colorByte() const { return header[5]; }
-    std::uint16_t width() const;
-    std::uint16_t height() const;
-    std::uint16_t firstCode() const;
-    std::uint16_t lastCode() const;
-};
-
-struct BfntCloser {
-    void operator()(BfntImage* image) const;
-};
-using BfntHandle = std::unique_ptr<BfntImage, BfntCloser>;
-
-// Parses header, extension block and palette; mode must be "r" or "rb". On success
-// the image owns the stream, which stands at the first row of the first character.
-// On failure returns null and leaves the stream (still the caller's) at the position
-// it had.
-BfntHandle bfntOpen(std::FILE* stream, std::string_view mode);
-// Delivers the pixel values of one row, from column startX on, one byte each, into
-// `out` (room for `count` bytes). Diagnostics go to `console`. Returns the count
-// delivered, or 0 / -1 on failure (the row counters then stay as they were).
-int bfntReadRow(BfntImage& image, TextWriter& console, std::uint8_t* out, int startX, int count);
-bool bfntAtEnd(const BfntImage& image);
-// Closes the stream and releases the image; accepts null.
-void bfntClose(BfntImage* image);
-
-// Converts and cuts every character of the file. Returns false after a failure (its
-// error text already written).
-bool convertBfnt(RunState& run, const ImageSpec& spec);
+// Decodes the opened file, which the reader takes over. Tells the sink the character
+// size, then hands it one image per character. Row diagnostics go to the console.
+Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink);
 
 }  // namespace zem

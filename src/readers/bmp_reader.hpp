@@ -1,44 +1,23 @@
-// The BMP reader: loads an uncompressed 1-, 4-, 8- (or, when converting, 24-) bit
-// Windows BMP into a LoadedBitmap, enlarged by the zoom factor and converted to the
-// output depth, and hands it to the pattern cutter.
+// The BMP reader: an uncompressed 1-, 4-, 8- (or, when converting, 24-) bit Windows
+// BMP file decoded into a DecodedImage, enlarged by the zoom factor and converted to
+// the output depth.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string_view>
-
-#include "platform/byte_block.hpp"
+#include "archive/image_params.hpp"
+#include "platform/file.hpp"
+#include "platform/status.hpp"
+#include "readers/decoded_image.hpp"
+#include "readers/image_sink.hpp"
+#include "readers/reader_memory.hpp"
 
 namespace zem {
 
-struct RunState;
-struct CellGeometry;
-struct TransparentKey;
+class MessageSink;
 
-// One block: a 40-byte BMP info header, the palette, then the pixel rows (bottom row
-// first, each padded to a multiple of 4 bytes).
-struct LoadedBitmap {
-    static constexpr std::size_t kInfoHeaderSize = 40;
+// Decodes the opened file. The failure is the framed line's text.
+Status decodeBmp(File& file, const ImageParams& params, ReaderMemory& memory, DecodedImage& image);
 
-    ByteBlock block;  // not cleared on allocation: the reader writes every byte
-
-    std::int32_t width() const;         // after zoom
-    std::int32_t height() const;        // after zoom
-    std::int32_t bitCount() const;      // the output depth
-    std::int32_t paletteCount() const;  // colors-used field
-    std::uint32_t stride() const;       // bytes per pixel row
-    const std::uint8_t* palette() const { return block.data() + kInfoHeaderSize; }
-    std::uint8_t* pixels() { return block.data() + kInfoHeaderSize + 4 * static_cast<std::size_t>(paletteCount()); }
-};
-
-// Loads the file (retrying with the settings directory in front). On failure writes
-// the framed error line and returns nothing. May overwrite key.index (converting mode).
-std::optional<LoadedBitmap> loadBmp(RunState& run, std::string_view path, const CellGeometry& geometry,
-                                    TransparentKey& key, bool halftone, std::uint32_t zoom, std::int32_t bitsPerPixel);
-
-// Wraps the bitmap in a PatternSource and cuts it. Returns the cutter's result.
-bool cutBmp(RunState& run, LoadedBitmap& bitmap, const CellGeometry& geometry, const TransparentKey& key, bool halftone,
-            bool rawIndex, std::int32_t bitsPerPixel, std::string_view name);
+// Decodes the opened file as one sheet and hands it to the sink.
+Status readBmpSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink);
 
 }  // namespace zem

@@ -1,6 +1,8 @@
 #include "options.hpp"
 
 #include <charconv>
+#include <optional>
+#include <string>
 
 namespace zemdump {
 
@@ -44,6 +46,103 @@ bool chooseMode(Options& options, Mode mode, bool& chosen) {
     return true;
 }
 
+constexpr char kOneMode[] = "only one of --check, --sheet and --pattern may be given";
+
+// The walk over the arguments: where it stands and what it has seen so far.
+struct ArgumentWalk {
+    std::span<const std::string_view> args;
+    std::size_t at = 0;
+    Options options;
+    bool modeChosen = false;
+    bool scaleGiven = false;
+    bool columnsGiven = false;
+
+    // Takes the argument after the current one as an option's value.
+    bool next(std::string_view& value) {
+        if (at + 1 >= args.size()) {
+            return false;
+        }
+        value = args[++at];
+        return true;
+    }
+};
+
+// The modes that write a picture: the mode, then the output (after the pattern number).
+std::optional<std::string> takePictureMode(ArgumentWalk& walk, Mode mode) {
+    if (!chooseMode(walk.options, mode, walk.modeChosen)) {
+        return kOneMode;
+    }
+    std::string_view value;
+    if (mode == Mode::Pattern) {
+        if (!walk.next(value) || !parseNumber(value, 0, 0xFFFF, walk.options.pattern)) {
+            return "--pattern needs a pattern number 0-65535 and an output file";
+        }
+        if (!walk.next(value)) {
+            return "--pattern needs an output file after the pattern number";
+        }
+    } else if (!walk.next(value)) {
+        return "--sheet needs an output file";
+    }
+    walk.options.output = value;
+    return std::nullopt;
+}
+
+// One argument other than the help options; the error line when it is wrong.
+std::optional<std::string> takeArgument(ArgumentWalk& walk, std::string_view arg) {
+    std::string_view value;
+    if (arg == "--json") {
+        walk.options.json = true;
+    } else if (arg == "--check") {
+        if (!chooseMode(walk.options, Mode::Check, walk.modeChosen)) {
+            return kOneMode;
+        }
+    } else if (arg == "--sheet" || arg == "--pattern") {
+        return takePictureMode(walk, arg == "--sheet" ? Mode::Sheet : Mode::Pattern);
+    } else if (arg == "--scale") {
+        if (!walk.next(value) || !parseNumber(value, 1, kMaxScale, walk.options.scale)) {
+            return "--scale needs a number from 1 to 64";
+        }
+        walk.scaleGiven = true;
+    } else if (arg == "--columns") {
+        if (!walk.next(value) || !parseNumber(value, 1, kMaxColumns, walk.options.columns)) {
+            return "--columns needs a number from 1 to 4096";
+        }
+        walk.columnsGiven = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+        return "unknown option '" + std::string(arg) + "'";
+    } else if (!walk.options.archive.empty()) {
+        return "only one archive may be given";
+    } else {
+        walk.options.archive = arg;
+    }
+    return std::nullopt;
+}
+
+// The options that go only with some modes; the error line when one is misplaced.
+std::optional<std::string> checkCombination(const ArgumentWalk& walk) {
+    const Options& options = walk.options;
+    if (options.archive.empty()) {
+        return "no archive given";
+    }
+    if (options.json && options.mode != Mode::Listing) {
+        return "--json goes only with the listing";
+    }
+    if (walk.scaleGiven && options.mode != Mode::Sheet && options.mode != Mode::Pattern) {
+        return "--scale goes only with --sheet or --pattern";
+    }
+    if (walk.columnsGiven && options.mode != Mode::Sheet) {
+        return "--columns goes only with --sheet";
+    }
+    return std::nullopt;
+}
+
+ParseResult success(const Options& options) {
+    ParseResult result;
+    result.ok = true;
+    result.options = options;
+    return result;
+}
+
 }  // namespace
 
 std::string_view usageText() {
@@ -51,88 +150,23 @@ std::string_view usageText() {
 }
 
 ParseResult parseOptions(std::span<const std::string_view> args) {
-    Options options;
-    bool modeChosen = false;
-    bool scaleGiven = false;
-    bool columnsGiven = false;
-    std::size_t i = 0;
-    // Takes the argument after the current one as an option's value.
-    const auto next = [&](std::string_view& value) {
-        if (i + 1 >= args.size()) {
-            return false;
-        }
-        value = args[++i];
-        return true;
-    };
-    for (; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        std::string_view value;
+    ArgumentWalk walk;
+    walk.args = args;
+    for (; walk.at < args.size(); ++walk.at) {
+        const std::string_view arg = args[walk.at];
         if (arg == "-h" || arg == "--help") {
-            options.mode = Mode::Help;
-            ParseResult result;
-            result.ok = true;
-            result.options = options;
-            return result;
+            Options help = walk.options;
+            help.mode = Mode::Help;
+            return success(help);
         }
-        if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--check") {
-            if (!chooseMode(options, Mode::Check, modeChosen)) {
-                return failure("only one of --check, --sheet and --pattern may be given");
-            }
-        } else if (arg == "--sheet") {
-            if (!chooseMode(options, Mode::Sheet, modeChosen)) {
-                return failure("only one of --check, --sheet and --pattern may be given");
-            }
-            if (!next(value)) {
-                return failure("--sheet needs an output file");
-            }
-            options.output = value;
-        } else if (arg == "--pattern") {
-            if (!chooseMode(options, Mode::Pattern, modeChosen)) {
-                return failure("only one of --check, --sheet and --pattern may be given");
-            }
-            if (!next(value) || !parseNumber(value, 0, 0xFFFF, options.pattern)) {
-                return failure("--pattern needs a pattern number 0-65535 and an output file");
-            }
-            if (!next(value)) {
-                return failure("--pattern needs an output file after the pattern number");
-            }
-            options.output = value;
-        } else if (arg == "--scale") {
-            if (!next(value) || !parseNumber(value, 1, kMaxScale, options.scale)) {
-                return failure("--scale needs a number from 1 to 64");
-            }
-            scaleGiven = true;
-        } else if (arg == "--columns") {
-            if (!next(value) || !parseNumber(value, 1, kMaxColumns, options.columns)) {
-                return failure("--columns needs a number from 1 to 4096");
-            }
-            columnsGiven = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return failure("unknown option '" + std::string(arg) + "'");
-        } else if (!options.archive.empty()) {
-            return failure("only one archive may be given");
-        } else {
-            options.archive = arg;
+        if (std::optional<std::string> error = takeArgument(walk, arg)) {
+            return failure(std::move(*error));
         }
     }
-    if (options.archive.empty()) {
-        return failure("no archive given");
+    if (std::optional<std::string> error = checkCombination(walk)) {
+        return failure(std::move(*error));
     }
-    if (options.json && options.mode != Mode::Listing) {
-        return failure("--json goes only with the listing");
-    }
-    if (scaleGiven && options.mode != Mode::Sheet && options.mode != Mode::Pattern) {
-        return failure("--scale goes only with --sheet or --pattern");
-    }
-    if (columnsGiven && options.mode != Mode::Sheet) {
-        return failure("--columns goes only with --sheet");
-    }
-    ParseResult result;
-    result.ok = true;
-    result.options = options;
-    return result;
+    return success(walk.options);
 }
 
 }  // namespace zemdump

@@ -4,9 +4,7 @@
 #include <limits>
 #include <memory>
 
-#ifdef ZEM_HAVE_LOADER
 #include "zem_loader.h"
-#endif
 
 namespace zem::test {
 
@@ -19,8 +17,6 @@ std::uint32_t DecodedPattern::value(std::uint32_t x, std::uint32_t y) const {
     }
     return out;
 }
-
-#ifdef ZEM_HAVE_LOADER
 
 namespace {
 
@@ -107,17 +103,6 @@ using OpenArchive = std::unique_ptr<ZemArchive, ArchiveCloser>;
     }
     return ::testing::AssertionSuccess() << "the archive is sound";
 }
-
-#else  // no loader in this build: nothing to check with
-
-::testing::AssertionResult soundArchive(const Bytes&, ArchiveContents* contents) {
-    if (contents != nullptr) {
-        *contents = ArchiveContents{};
-    }
-    return ::testing::AssertionSuccess() << "not checked: the archive loader is not part of this build";
-}
-
-#endif
 
 ::testing::AssertionResult soundArchiveFile(const std::filesystem::path& file, ArchiveContents* contents) {
     std::error_code error;

@@ -6,9 +6,6 @@
 //     EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 //     ASSERT_TRUE(soundArchive(bytes, &contents));
 // and a failure carries the loader's own diagnostic (pattern, byte offset, reason).
-//
-// Without the loader in the build the checks pass without looking and leave the
-// contents empty; `kArchiveLoaderAvailable` tells which build this is.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,12 +19,6 @@
 #include "support/test_support.hpp"
 
 namespace zem::test {
-
-#ifdef ZEM_HAVE_LOADER
-inline constexpr bool kArchiveLoaderAvailable = true;
-#else
-inline constexpr bool kArchiveLoaderAvailable = false;
-#endif
 
 // One archive palette entry as stored.
 struct ArchiveColor {

@@ -21,11 +21,18 @@ struct StatementHarness {
         run.registry.blankReservedColors();
     }
 
+    // Interprets one line as the run does: a failure writes its line.
+    bool line(std::string_view statement) {
+        const Status status = interpretLine(run, statement);
+        run.messages.report(status);
+        return status.ok();
+    }
+
     // Interprets the lines in order; returns the result of the last one.
     bool lines(std::initializer_list<std::string_view> statements) {
         bool ok = true;
-        for (const std::string_view line : statements) {
-            ok = interpretLine(run, line);
+        for (const std::string_view statement : statements) {
+            ok = line(statement);
         }
         return ok;
     }

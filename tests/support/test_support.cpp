@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -75,6 +76,15 @@ RunResult runProgram(const std::filesystem::path& workDir, const std::string& pr
 
 RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args) {
     return runProgram(workDir, ZEM_BINARY, args);
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        names.push_back(std::filesystem::relative(entry.path(), dir).generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Bytes readBytes(const std::filesystem::path& file) {

@@ -39,6 +39,9 @@ RunResult runProgram(const std::filesystem::path& workDir, const std::string& pr
 // Runs the zem binary in `workDir` with the arguments.
 RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args);
 
+// Every file and folder under `dir`, relative to it with "/" separators, sorted.
+std::vector<std::string> filesIn(const std::filesystem::path& dir);
+
 Bytes readBytes(const std::filesystem::path& file);
 std::string readText(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, const Bytes& bytes);

@@ -49,16 +49,17 @@ same_tree() {
   diff -r -q "$1" "$2" >/dev/null
 }
 
-# Converts `settings` in a copy of the example assets with both builds and compares
-# standard output and every file. Extra arguments go to both runs before the settings.
+# Runs zem with the arguments in a copy of the example assets (and an empty out/) with
+# both builds and compares standard output and every file.
 compare_example() {
   name=$1
-  settings=$2
+  shift
   rm -rf "$work/linux" "$work/windows"
   cp -R "$repo/examples/assets" "$work/linux"
-  cp -R "$repo/examples/assets" "$work/windows"
-  if (cd "$work/linux" && "$linux/zem" "$settings" >"$work/linux.out") &&
-    (cd "$work/windows" && "$win/wine/zem" "$settings" >"$work/windows.out") &&
+  mkdir "$work/linux/out"
+  cp -R "$work/linux" "$work/windows"
+  if (cd "$work/linux" && "$linux/zem" "$@" >"$work/linux.out") &&
+    (cd "$work/windows" && "$win/wine/zem" "$@" >"$work/windows.out") &&
     cmp -s "$work/linux.out" "$work/windows.out" && same_tree "$work/linux" "$work/windows"; then
     pass "$name"
   else
@@ -102,6 +103,7 @@ check_examples() {
   for settings in sprites badges scenery; do
     compare_example "example $settings.txt" "$settings.txt"
   done
+  compare_example "output folder and dependency file" --output-dir out --depfile 'out\sprites.d' sprites.txt
 }
 
 # A zoomed image of about 5 MB (a block from VirtualAlloc) and one beyond the machine's

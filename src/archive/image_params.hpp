@@ -1,10 +1,10 @@
-// The parameters an image line hands to a reader, kept from line to line by the
-// statement interpreter. Readers and the cutter always work on copies.
+// The parameters of one image: how it is cut into cells, which pixels are
+// transparent, its output depth, zoom and color handling. The settings statements
+// keep one ImageParams from line to line; readers and the cutter work on copies.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 namespace zem {
 
@@ -35,15 +35,25 @@ struct TransparentKey {
     std::uint8_t red() const { return color[2]; }
 };
 
-struct ImageSpec {
-    std::string path;
+inline constexpr std::int32_t kIndexedDepth = 8;
+
+// The enlargement factor of a requested zoom: 0 means no enlargement.
+constexpr std::uint32_t zoomFactor(std::uint32_t requested) {
+    return requested == 0 ? 1 : requested;
+}
+
+struct ImageParams {
     CellGeometry geometry;
     TransparentKey key;
-    bool halftone = false;
-    std::uint32_t zoom = 1;
-    bool noSymbol = false;
-    bool rawIndex = false;
-    std::int32_t bitsPerPixel = 8;
+    bool halftone = false;   // colors are dithered to the halftone palette
+    std::uint32_t zoom = 1;  // 0 counts as 1
+    bool rawIndex = false;   // 8-bit pixel values are stored as they are
+    std::int32_t bitsPerPixel = kIndexedDepth;
+
+    std::uint32_t zoomFactor() const { return zem::zoomFactor(zoom); }
+    // Images are converted (dithered, or written as direct color) with the halftone
+    // flag or at any depth above 8 bits, whatever the flag says.
+    bool converts() const { return halftone || bitsPerPixel > kIndexedDepth; }
 };
 
 }  // namespace zem

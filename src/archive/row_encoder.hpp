@@ -1,0 +1,50 @@
+// The rows of one cell as the archive stores them: scanned for runs of the
+// transparent value, then written run-coded (segments of skipped and stored bytes)
+// or plain (one segment per row).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "archive/archive_format.hpp"
+
+namespace zem {
+
+class BinaryWriter;
+
+// Bytes of one run descriptor.
+inline constexpr std::uint32_t kDescriptorSize = 4;
+
+// Stored size of one segment: its descriptor plus the opaque bytes padded to 4.
+constexpr std::uint64_t segmentSize(std::uint64_t opaqueBytes) {
+    return (opaqueBytes + 7) & ~std::uint64_t{3};
+}
+
+// Segments a row of `cellWidth` pixels can have at most: one per opaque run that a
+// transparent pixel closes, plus the last one.
+constexpr std::uint64_t maxSegmentsPerRow(std::uint32_t cellWidth) {
+    return std::uint64_t{cellWidth} / 2 + 1;
+}
+
+// Returned by scanTransparentRuns when the cell cannot be described: a row wider than
+// a descriptor count can hold, a descriptor buffer too small for the cell, or a pixel
+// depth other than 8, 16, 24 or 32.
+inline constexpr std::uint32_t kScanUnencodable = 0xFFFFFFFF;
+
+// Scans a cell for transparent runs, storing the descriptors of every row (bottom row
+// first) into `descriptors`, which must hold cellHeight * maxSegmentsPerRow(cellWidth).
+// Returns the run-coded linebytes, or 0 when no pixel of the cell equals
+// `transparentValue` (always 0 for a negative value).
+std::uint32_t scanTransparentRuns(const std::uint8_t* cellStart, std::uint32_t cellWidth, std::uint32_t cellHeight,
+                                  std::ptrdiff_t rowStep, std::span<RunDescriptor> descriptors,
+                                  std::int32_t transparentValue, std::int32_t bitsPerPixel);
+
+void writeRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
+                  std::ptrdiff_t rowStep, std::uint32_t linebytes, std::span<const RunDescriptor> descriptors,
+                  BinaryWriter& out);
+
+void writePlainRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
+                    std::ptrdiff_t rowStep, std::uint32_t linebytes, BinaryWriter& out);
+
+}  // namespace zem

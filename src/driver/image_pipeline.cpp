@@ -1,0 +1,128 @@
+#include "driver/image_pipeline.hpp"
+
+#include <array>
+#include <string>
+
+#include "archive/pattern_cutter.hpp"
+#include "driver/image_line.hpp"
+#include "driver/run_files.hpp"
+#include "driver/run_state.hpp"
+#include "readers/bfnt_reader.hpp"
+#include "readers/bmp_reader.hpp"
+#include "readers/reader_texts.hpp"
+
+namespace zem {
+
+namespace {
+
+// One image format: the extension that selects it (empty: every path no other
+// format takes), what it checks before the file is opened, and its decoder.
+struct ImageReader {
+    std::string_view extension;
+    Status (*check)(const ImageParams& params);
+    Status (*decode)(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console,
+                     ImageSink& sink);
+};
+
+Status acceptsAnyParams(const ImageParams&) {
+    return Status::success();
+}
+
+// The formats, tried in order; the last one takes every other path.
+constexpr std::array<ImageReader, 2> kImageReaders{{
+    {".bmp", acceptsAnyParams, readBmpSheet},
+    {"", checkBfntParams, decodeBfnt},
+}};
+
+const ImageReader& readerFor(std::string_view path) {
+    for (const ImageReader& reader : kImageReaders) {
+        if (reader.extension.empty() || hasExtension(path, reader.extension)) {
+            return reader;
+        }
+    }
+    return kImageReaders.back();
+}
+
+// A character is one pattern: one cell as large as the image, with the line's offsets.
+CellGeometry wholeImageGeometry(const CellGeometry& line, const DecodedImage& image) {
+    CellGeometry geometry;
+    geometry.cellWidth = image.pixelWidth;
+    geometry.cellHeight = image.pixelHeight;
+    geometry.offsetX = line.offsetX;
+    geometry.offsetY = line.offsetY;
+    geometry.divHeight = image.pixelHeight;
+    return geometry;
+}
+
+// Receives what a reader decoded: symbol constants, cutting, progress lines.
+class LineImageSink final : public ImageSink {
+public:
+    LineImageSink(RunState& run, std::string_view path, bool withSymbols)
+        : run_(run), path_(path), withSymbols_(withSymbols) {}
+
+    Status begin(const ImageFacts& facts) override {
+        layout_ = facts.layout;
+        if (!withSymbols_ || !run_.symbols) {
+            return Status::success();
+        }
+        std::uint32_t width = facts.width;
+        std::uint32_t height = facts.height;
+        if (facts.layout == PatternLayout::sheet) {
+            const CellGeometry& g = run_.params.geometry;
+            width = cellExtent(g.cellWidth, g.divisionsX, facts.width);
+            height = cellExtent(g.cellHeight, g.divisionsY, facts.height);
+        }
+        run_.symbols->writeImageSize(imageSymbolName(path_), width, height);
+        return Status::success();
+    }
+
+    Status image(DecodedImage& image, std::int32_t sequence) override {
+        ImageParams params = run_.params;
+        std::string name;
+        if (layout_ == PatternLayout::sheet) {
+            params.key = keyForCutter(run_.params, image.key);
+            name = imageDisplayName(path_);
+        } else {
+            params.key = image.key;
+            params.bitsPerPixel = image.depth;
+            params.geometry = wholeImageGeometry(run_.params.geometry, image);
+            name = sequence == 0 ? std::string(path_) : std::string();
+        }
+        PatternSource source = image.patternSource();
+        CutContext context = run_.cutContext();
+        CutSummary summary;
+        if (Status cut = cutPatterns(context, source, params, name, summary); !cut) {
+            return cut;
+        }
+        if (sequence == 0) {
+            writeImageProgress(context, summary);
+        }
+        return Status::success();
+    }
+
+private:
+    RunState& run_;
+    std::string_view path_;
+    bool withSymbols_;
+    PatternLayout layout_ = PatternLayout::sheet;
+};
+
+}  // namespace
+
+Status convertImage(RunState& run, std::string_view path, bool withSymbols) {
+    if (Status refused = refuseRunFileAsImage(run, path); !refused) {
+        return refused;
+    }
+    const ImageReader& reader = readerFor(path);
+    if (Status accepted = reader.check(run.params); !accepted) {
+        return accepted;
+    }
+    File file = run.inputs.openImage(path);
+    if (!file) {
+        return Status::failure(kReaderCouldNotOpen);
+    }
+    LineImageSink sink(run, path, withSymbols);
+    return reader.decode(file, run.params, run.readers, run.messages, sink);
+}
+
+}  // namespace zem

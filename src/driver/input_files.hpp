@@ -1,0 +1,45 @@
+// InputFiles: the one place the run opens what a settings file names (images, fonts,
+// palette archives), so that every file the run read can be listed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.hpp"
+
+namespace zem {
+
+// Longest image path a reader accepts, also after the settings directory is put in front.
+inline constexpr std::size_t kMaxImagePath = 255;
+
+class InputFiles {
+public:
+    // Drive and directory of the settings path as typed; image paths that do not
+    // open as written are tried under it.
+    void setSettingsPrefix(std::string prefix) { settingsPrefix_ = std::move(prefix); }
+    const std::string& settingsPrefix() const { return settingsPrefix_; }
+
+    // The files an image path names, in the order they are tried: as written, then
+    // with the settings directory in front; paths longer than kMaxImagePath are left out.
+    std::vector<std::string> imageCandidates(std::string_view path) const;
+    // Opens the first of the image's candidates that opens.
+    File openImage(std::string_view path);
+    // Opens a palette archive as written.
+    File openArchive(std::string_view path);
+
+    // The path last tried by openImage (the one opened, when it succeeded).
+    const std::string& lastTried() const { return lastTried_; }
+    // Every file opened so far, in order, as it was opened.
+    const std::vector<std::string>& opened() const { return opened_; }
+
+private:
+    File record(File file, std::string_view path);
+
+    std::string settingsPrefix_;
+    std::string lastTried_;
+    std::vector<std::string> opened_;
+};
+
+}  // namespace zem

@@ -1,0 +1,81 @@
+#include "readers/bmp_decoder.hpp"
+
+#include <array>
+#include <cstdio>
+#include <limits>
+
+#include "palette/fixed_colors.hpp"
+#include "platform/checked_math.hpp"
+#include "platform/sjis_messages.hpp"
+
+namespace zem {
+
+namespace {
+
+bool seekTo(File& file, std::uint64_t position) {
+    if (position > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) {
+        return false;
+    }
+    return std::fseek(file.get(), static_cast<long>(position), SEEK_SET) == 0;
+}
+
+SourceHeader sourceHeaderOf(const BmpHeaders& headers) {
+    SourceHeader source;
+    source.width = static_cast<std::uint32_t>(headers.width);
+    source.topDown = headers.height < 0;
+    source.height = source.topDown ? static_cast<std::uint32_t>(-static_cast<std::int64_t>(headers.height))
+                                   : static_cast<std::uint32_t>(headers.height);
+    source.bitsPerPixel = headers.bitCount;
+    source.colorCount = bmpTableEntries(headers);
+    return source;
+}
+
+}  // namespace
+
+Status BmpDecoder::readHeader(bool converting, SourceHeader& header) {
+    std::array<std::uint8_t, kBmpFileHeaderSize> fileHeader{};
+    std::array<std::uint8_t, kBmpInfoHeaderSize> infoHeader{};
+    if (!readExact(file_.get(), fileHeader) || !readExact(file_.get(), infoHeader)) {
+        return Status::failure(sjis::kBmpInvalid);
+    }
+    const BmpHeaders headers = parseBmpHeaders(fileHeader, infoHeader);
+    if (Status checked = checkBmpHeaders(headers, converting); !checked) {
+        return checked;
+    }
+    source_ = sourceHeaderOf(headers);
+    tablePosition_ = kBmpFileHeaderSize + std::uint64_t{headers.headerSize};
+    dataOffset_ = headers.dataOffset;
+    header = source_;
+    return Status::success();
+}
+
+bool BmpDecoder::holdsImage() {
+    const auto remaining = file_.remainingBytes();
+    if (!remaining) {
+        return true;  // not seekable: the reads find out
+    }
+    const std::uint64_t fileSize = kBmpFileHeaderSize + kBmpInfoHeaderSize + *remaining;
+    // A true-color file has no table that is read, so its header may skip past the end.
+    const std::uint64_t tableEnd = tablePosition_ + std::uint64_t{source_.colorCount} * kPaletteEntryBytes;
+    if (source_.colorCount > 0 && tableEnd > fileSize) {
+        return false;
+    }
+    // The header's width is below 2^31, so a stored row always fits 64 bits.
+    const std::uint64_t stride = paddedRowBytes(source_.width, source_.bitsPerPixel).value_or(0);
+    const auto pixelBytes = checkedMul(stride, source_.height);
+    return pixelBytes && dataOffset_ <= fileSize && *pixelBytes <= fileSize - dataOffset_;
+}
+
+bool BmpDecoder::readColorTable(std::span<std::uint8_t> into) {
+    return seekTo(file_, tablePosition_) && readExact(file_.get(), into);
+}
+
+bool BmpDecoder::startRows() {
+    return seekTo(file_, dataOffset_);
+}
+
+bool BmpDecoder::readRows(std::span<std::uint8_t> into) {
+    return readExact(file_.get(), into);
+}
+
+}  // namespace zem

@@ -1,0 +1,50 @@
+// InputFiles, the one opener of what a settings file names: the order in which an
+// image path is tried, the path last tried, and the list of every file opened.
+#include "driver/input_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace zem {
+namespace {
+
+TEST(InputFiles, ImagesAreTriedAsWrittenThenUnderTheSettingsFolder) {
+    test::TempDir dir;
+    test::writeText(dir / "a.bmp", "a");
+    test::writeText(dir / "pal.ZEM", "p");
+    const std::string prefix = dir.path().string() + "/";
+    InputFiles inputs;
+    inputs.setSettingsPrefix(prefix);
+
+    EXPECT_EQ(inputs.imageCandidates("a.bmp"), (std::vector<std::string>{"a.bmp", prefix + "a.bmp"}));
+    EXPECT_TRUE(inputs.openImage("a.bmp"));
+    EXPECT_EQ(inputs.lastTried(), prefix + "a.bmp");
+    EXPECT_TRUE(inputs.openImage(prefix + "a.bmp"));
+    EXPECT_EQ(inputs.lastTried(), prefix + "a.bmp");
+    EXPECT_FALSE(inputs.openImage("missing.bmp"));
+    EXPECT_EQ(inputs.lastTried(), prefix + "missing.bmp");
+    // Palette archives are opened as written only.
+    EXPECT_FALSE(inputs.openArchive("pal.ZEM"));
+    EXPECT_TRUE(inputs.openArchive(prefix + "pal.ZEM"));
+
+    // Every file opened, in order, as it was opened; nothing that failed.
+    EXPECT_EQ(inputs.opened(), (std::vector<std::string>{prefix + "a.bmp", prefix + "a.bmp", prefix + "pal.ZEM"}));
+}
+
+TEST(InputFiles, PathsBeyondTheLimitAreNotTried) {
+    InputFiles inputs;
+    inputs.setSettingsPrefix(std::string(200, 'd') + "/");
+    const std::string path(100, 'p');
+    // As written it fits; with the folder in front it does not.
+    EXPECT_EQ(inputs.imageCandidates(path), (std::vector<std::string>{path}));
+    EXPECT_TRUE(inputs.imageCandidates(std::string(kMaxImagePath + 1, 'q')).empty());
+    EXPECT_FALSE(inputs.openImage(std::string(kMaxImagePath + 1, 'q')));
+    EXPECT_TRUE(inputs.opened().empty());
+}
+
+}  // namespace
+}  // namespace zem
