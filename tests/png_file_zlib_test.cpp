@@ -1,12 +1,13 @@
 // zemdump's zlib PNG writer (the Windows build has no libpng): what it writes, read back
-// with libpng, shows the pixels it was given, for small, opaque, transparent and
+// with libspng, shows the pixels it was given, for small, opaque, transparent and
 // incompressible pictures (the last spans several IDAT chunks).
 #if defined(ZEM_HAVE_ZLIB_PNG)
 
 #include <gtest/gtest.h>
-#include <png.h>
+#include <spng.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,22 @@ zemdump::RgbaImage patternedImage(std::uint32_t width, std::uint32_t height, std
 }
 
 std::vector<std::uint8_t> readBackRgba(const std::string& file, std::uint32_t& width, std::uint32_t& height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
     std::vector<std::uint8_t> pixels;
-    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
-        ADD_FAILURE() << "cannot read " << file << ": " << image.message;
+    const zem::test::Bytes bytes = zem::test::readBytes(file);
+    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), &spng_ctx_free);
+    spng_ihdr ihdr{};
+    std::size_t size = 0;
+    if (!context || spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0 ||
+        spng_get_ihdr(context.get(), &ihdr) != 0 ||
+        spng_decoded_image_size(context.get(), SPNG_FMT_RGBA8, &size) != 0) {
+        ADD_FAILURE() << "cannot read " << file;
         return pixels;
     }
-    image.format = PNG_FORMAT_RGBA;
-    width = image.width;
-    height = image.height;
-    pixels.resize(std::size_t{image.width} * image.height * kRgba);
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << "cannot decode " << file << ": " << image.message;
+    width = ihdr.width;
+    height = ihdr.height;
+    pixels.resize(size);
+    if (spng_decode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_RGBA8, 0) != 0) {
+        ADD_FAILURE() << "cannot decode " << file;
     }
     return pixels;
 }

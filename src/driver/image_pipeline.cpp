@@ -9,6 +9,7 @@
 #include "driver/run_state.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/bmp_reader.hpp"
+#include "readers/png_reader.hpp"
 #include "readers/reader_texts.hpp"
 
 namespace zem {
@@ -29,8 +30,9 @@ Status acceptsAnyParams(const ImageParams&) {
 }
 
 // The formats, tried in order; the last one takes every other path.
-constexpr std::array<ImageReader, 2> kImageReaders{{
+constexpr std::array<ImageReader, 3> kImageReaders{{
     {".bmp", acceptsAnyParams, readBmpSheet},
+    {".png", acceptsAnyParams, readPngSheet},
     {"", checkBfntParams, decodeBfnt},
 }};
 
@@ -80,7 +82,12 @@ public:
         ImageParams params = run_.params;
         std::string name;
         if (layout_ == PatternLayout::sheet) {
-            params.key = keyForCutter(run_.params, image.key);
+            // An indexed sheet is cut with the key it was decoded with: the statements'
+            // key, or a PNG's own transparent index (the fill leaves an indexed key as
+            // it was given).
+            ImageParams decodedWith = run_.params;
+            decodedWith.key = image.key;
+            params.key = keyForCutter(decodedWith, image.key);
             name = imageDisplayName(path_);
         } else {
             params.key = image.key;

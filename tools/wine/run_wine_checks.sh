@@ -106,6 +106,21 @@ check_examples() {
   compare_example "output folder and dependency file" --output-dir out --depfile 'out\sprites.d' sprites.txt
 }
 
+# PNG input is not read by the Windows build (no libspng for mingw-w64): the first PNG
+# image line of the example fails with the line saying so, exit status 1, no outputs.
+check_png_refusal() {
+  rm -rf "$work/windows"
+  cp -R "$repo/examples/assets" "$work/windows"
+  status=0
+  (cd "$work/windows" && "$win/wine/zem" -v0 pngs.txt >"$work/windows.out") || status=$?
+  if [ "$status" -eq 1 ] && iconv -f CP932 -t UTF-8 "$work/windows.out" | grep -q "このビルドはPNGファイルを読めません" &&
+    [ ! -e "$work/windows/pngs.ZEM" ]; then
+    pass "PNG image line refused by the Windows build"
+  else
+    fail "PNG image line: exit status $status, $(iconv -f CP932 -t UTF-8 "$work/windows.out" 2>/dev/null)"
+  fi
+}
+
 # A zoomed image of about 5 MB (a block from VirtualAlloc) and one beyond the machine's
 # memory (the budget from GlobalMemoryStatusEx refuses it before allocating).
 check_memory() {
@@ -291,6 +306,7 @@ began=$(date +%s)
 start_wine
 check_conformance
 check_examples
+check_png_refusal
 check_memory
 check_absolute_path
 check_shift_jis_name
