@@ -330,6 +330,8 @@ std::string_view pngFailureName(PngFailure failure) {
             return "out of memory";
         case PngFailure::corrupt:
             return "corrupt";
+        case PngFailure::unavailable:
+            return "unavailable in this build";
     }
     return "corrupt";
 }

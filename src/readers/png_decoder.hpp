@@ -37,6 +37,7 @@ enum class PngFailure : std::uint8_t {
     tooLarge,         // beyond the decoder's image or chunk limits
     outOfMemory,      // the buffers would exceed the memory budget, or could not be had
     corrupt,          // any other damage: bad image data, bad chunk contents
+    unavailable,      // this build reads no PNG (the Windows build, without libspng)
 };
 
 // A short English name of the reason ("bad CRC", "truncated", ...).
