@@ -1,12 +1,17 @@
 # Two entry points for a fresh machine: `make demo` and `make test`.
 BUILD ?= build
+DEMO_BUILD ?= build-demo
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build demo test test-asan bench fuzz clean
+# cmake --build runs make below this one: no "Entering directory" lines from it.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all build demo test test-asan bench fuzz windows windows-zip test-windows clean
 
 all: build
 
@@ -14,8 +19,12 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	@sh examples/run_demo.sh $(BUILD)/zem
+# The demo needs only the two programs: its own build folder, no tests, benchmarks or fuzzing.
+demo:
+	@cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF \
+	  -DZEM_BUILD_BENCH=OFF -DZEM_BUILD_FUZZ=OFF >/dev/null
+	@cmake --build $(DEMO_BUILD) -j $(JOBS) --target zem zemdump
+	@sh examples/run_demo.sh $(DEMO_BUILD)/zem
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -38,5 +47,19 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@sh fuzz/run_all.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
+# zem.exe and zemdump.exe, cross-built with mingw-w64 (static: no DLL beyond the system's).
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The release zip: zem.exe, zemdump.exe, the loader's header and library, the man pages as text.
+windows-zip: windows
+	cd $(WINDOWS_BUILD) && cpack -G ZIP
+
+# The Windows programs under Wine: conformance, examples, paths, safety cases.
+test-windows: build windows
+	sh tools/wine/run_wine_checks.sh $(WINDOWS_BUILD) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

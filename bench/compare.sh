@@ -42,7 +42,8 @@ if [ -z "$IM" ]; then
 fi
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_BENCH=ON -DZEM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target zem make_bench_inputs >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target zem make_bench_inputs decode_png >/dev/null
+DECODE_PNG="$(pwd)/$BUILD/bench/decode_png"
 ZEM="$(pwd)/$BUILD/zem"
 MAKE_INPUTS="$(pwd)/$BUILD/bench/make_bench_inputs"
 
@@ -55,6 +56,10 @@ printf '*0\n%%32\nsheet1.bmp*\n' > "$work/indexed1.txt"
 printf '*BPP 16\n%%32\nbig24.bmp*\n' > "$work/bpp16.txt"
 printf '*BPP 32\n%%32\nbig24.bmp*\n' > "$work/bpp32.txt"
 printf '*0\n%%%d\nsheet8.bmp*\n' "$SIDE" > "$work/wholecell.txt"
+# The same runs on the PNG files of the same pictures.
+for name in halftone indexed8 indexed1 bpp16 bpp32; do
+  sed 's/\.bmp/.png/' "$work/$name.txt" > "$work/${name}_png.txt"
+done
 
 # measure COMMAND...: prints "median_seconds peak_rss_kib"; stops the script when the
 # command fails, so that a failed run never shows up as a fast one.
@@ -154,3 +159,25 @@ for run in halftone:1 indexed8:1 indexed1:1 bpp16:2 bpp32:4 wholecell:1; do
   over="$(awk -v r="${zem_rss[$name]}" -v img=$((SIDE * SIDE * bytes)) 'BEGIN {printf "%.1f", (r * 1024 - img) / 1048576}')"
   target "$name: peak RSS - image (MiB)" "$over" "$(verdict "$over" le 8)" "<= 8"
 done
+
+pngrow() { printf '%-34s %9s %11s  %-22s %s\n' "$@"; }
+# The PNG path: zem on the PNG of the same picture against zem on the BMP plus the
+# decode of that PNG alone (libspng through the PNG decoder, bench/decode_png.cpp).
+# The archives of both runs must be the same bytes.
+echo
+pngrow "PNG run" "median s" "peak RSS" "PNG / (BMP + decode)" "decode alone"
+for run in halftone:big24 indexed8:sheet8 indexed1:sheet1 bpp16:big24 bpp32:big24; do
+  IFS=: read -r name input <<<"$run"
+  "$ZEM" -v0 "$name.txt" >/dev/null && cp "$name.ZEM" "$name.bmp.ZEM"
+  read -r t r < <(measure "$ZEM" -v0 "${name}_png.txt")
+  cmp -s "$name.bmp.ZEM" "${name}_png.ZEM" || { echo "the PNG and BMP archives of $name differ" >&2; exit 1; }
+  read -r d _ < <(measure "$DECODE_PNG" "$input.png")
+  ratio="$(awk -v a="$t" -v b="${zem_time[$name]}" -v c="$d" 'BEGIN {printf "%.2f", a / (b + c)}')"
+  pngrow "zem $name ($input.png)" "$t" "${r} KiB" "$ratio" "$d"
+done
+if [ -n "$IM" ]; then
+  read -r t r < <(measure "$IM" big24.png -ordered-dither o8x8,6 null:)
+  read -r z _ < <(measure "$ZEM" -v0 halftone_png.txt)
+  ratio="$(awk -v a="$t" -v b="$z" 'BEGIN {if (b > 0) printf "ImageMagick/zem %.1f", a / b}')"
+  pngrow "$(basename "$IM") big24.png -ordered-dither" "$t" "${r} KiB" "$ratio" ""
+fi

@@ -14,9 +14,10 @@ show() {
   tr -d '\r' < "$1" | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
 }
 
-for settings in sprites scenery badges; do
-  echo "== zem $settings.txt"
-  "$zem" "$settings.txt" | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
+# zem's messages in UTF-8 for this terminal; the symbol files stay Shift-JIS.
+for settings in sprites scenery badges pngs; do
+  echo "== zem --messages=utf8 $settings.txt"
+  "$zem" --messages=utf8 "$settings.txt"
   echo
 done
 echo "--- sprites.ZEH ---"
@@ -24,13 +25,13 @@ show sprites.ZEH
 if [ -x "$zemdump" ]; then
   echo "--- zemdump sprites.ZEM ---"
   "$zemdump" sprites.ZEM
-  for settings in sprites scenery badges; do
+  for settings in sprites scenery badges pngs; do
     "$zemdump" --scale 2 --sheet "$settings.png" "$settings.ZEM"
   done
 fi
 echo
 echo "Outputs in $out:"
-for settings in sprites scenery badges; do
+for settings in sprites scenery badges pngs; do
   echo "  archive $out/$settings.ZEM, symbol file $out/$settings.ZEH"
   [ -f "$settings.png" ] && echo "  contact sheet $out/$settings.png"
 done

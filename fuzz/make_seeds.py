@@ -3,6 +3,7 @@
 Run from the project root; the seeds are committed."""
 import os
 import struct
+import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
@@ -29,6 +30,58 @@ def bfnt(width, height, first, last, color_byte=0, palette=None, ext=b"", first_
     row = (width + per_byte - 1) // per_byte
     rows = bytes((i * 29) & 255 for i in range(row * height * (last - first + 1)))
     return head + ext + (palette or b"") + rows
+
+
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png_rows(samples, width, height, channels, depth, x0=0, y0=0, dx=1, dy=1):
+    """Filter-type-0 rows of the pixels at (x0 + i*dx, y0 + j*dy)."""
+    out = b""
+    for y in range(y0, height, dy):
+        bits = []
+        for x in range(x0, width, dx):
+            bits.extend(samples[(y * width + x) * channels:(y * width + x + 1) * channels])
+        row = bytearray()
+        if depth == 16:
+            for v in bits:
+                row += struct.pack(">H", v)
+        elif depth == 8:
+            row += bytes(bits)
+        else:
+            acc, n = 0, 0
+            for v in bits:
+                acc, n = (acc << depth) | v, n + depth
+                if n == 8:
+                    row.append(acc)
+                    acc, n = 0, 0
+            if n:
+                row.append(acc << (8 - n))
+        if bits:
+            out += b"\0" + bytes(row)
+    return out
+
+
+def png(width, height, color_type, depth, interlace=False, plte=0, trns=b"", extra=b""):
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color_type]
+    top = (1 << depth) - 1
+    samples = [((i * 2654435761) >> 7) & top for i in range(width * height * channels)]
+    if interlace:
+        raw = b"".join(png_rows(samples, width, height, channels, depth, *p) for p in ADAM7)
+    else:
+        raw = png_rows(samples, width, height, channels, depth)
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0,
+                                                                 1 if interlace else 0))
+    if plte:
+        out += png_chunk(b"PLTE", bytes((i * 53 + c * 17) & 255 for i in range(plte) for c in range(3)))
+    if trns:
+        out += png_chunk(b"tRNS", trns)
+    out += extra
+    return out + png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b"")
 
 
 def word(value):
@@ -134,11 +187,23 @@ def main():
     write("palette_import_fuzz", "seed0", header + pal)
     write("palette_import_fuzz", "seed1", header + pal[:100])
     write("palette_import_fuzz", "seed2", b"ZEM:9" + pal)
+    pngs = [png(9, 5, 3, 1, plte=2), png(7, 4, 3, 2, interlace=True, plte=4, trns=b"\xff\x00\x40"),
+            png(12, 6, 3, 8, plte=200), png(5, 3, 0, 4, trns=b"\x00\x03"), png(6, 4, 0, 16, interlace=True),
+            png(5, 5, 2, 8, trns=struct.pack(">HHH", 1, 2, 3)), png(4, 3, 2, 16),
+            png(6, 6, 4, 8, interlace=True), png(3, 7, 6, 16), png(8, 8, 6, 8, extra=png_chunk(b"gAMA", b"\0\0\xb1\x8f"))]
+    for i, img in enumerate(pngs):
+        write("png_fuzz", "seed%d" % i, modes[i % len(modes)] + img)
     settings = [
         b"; seed\r\n*Assign 16 [255,128,0] ORANGE\r\n%8\r\na.bmp\r\n:END\r\n",
         b"*Halftone\n%4,/2\n*Offset 1,-2\n*Div 2\nb.bmp\nf.fnt\n",
         b"*BPP 16\n*[1,2,3]\n%/3\nb.bmp*\n*R\n*Zoom 2\na.bmp\n",
         b"*Palette missing.ZEM\n*245\n%3+1,2+1\na.bmp\n*BPP 32\nb.bmp\n",
+        # The warnings of -W, after a byte-order mark.
+        b"\xef\xbb\xbf*Asign 16 [255,128] X\n*Transparent 0\n*Zoom two\n%99999999999\n"
+        b"*Offset 70000,-40000\n*Div 8\n%-5\n%64\na.bmp\n%/40\nf.fnt\n",
+        b"%4\r*0\ra.bmp\r",
+        # an image named twice and one whose name needs escaping in the dependency file
+        b"%8\na.bmp\nf.fnt\na.bmp\nout/../a.bmp\nc d$#:.bmp\n",
     ]
     for i, s in enumerate(settings):
         write("settings_fuzz", "seed%d" % i, s)

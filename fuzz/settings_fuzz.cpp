@@ -1,6 +1,8 @@
-// Fuzzes a whole run: the input is the settings file, over a fixed folder holding a
-// few small valid images (an 8-bit and a 24-bit BMP and a BFNT+ font) that the
-// statements can name as a.bmp, b.bmp and f.fnt.
+// Fuzzes a whole run, warnings included: the input is the settings file, over a fixed
+// folder holding a few small valid images (an 8-bit and a 24-bit BMP and a BFNT+ font)
+// that the statements can name as a.bmp, b.bmp, f.fnt and "c d$#:.bmp". The run writes
+// into an output folder and a dependency file, so the paths the statements name reach
+// its escaping; with -W the statements' warnings are looked at too.
 #include <unistd.h>
 
 #include <cstddef>
@@ -86,6 +88,8 @@ const std::filesystem::path& folder() {
         writeFile(d / "a.bmp", makeBmp(16, 8, 8));
         writeFile(d / "b.bmp", makeBmp(9, 5, 24));
         writeFile(d / "f.fnt", makeFont());
+        writeFile(d / "c d$#:.bmp", makeBmp(4, 4, 8));
+        std::filesystem::create_directories(d / "out");
         return d;
     }();
     return dir;
@@ -101,6 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Enlargements are limited like in the reader harnesses (64 MiB images).
     zem::RunLimits limits;
     limits.maxImageBytes = std::uint64_t{64} << 20;
-    zem::runZem({"-v0", settings.string()}, console, limits);
+    // The outputs go to a folder of their own, and the dependency file takes whatever
+    // paths the statements name. The warnings change no output.
+    const std::string outputs = (folder() / "out").string();
+    std::string warningText;
+    zem::TextWriter warnings(&warningText);
+    zem::runZem(
+        {"-v0", "-W", "--messages=en", "--output-dir", outputs, "--depfile", outputs + "/set.d", settings.string()},
+        console, limits, &warnings);
     return 0;
 }

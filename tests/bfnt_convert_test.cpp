@@ -111,7 +111,7 @@ BfntFixture emptyFont(std::uint16_t width = 8, std::uint16_t height = 2) {
     return font;
 }
 
-const std::string kInvalid = framed(sjis::kBfntInvalid);
+const std::string kInvalid = framed(sjisText(MessageId::BfntInvalid));
 
 }  // namespace
 
@@ -122,7 +122,7 @@ TEST(BfntConvert, OnlyEightBitsPerPixel) {
         ImageParams params;
         params.bitsPerPixel = bits;
         EXPECT_FALSE(run.convertFont(buildBfnt(emptyFont()), params));
-        EXPECT_EQ(run.messages(), crlf(sjis::kBfntOnly8Bit));
+        EXPECT_EQ(run.messages(), crlf(sjisText(MessageId::BfntOnly8Bit)));
         EXPECT_EQ(run.symbols(), "");
         EXPECT_EQ(run.console(), "");
     }
@@ -343,7 +343,7 @@ Bytes join(std::initializer_list<Bytes> parts) {
 }
 
 std::string colorSummary(int used, int added, int total) {
-    return formatText(sjis::kColorSummary, used, added, total);
+    return formatText(sjisText(MessageId::ColorSummary), used, added, total);
 }
 
 // Codes 65-67, 4 x 2, 2 colors, no extension block (transparent value 0).

@@ -15,7 +15,6 @@
 #include "palette/halftone_palette.hpp"
 #include "platform/sjis_messages.hpp"
 #include "readers/bmp_header.hpp"
-#include "readers/reader_texts.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/dither_reference.hpp"
 #include "support/test_support.hpp"
@@ -26,6 +25,7 @@ namespace {
 using test::bgr;
 using test::BmpFixture;
 using test::Bytes;
+using test::sjisText;
 
 std::string abortLine(const std::string& text) {
     return "  " + text + "  Abort.\r\n";
@@ -58,7 +58,7 @@ struct Harness {
     std::optional<DecodedImage> loadPath(const std::string& path, LoadOptions& options) {
         File file = run.inputs.openImage(path);
         if (!file) {
-            run.messages.report(Status::failure(kReaderCouldNotOpen));
+            run.messages.report(Status::failure(MessageId::ReaderCouldNotOpen));
             return std::nullopt;
         }
         ImageParams params;
@@ -171,9 +171,9 @@ TEST(BmpReader, HeaderChecksInTheirOrder) {
         bool converting;
         std::string message;
     };
-    const std::string invalid = sjis::kBmpInvalid;
-    const std::string colors = sjis::kBmpUnsupportedColors;
-    const std::string compressed = sjis::kBmpCompressed;
+    const std::string invalid = sjisText(MessageId::BmpInvalid);
+    const std::string colors = sjisText(MessageId::BmpUnsupportedColors);
+    const std::string compressed = sjisText(MessageId::BmpCompressed);
     const Case cases[] = {
         {"file header short", [](BmpFixture& f) { f.truncateTo = 13; }, false, invalid},
         {"empty file", [](BmpFixture& f) { f.truncateTo = 0; }, true, invalid},
@@ -236,22 +236,22 @@ TEST(BmpHeader, EachCheckOnItsOwn) {
          [](BmpHeaders& h) {
              h.magic = {'B', 'A'};
          },
-         false, sjis::kBmpInvalid},
-        {"short info header", [](BmpHeaders& h) { h.headerSize = 39; }, false, sjis::kBmpInvalid},
-        {"two planes", [](BmpHeaders& h) { h.planes = 2; }, false, sjis::kBmpUnsupportedColors},
-        {"24 bits indexed", [](BmpHeaders& h) { h.bitCount = 24; }, false, sjis::kBmpUnsupportedColors},
+         false, sjisText(MessageId::BmpInvalid)},
+        {"short info header", [](BmpHeaders& h) { h.headerSize = 39; }, false, sjisText(MessageId::BmpInvalid)},
+        {"two planes", [](BmpHeaders& h) { h.planes = 2; }, false, sjisText(MessageId::BmpUnsupportedColors)},
+        {"24 bits indexed", [](BmpHeaders& h) { h.bitCount = 24; }, false, sjisText(MessageId::BmpUnsupportedColors)},
         {"24 bits converting", [](BmpHeaders& h) { h.bitCount = 24; }, true, nullptr},
-        {"32 bits converting", [](BmpHeaders& h) { h.bitCount = 32; }, true, sjis::kBmpUnsupportedColors},
-        {"compressed", [](BmpHeaders& h) { h.compression = 1; }, false, sjis::kBmpCompressed},
-        {"width 0", [](BmpHeaders& h) { h.width = 0; }, false, sjis::kBmpInvalid},
-        {"height 0", [](BmpHeaders& h) { h.height = 0; }, false, sjis::kBmpInvalid},
+        {"32 bits converting", [](BmpHeaders& h) { h.bitCount = 32; }, true, sjisText(MessageId::BmpUnsupportedColors)},
+        {"compressed", [](BmpHeaders& h) { h.compression = 1; }, false, sjisText(MessageId::BmpCompressed)},
+        {"width 0", [](BmpHeaders& h) { h.width = 0; }, false, sjisText(MessageId::BmpInvalid)},
+        {"height 0", [](BmpHeaders& h) { h.height = 0; }, false, sjisText(MessageId::BmpInvalid)},
         // The order of the checks decides which line a file with two faults gets.
         {"planes before depth", [](BmpHeaders& h) { h.planes = 0, h.bitCount = 2; }, false,
-         sjis::kBmpUnsupportedColors},
+         sjisText(MessageId::BmpUnsupportedColors)},
         {"depth before compression", [](BmpHeaders& h) { h.bitCount = 16, h.compression = 3; }, false,
-         sjis::kBmpUnsupportedColors},
+         sjisText(MessageId::BmpUnsupportedColors)},
         {"compression before size", [](BmpHeaders& h) { h.compression = 1, h.width = -1; }, false,
-         sjis::kBmpCompressed},
+         sjisText(MessageId::BmpCompressed)},
     };
     for (const Case& c : cases) {
         BmpHeaders headers = good;
@@ -259,7 +259,7 @@ TEST(BmpHeader, EachCheckOnItsOwn) {
         const Status status = checkBmpHeaders(headers, c.converting);
         EXPECT_EQ(status.ok(), c.failure == nullptr) << c.what;
         if (c.failure != nullptr) {
-            EXPECT_EQ(status.text(), c.failure) << c.what;
+            EXPECT_EQ(sjisText(status), c.failure) << c.what;
         }
     }
     // The table entries: colors used when in range, else the whole table.

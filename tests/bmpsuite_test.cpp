@@ -130,9 +130,9 @@ const std::vector<SuiteFile> kSuite = {
 
 std::string failureLine(Outcome outcome) {
     const std::map<Outcome, std::string> texts = {
-        {Outcome::Invalid, sjis::kBmpInvalid},
-        {Outcome::Colors, sjis::kBmpUnsupportedColors},
-        {Outcome::Compressed, sjis::kBmpCompressed},
+        {Outcome::Invalid, sjisText(MessageId::BmpInvalid)},
+        {Outcome::Colors, sjisText(MessageId::BmpUnsupportedColors)},
+        {Outcome::Compressed, sjisText(MessageId::BmpCompressed)},
         {Outcome::ShortData, "Unexpect end of file."},
     };
     return "  " + texts.at(outcome) + "  Abort.\r\n";

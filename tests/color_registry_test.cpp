@@ -13,6 +13,8 @@
 namespace zem {
 namespace {
 
+using test::sjisText;
+
 struct Rgb {
     int red, green, blue;
 };
@@ -86,13 +88,13 @@ TEST(ColorRegistry, FullRegistryMapsToNearestWithBlackWinningTies) {
 
     EXPECT_EQ(t.registry.registerColor(2, 2, 2, 0), 0) << "tie at distance 12: black wins";
     EXPECT_EQ(t.registry.count(), 258);
-    EXPECT_EQ(t.messages, test::crlf(sjis::kRegistryOverflow));
+    EXPECT_EQ(t.messages, test::crlf(sjisText(MessageId::RegistryOverflow)));
 
     EXPECT_EQ(t.registry.registerColor(2, 2, 2, 0), 0) << "cached: no second warning";
     EXPECT_EQ(t.registry.count(), 258);
     EXPECT_EQ(t.registry.registerColor(3, 3, 3, 0), 10);
     EXPECT_EQ(t.registry.count(), 259);
-    EXPECT_EQ(t.messages, test::crlf(sjis::kRegistryOverflow)) << "the warning is written once per run";
+    EXPECT_EQ(t.messages, test::crlf(sjisText(MessageId::RegistryOverflow))) << "the warning is written once per run";
 }
 
 TEST(ColorRegistry, SlotTableFullStopsCachingButKeepsCounting) {

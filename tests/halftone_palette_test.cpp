@@ -159,7 +159,7 @@ TEST(HalftoneRun, HalftoneAfterANewColorWarns) {
     writeText(dir / "set.txt", "*Assign [1,2,3]\n*Halftone\n");
     const RunResult r = runZemBinary(dir.path(), {"set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.output, crlf(sjis::kHalftoneInstallFailed));
+    EXPECT_EQ(r.output, crlf(sjisText(MessageId::HalftoneInstallFailed)));
     EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
@@ -199,7 +199,7 @@ TEST(PaletteImport, ArchiveWithoutPatternsWarns) {
     writeText(dir / "set.txt", "*Palette old.ZEM\n");
     const RunResult r = runZemBinary(dir.path(), {"set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.output, crlf(sjis::kImportIncomplete));
+    EXPECT_EQ(r.output, crlf(sjisText(MessageId::ImportIncomplete)));
     EXPECT_TRUE(soundArchiveFile(dir / "old.ZEM"));
     EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
@@ -217,7 +217,7 @@ TEST(PaletteImport, SkipsFixedReservedAndFilledEntriesAndGoesOnAfterAFailure) {
     setEntry(palette, 245, Rgb{8, 8, 8});   // last imported entry
     writeBytes(dir / "old.ZEM", archiveHead(3, palette));
     StatementHarness h;
-    EXPECT_EQ(importMessages(h, dir / "old.ZEM", false), crlf(sjis::kImportIncomplete));
+    EXPECT_EQ(importMessages(h, dir / "old.ZEM", false), crlf(sjisText(MessageId::ImportIncomplete)));
     EXPECT_EQ(h.run.registry.count(), 23);
     EXPECT_EQ(h.run.registry.registerColor(7, 7, 7, 0), 11);
     EXPECT_EQ(h.run.registry.registerColor(8, 8, 8, 0), 245);
@@ -238,13 +238,13 @@ TEST(PaletteImport, UnreadableOrForeignFilesChangeNothing) {
         const char* error;             // nothing: accepted
     };
     const std::vector<Case> cases = {
-        {"missing", std::nullopt, sjis::kImportCannotRead},
-        {"empty", Bytes{}, sjis::kImportNotArchive},
-        {"magic only", Bytes(good.begin(), good.begin() + 5), sjis::kImportNotArchive},
-        {"header only", Bytes(good.begin(), good.begin() + 12), sjis::kImportNotArchive},
-        {"palette cut short", Bytes(good.begin(), good.end() - 1), sjis::kImportNotArchive},
-        {"wrong magic", wrongMagic, sjis::kImportNotArchive},
-        {"text file", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, sjis::kImportNotArchive},
+        {"missing", std::nullopt, sjisText(MessageId::ImportCannotRead)},
+        {"empty", Bytes{}, sjisText(MessageId::ImportNotArchive)},
+        {"magic only", Bytes(good.begin(), good.begin() + 5), sjisText(MessageId::ImportNotArchive)},
+        {"header only", Bytes(good.begin(), good.begin() + 12), sjisText(MessageId::ImportNotArchive)},
+        {"palette cut short", Bytes(good.begin(), good.end() - 1), sjisText(MessageId::ImportNotArchive)},
+        {"wrong magic", wrongMagic, sjisText(MessageId::ImportNotArchive)},
+        {"text file", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, sjisText(MessageId::ImportNotArchive)},
         {"odd header", oddHeader, nullptr},
     };
     for (const Case& c : cases) {

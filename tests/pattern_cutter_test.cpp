@@ -23,6 +23,7 @@ namespace zem {
 namespace {
 
 using test::Bytes;
+using test::sjisText;
 
 struct Rgb {
     std::uint8_t red = 0;
@@ -378,7 +379,7 @@ TEST(PatternCutterGrid, CellOfZeroSizeCutsNothingAndSaysSo) {
     CutterRun r;
     TestImage image(filledRows(2, 1, 1), 8);
     ASSERT_TRUE(r.cut(image, geometry, keyIndex(9), true));
-    EXPECT_EQ(r.messages, std::string(kEmptyCellNote) + "(0x1) ");
+    EXPECT_EQ(r.messages, std::string(sjisText(MessageId::EmptyCellNote)) + "(0x1) ");
     EXPECT_TRUE(r.records().empty());
     EXPECT_EQ(r.run.counters.patternTotal, 0);
 }
@@ -394,8 +395,8 @@ TEST(PatternCutterGrid, DivisionHeightIsCorrectedOrReported) {
     const std::vector<DivCase> cases = {
         {0, 16, 10, ""},
         {16, 16, 10, ""},
-        {20, 16, 10, sjisFormat(sjis::kDivCorrected, 20)},
-        {5, 5, 14, sjisFormat(sjis::kDivRemainder, 1)},
+        {20, 16, 10, sjisFormat(sjisText(MessageId::DivCorrected), 20)},
+        {5, 5, 14, sjisFormat(sjisText(MessageId::DivRemainder), 1)},
         {8, 8, 14, ""},
     };
     for (const DivCase& c : cases) {
@@ -420,7 +421,7 @@ TEST(PatternCutterGrid, ZeroCellHeightWithZeroDivisionHeightNeedsNoRemainder) {
     CutterRun r;
     TestImage image(filledRows(2, 2, 1), 8);
     ASSERT_TRUE(r.cut(image, geometry, keyIndex(9), true));
-    EXPECT_EQ(r.messages, std::string(kEmptyCellNote) + "(2x0) ");
+    EXPECT_EQ(r.messages, std::string(sjisText(MessageId::EmptyCellNote)) + "(2x0) ");
 }
 
 // ---- row encoding -----------------------------------------------------------------------
@@ -558,7 +559,7 @@ TEST(PatternCutterColors, KeyByColorJoinsEqualEntries) {
         EXPECT_EQ(records[0].tcolor, 10U);
         EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x01, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
                                              0x00, 0x00, 0x00, 0x00}));
-        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjis::kColorSummary, 4, 2, 23));
+        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjisText(MessageId::ColorSummary), 4, 2, 23));
     }
     {
         SCOPED_TRACE("raw indices");
@@ -571,7 +572,7 @@ TEST(PatternCutterColors, KeyByColorJoinsEqualEntries) {
         EXPECT_EQ(records[0].tcolor, 1U);
         EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x03, 0x00, 0x02, 0x03, 0x00, 0x00}));
         EXPECT_EQ(r.run.registry.count(), 21);
-        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjis::kColorSummary, 4, 0, 21));
+        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjisText(MessageId::ColorSummary), 4, 0, 21));
     }
 }
 
@@ -600,7 +601,7 @@ TEST(PatternCutterColors, ValuesBeyondThePaletteHaveNoColor) {
         const std::vector<Record> records = parseRecords(r.records());
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(decodeRow(records[0].rows[0], 2), c.pixels);
-        EXPECT_EQ(r.messages, "(2x1) " + formatText(sjis::kColorSummary, 1, 0, 21));
+        EXPECT_EQ(r.messages, "(2x1) " + formatText(sjisText(MessageId::ColorSummary), 1, 0, 21));
     }
 }
 
@@ -734,7 +735,7 @@ struct ProgressCase {
 };
 
 TEST(PatternCutterProgress, OutputAtEachVerbosity) {
-    const std::string summary = formatText(sjis::kColorSummary, 3, 2, 23);
+    const std::string summary = formatText(sjisText(MessageId::ColorSummary), 3, 2, 23);
     const std::string cellLine =
         "width(32,0) height(32/32,0) linebytes(36) patsize(1152), tcolor(FFFFFFFFh) offset(+0,+0)\n";
     const std::vector<ProgressCase> cases = {
@@ -806,7 +807,7 @@ TEST(PatternCutterLimits, PatternTotalStopsAt65535) {
             EXPECT_EQ(r.messages, "");
         } else {
             EXPECT_EQ(r.run.counters.patternTotal, 65534);
-            EXPECT_EQ(r.messages, abortLine(kTooManyPatternsText));
+            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::TooManyPatterns)));
             EXPECT_TRUE(r.records().empty());
         }
     }
@@ -835,7 +836,7 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
         if (c.fits) {
             EXPECT_EQ(r.run.counters.patternTotal, 1);
         } else {
-            EXPECT_EQ(r.messages, abortLine(kPatternTooLargeText));
+            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternTooLarge)));
             EXPECT_TRUE(r.records().empty());
             EXPECT_EQ(r.run.counters.patternTotal, 0);
             EXPECT_EQ(r.run.counters.memoryTotal, 0);
@@ -858,7 +859,7 @@ TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting)
         std::copy(alternating.begin(), alternating.end(), row.begin() + 16384);
         TestImage image({row}, 8);
         EXPECT_FALSE(r.cut(image, cells(16384, 0), keyIndex(0), false, true));
-        EXPECT_EQ(r.messages, abortLine(kPatternTooLargeText));
+        EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternTooLarge)));
         EXPECT_TRUE(r.records().empty());
         EXPECT_EQ(r.run.counters.patternTotal, 0);
     }
@@ -892,7 +893,7 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
             EXPECT_EQ(r.records().size(), 20U);
         } else {
             EXPECT_EQ(r.run.counters.memoryTotal, c.before);
-            EXPECT_EQ(r.messages, abortLine(kPatternDataTooLargeText));
+            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternDataTooLarge)));
             EXPECT_TRUE(r.records().empty());
         }
     }
@@ -951,7 +952,7 @@ TEST(PatternCutterLimits, UnsupportedDepthIsRejected) {
     CutterRun r;
     TestImage image(filledRows(2, 1, 1), 8);
     EXPECT_FALSE(r.cut(image, CellGeometry{}, keyIndex(9), true, false, 12));
-    EXPECT_EQ(r.messages, abortLine(kUnsupportedDepthText));
+    EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::UnsupportedDepth)));
 }
 
 // ---- the companions on their own ------------------------------------------------------------

@@ -86,6 +86,39 @@ TEST(LineReader, CrLfIsReadAsLfAndLongLinesComeInPieces) {
     EXPECT_EQ(readPieces(std::string(255, 'y') + "\n"), (std::vector<std::string>{std::string(255, 'y'), "\n"}));
 }
 
+TEST(LineReader, ByteOrderMarkAtTheVeryStartIsSkipped) {
+    struct BomCase {
+        const char* what;
+        std::string content;
+        std::vector<std::string> pieces;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<BomCase> cases = {
+        {"mark, then a line", bom + "%32\r\n", {"%32\n"}},
+        {"mark alone", bom, {}},
+        {"mark, then a lone CR", bom + "\ra", {"\ra"}},
+        {"two bytes of a mark stay", "\xEF\xBBx\n", {"\xEF\xBBx\n"}},
+        {"one byte of a mark stays", "\xEF", {"\xEF"}},
+        {"a mark on the second line stays", "a\n" + bom + "b", {"a\n", bom + "b"}},
+        {"only the first mark goes", bom + bom + "c", {bom + "c"}},
+        {"a Shift-JIS first line stays", "\x83\x65\x83\x58\n", {"\x83\x65\x83\x58\n"}},
+    };
+    for (const BomCase& c : cases) {
+        EXPECT_EQ(readPieces(c.content), c.pieces) << c.what;
+    }
+    // The 255-byte pieces count from after the mark.
+    EXPECT_EQ(readPieces(bom + std::string(256, 'z')), (std::vector<std::string>{std::string(255, 'z'), "z"}));
+}
+
+TEST(TextWriter, LfLineEndsWriteTextUnchanged) {
+    std::string out;
+    TextWriter writer(&out);
+    writer.setLineEnds(LineEnds::Lf);
+    writer.write("a\nb\r\n");
+    writer.print("%d\n", 5);
+    EXPECT_EQ(out, "a\nb\r\n5\n");
+}
+
 TEST(ParseVerbosity, SignAndDigits) {
     EXPECT_EQ(parseVerbosity("3"), 3);
     EXPECT_EQ(parseVerbosity("  -2x"), -2);

@@ -21,6 +21,7 @@
 #include "support/archive_check.hpp"
 #include "support/bfnt_fixture.hpp"
 #include "support/bmp_fixture.hpp"
+#include "support/png_fixture.hpp"
 #include "support/test_support.hpp"
 
 namespace zem::test {
@@ -136,6 +137,28 @@ struct SourceImage {
         }
         f.colorsUsed = static_cast<std::uint32_t>(palette.size());
         f.pixels = entries;
+        return f;
+    }
+
+    // The PNG of the same picture: a palette image of the same depth, or 8-bit true color.
+    PngFixture pngFixture(bool interlaced) const {
+        PngFixture f;
+        f.width = width;
+        f.height = height;
+        f.interlaced = interlaced;
+        if (bitCount == 24) {
+            f.colorType = 2;
+            for (const std::uint32_t e : entries) {
+                f.samples.insert(f.samples.end(), {palette[e].red, palette[e].green, palette[e].blue});
+            }
+            return f;
+        }
+        f.colorType = 3;
+        f.bitDepth = static_cast<std::uint8_t>(bitCount);
+        for (const Color& c : palette) {
+            f.palette.push_back({c.red, c.green, c.blue});
+        }
+        f.samples.assign(entries.begin(), entries.end());
         return f;
     }
 };
@@ -605,6 +628,22 @@ TEST(RoundTrip, EveryBitmapCellComesBackFromTheArchive) {
         writeBmp(dir / "img.bmp", c.source.fixture());
         ArchiveContents archive;
         convert(dir, c.statements + "img.bmp\n", archive);
+        const std::vector<ExpectedPattern> want = expectedCells(c.source, c.grid, c.transparentEntry);
+        ASSERT_FALSE(want.empty());
+        expectPatterns(archive, want, c.compare, c.head, "img");
+    }
+}
+
+// The same pictures as PNG files (every other one interlaced) come back the same way.
+TEST(RoundTrip, EveryPngCellComesBackFromTheArchive) {
+    bool interlaced = false;
+    for (const BitmapCase& c : bitmapCases()) {
+        SCOPED_TRACE(c.what);
+        interlaced = !interlaced;
+        TempDir dir;
+        writePng(dir / "img.png", c.source.pngFixture(interlaced));
+        ArchiveContents archive;
+        convert(dir, c.statements + "img.png\n", archive);
         const std::vector<ExpectedPattern> want = expectedCells(c.source, c.grid, c.transparentEntry);
         ASSERT_FALSE(want.empty());
         expectPatterns(archive, want, c.compare, c.head, "img");

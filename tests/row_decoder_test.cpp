@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_catalogue.hpp"
 #include "readers/image_fill.hpp"
-#include "readers/reader_texts.hpp"
-
+#include "support/test_support.hpp"
 namespace zem {
 namespace {
+
+using test::sjisText;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -46,7 +48,7 @@ public:
 
     Status readHeader(bool, SourceHeader& header) override {
         header = header_;
-        return failHeader_ ? Status::failure("no such picture") : Status::success();
+        return failHeader_ ? Status::failure(MessageId::BmpCompressed) : Status::success();
     }
     bool holdsImage() override { return true; }
     bool readColorTable(std::span<std::uint8_t> into) override {
@@ -173,21 +175,22 @@ TEST(RowDecoder, FailuresBecomeTheRunsFailureLines) {
         decoder.failHeader_ = true;
         DecodedImage image;
         const Status status = decode(decoder, params, image);
-        EXPECT_EQ(status.text(), "no such picture");
-        EXPECT_EQ(status.form(), Status::Form::framed);
+        EXPECT_EQ(status.message(), MessageId::BmpCompressed);
+        EXPECT_EQ(messageKind(status.message()), MessageKind::Failure);
     }
     {
         MemoryDecoder decoder(picture, 24, false);
         decoder.cutRows_ = 1;
         DecodedImage image;
-        EXPECT_EQ(decode(decoder, params, image).text(), std::string(kReaderUnexpectedEnd));
+        EXPECT_EQ(sjisText(decode(decoder, params, image)), std::string(sjisText(MessageId::ReaderUnexpectedEnd)));
     }
     {
         MemoryDecoder decoder(picture, 24, false);
         ReaderMemory memory;
         memory.maxImageBytes = 100;
         DecodedImage image;
-        EXPECT_EQ(decodeRows(decoder, params, memory, image).text(), std::string(kReaderOutOfMemory));
+        EXPECT_EQ(sjisText(decodeRows(decoder, params, memory, image)),
+                  std::string(sjisText(MessageId::ReaderOutOfMemory)));
     }
 }
 

@@ -60,15 +60,6 @@ Bytes emptyRunArchive() {
     return out;
 }
 
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        names.push_back(fs::relative(entry.path(), dir).generic_string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(Run, SettingsWithoutImagesGiveHeaderOnlyArchiveAndPrologue) {
     TempDir dir;
     writeText(dir / "set.txt", "; only a comment\r\n\r\n");
@@ -111,6 +102,8 @@ TEST(Run, CommandLineErrors) {
         {"upper-case option", {"-V", "set.txt"}, kUsage},
         {"missing settings file", {"missing.txt"}, "file 'missing.txt' could not open\r\n" + kUsage},
         {"-o would take the settings file", {"-o", "set.txt"}, kUsage},
+        {"help before a settings file", {"--help", "set.txt"}, kUsage},
+        {"an unknown long option", {"--colour", "set.txt"}, kUsage},
     };
     for (const UsageCase& c : cases) {
         TempDir dir;
@@ -214,6 +207,22 @@ TEST(Run, LongCommentLinesAreCommentsToTheirEnd) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, "");
     EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
+}
+
+TEST(Run, ByteOrderMarkedSettingsFileRunsLikeOneWithout) {
+    const std::string settings = ":START\r\n*Assign 16 [1,2,3] DARK\r\n";
+    TempDir plain;
+    TempDir marked;
+    writeText(plain / "set.txt", settings);
+    writeText(marked / "set.txt", "\xEF\xBB\xBF" + settings);
+    const RunResult plainRun = runZemBinary(plain.path(), {"-v", "set.txt"});
+    const RunResult markedRun = runZemBinary(marked.path(), {"-v", "set.txt"});
+    EXPECT_EQ(markedRun.exitStatus, 0);
+    // The echo at verbosity 2 shows the line without its mark.
+    EXPECT_EQ(markedRun.output, plainRun.output);
+    EXPECT_EQ(readBytes(marked / "set.ZEM"), readBytes(plain / "set.ZEM"));
+    EXPECT_EQ(readText(marked / "set.ZEH"), readText(plain / "set.ZEH"));
+    EXPECT_NE(readText(marked / "set.ZEH").find("ZEM_START"), std::string::npos);
 }
 
 }  // namespace

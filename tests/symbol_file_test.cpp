@@ -96,10 +96,6 @@ const std::string kLabelProgress =
     "\nZEM_ORANGE 16 RGB(255,128,  0)\nZEM_START #0\nZEM_DEEP_BLUE 17 RGB( 32, 64,160)"
     "\nZEM_SECOND 11 RGB(  2,  2,  2)\nZEM_HERO_END #0";
 
-bool toolAvailable(const std::string& tool) {
-    return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 int runIn(const TempDir& dir, const std::string& command) {
     return std::system(("cd '" + dir.path().string() + "' && " + command + " > build.log 2>&1").c_str());
 }
@@ -372,7 +368,7 @@ TEST(ExampleSettings, EveryExampleConvertsWithoutWarningsToASoundArchive) {
         EXPECT_TRUE(soundArchiveFile(dir / (entry.path().stem().string() + ".ZEM"), &archive));
         EXPECT_GT(archive.patternCount, 0U);
     }
-    EXPECT_EQ(settingsFiles, 3);
+    EXPECT_EQ(settingsFiles, 4);  // sprites, scenery, badges and the PNG sheets
     const std::string header = readText(dir / "sprites.ZEH");
     EXPECT_NE(header.find(crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n")), std::string::npos);
     EXPECT_NE(header.find(crlf("#define ZEM_HERO (ZEM_SPRITES_BASE+0)\n#define ZEM_HERO_WIDTH  32\n")),

@@ -1,9 +1,9 @@
 // zemdump end to end: listings, --check exit codes and the PNG pictures, read back
-// with libpng and compared pixel by pixel.
+// with libspng and compared pixel by pixel.
 #ifdef ZEM_HAVE_ZEMDUMP
 
 #include <gtest/gtest.h>
-#include <png.h>
+#include <spng.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,20 +50,21 @@ struct Picture {
 };
 
 Picture readPng(const std::filesystem::path& file) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
     Picture picture;
-    if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
-        ADD_FAILURE() << "cannot read " << file << ": " << image.message;
+    const Bytes bytes = readBytes(file);
+    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), &spng_ctx_free);
+    spng_ihdr ihdr{};
+    if (spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0 ||
+        spng_get_ihdr(context.get(), &ihdr) != 0) {
+        ADD_FAILURE() << "cannot read " << file;
         return picture;
     }
-    image.format = PNG_FORMAT_RGBA;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.pixels.resize(std::size_t{image.width} * image.height);
-    if (png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << "cannot decode " << file << ": " << image.message;
+    picture.width = ihdr.width;
+    picture.height = ihdr.height;
+    picture.pixels.resize(std::size_t{ihdr.width} * ihdr.height);
+    if (spng_decode_image(context.get(), picture.pixels.data(), picture.pixels.size() * sizeof(Rgba), SPNG_FMT_RGBA8,
+                          SPNG_DECODE_TRNS) != 0) {
+        ADD_FAILURE() << "cannot decode " << file;
     }
     return picture;
 }

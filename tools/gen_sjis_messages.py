@@ -1,36 +1,170 @@
 #!/usr/bin/env python3
-"""Writes src/platform/sjis_messages.hpp: every Japanese text of zem as Shift-JIS bytes.
+"""Writes zem's message catalogue from the texts below (run from the project root after
+changing one; the generated files are committed, so building never needs this script or
+the host's locale data):
 
-Run from the project root after changing a text below; the header is committed so that
-building never needs this script or the host's locale data."""
+- src/platform/message_id.hpp: the enum of every message;
+- src/platform/message_tables.cpp: one table per form, indexed by that enum: the
+  Shift-JIS bytes (code page 932, as zem has always written them), the same text as
+  UTF-8, and the English text (ASCII);
+- src/platform/sjis_messages.hpp: the Japanese texts of the symbol file, which never
+  change with the message form.
+
+Each message is one entry of CATALOGUE: its name, the Japanese (or original) text, and
+the English text. Both take the same printf arguments in the same order. A message is
+one of three kinds: "text" is written as it is; "failure" is a reader's failure line,
+written framed ("  <text>  Abort.") in Japanese and as "<file>: <text>" in English;
+"plain failure" carries its own line end and is written as it is in Japanese and as
+"<file>: <text>" in English."""
 import re
 
-MESSAGES = [
-    ("kAssignWithoutColor", "Warning: *Assign文に[r,g,b]指定がありません。無視します。\n"),
-    ("kHalftoneInstallFailed", "Warning: ハーフトーンパレットが正しく設定できませんでした。"
-                               "*Halftone文を先頭行に移動して、やりなおすべきです。\n"),
-    ("kRegistryOverflow", "Warning: 色数が多すぎるので一部おかしな色になります。\n"),
-    ("kTooManyColors", "Warning: Too many colors!\n★色が多すぎるので近い色に割り当てました。"
-                       "ハーフトーンにする場合は設定ファイルの先頭に *Halftoneを追加して、やりなおしてください。\n"),
-    ("kImportCannotRead", "Error: '%s'というファイルが読めません。\n"),
-    ("kImportNotArchive", "Error: '%s'はZEMファイルではないのでパレット登録できません。\n"),
-    ("kImportIncomplete", "Warning: パレットが正しく登録できませんでした。"
-                          "*Palette文はパターンが現れるよりも前に記述してください。。\n"),
-    ("kBmpInvalid", "BMPファイルが正しくありません。"),
-    ("kBmpUnsupportedColors", "BMPの色数が対象外です。対象は 2,16,256色(ハーフトーン時は1600万色も)に限られます。"),
-    ("kBmpCompressed", "圧縮されたBMPは処理できません。"),
-    ("kBfntOnly8Bit", "あう! bfntはまだ8bitしか。\n"),
-    ("kBfntInvalid", "BFNT+ファイルが正しくありません。"),
-    ("kDivCorrected", "<Div補正 %d>"),
-    ("kDivRemainder", "<Div余り %d> "),
-    ("kColorSummary", "bmp色数=%d, 新規=%+d, total=%d"),
+TEXT, FAILURE, PLAIN_FAILURE, WARNING = "text", "failure", "plain failure", "warning"
+
+CATALOGUE = [
+    # The run: command line, outputs, totals.
+    ("UsageLine", TEXT, "usage: zem [-v] [-o <error file>] <filename>\n",
+     "usage: zem [-v] [-o <error file>] <filename>\n"),
+    ("UnknownMessageForm", TEXT, "unknown message form '%s': use sjis, utf8 or en\n",
+     "unknown message form '%s': use sjis, utf8 or en\n"),
+    ("SettingsCannotOpen", TEXT, "file '%s' could not open\n", "cannot open the settings file '%s'\n"),
+    ("ArchiveCannotOpen", TEXT, "target file '%s' could not open\n", "cannot create the archive '%s'\n"),
+    ("SymbolFileCannotOpen", TEXT, "headerfile '%s' could not open\n", "cannot create the symbol file '%s'\n"),
+    ("OutputWriteFailed", TEXT, "Error: '%s' could not be written.\n", "error: '%s' could not be written\n"),
+    ("OutputFolderMissing", TEXT, "Error: output folder '%s' does not exist.\n",
+     "error: the output folder '%s' does not exist\n"),
+    ("OutputFolderNotFolder", TEXT, "Error: output folder '%s' is not a folder.\n",
+     "error: the output folder '%s' is not a folder\n"),
+    ("SettingsReadFailed", TEXT, "Error: '%s' could not be read.\n", "error: '%s' could not be read\n"),
+    ("StandardOutputLost", TEXT, "Error: standard output could not be written.\n",
+     "error: standard output could not be written\n"),
+    ("ErrorFileIsImage", TEXT, "Error: the error file '%s' is one of the images; it was not written.\n",
+     "error: the error file '%s' is one of the images; it was not written\n"),
+    # The roles are named in English in every form: "settings file", "error file", ...
+    ("RoleConflict", TEXT, "Error: '%s' is both the %s and the %s.\n", "error: '%s' is both the %s and the %s\n"),
+    ("Totals", TEXT, "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n",
+     "\nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n"),
+    ("TooManyColors", TEXT,
+     "Warning: Too many colors!\n★色が多すぎるので近い色に割り当てました。"
+     "ハーフトーンにする場合は設定ファイルの先頭に *Halftoneを追加して、やりなおしてください。\n",
+     "Warning: too many colors: the colors beyond 256 were given the nearest ones. "
+     "For a halftone image put *Halftone at the top of the settings file and run again.\n"),
+    ("StrictFailed", TEXT, "エラー: --strict のため、警告%d件で失敗とします。\n",
+     "error: --strict: %d warning(s), so the run fails\n"),
+
+    # Progress lines.
+    ("ProgressConstant", TEXT, "\nZEM_%s #%d", "\nZEM_%s #%d"),
+    ("ProgressNoSymbol", TEXT, "\n#%d", "\n#%d"),
+    ("ProgressColor", TEXT, "\nZEM_%s %d RGB(%3d,%3d,%3d)", "\nZEM_%s %d RGB(%3d,%3d,%3d)"),
+    ("ProgressLastPattern", TEXT, "..#%d", "..#%d"),
+    ("ProgressCellSize", TEXT, "(%ux%u) ", "(%ux%u) "),
+    ("ColorSummary", TEXT, "bmp色数=%d, 新規=%+d, total=%d", "bmp colors=%d, new=%+d, total=%d"),
+    ("CellDetail", TEXT,
+     "width(%u,%u) height(%u/%u,%u) linebytes(%u) patsize(%lu), tcolor(%08Xh) offset(%+d,%+d)\n",
+     "width(%u,%u) height(%u/%u,%u) linebytes(%u) patsize(%lu), tcolor(%08Xh) offset(%+d,%+d)\n"),
+
+    # Statements, palette and registry.
+    ("AssignWithoutColor", TEXT, "Warning: *Assign文に[r,g,b]指定がありません。無視します。\n",
+     "Warning: *Assign without a color [r,g,b] is ignored.\n"),
+    ("HalftoneInstallFailed", TEXT,
+     "Warning: ハーフトーンパレットが正しく設定できませんでした。"
+     "*Halftone文を先頭行に移動して、やりなおすべきです。\n",
+     "Warning: the halftone palette could not be installed whole. "
+     "Move *Halftone to the first line and run again.\n"),
+    ("RegistryOverflow", TEXT, "Warning: 色数が多すぎるので一部おかしな色になります。\n",
+     "Warning: too many colors: some are shown in a wrong color.\n"),
+    ("ImportCannotRead", TEXT, "Error: '%s'というファイルが読めません。\n",
+     "Error: cannot read the palette archive '%s'.\n"),
+    ("ImportNotArchive", TEXT, "Error: '%s'はZEMファイルではないのでパレット登録できません。\n",
+     "Error: '%s' is not a ZEM archive, so its palette is not taken over.\n"),
+    ("ImportIncomplete", TEXT,
+     "Warning: パレットが正しく登録できませんでした。*Palette文はパターンが現れるよりも前に記述してください。。\n",
+     "Warning: the palette was not taken over whole. Write *Palette before the first image.\n"),
+
+    # Readers.
+    ("ReaderCouldNotOpen", FAILURE, "could not open", "cannot open the file"),
+    ("ImageIsRunFile", FAILURE, "'%s' is this run's %s, not an image.", "'%s' is this run's %s, not an image"),
+    ("ReaderOutOfMemory", FAILURE, "Out of memory.", "out of memory"),
+    ("ReaderUnexpectedEnd", FAILURE, "Unexpect end of file.", "unexpected end of file"),
+    ("BmpInvalid", FAILURE, "BMPファイルが正しくありません。", "not a BMP file: its headers are not valid"),
+    ("BmpUnsupportedColors", FAILURE,
+     "BMPの色数が対象外です。対象は 2,16,256色(ハーフトーン時は1600万色も)に限られます。",
+     "unsupported number of colors: 2, 16 or 256 colors (true color only when colors are converted)"),
+    ("BmpCompressed", FAILURE, "圧縮されたBMPは処理できません。", "compressed BMP files are not supported"),
+    ("PngNotPng", FAILURE, "PNGファイルではありません。", "not a PNG file"),
+    ("PngBadCrc", FAILURE, "PNGファイルのCRCが一致しません。", "damaged PNG file: a chunk checksum does not match"),
+    ("PngTruncated", FAILURE, "PNGファイルが途中で切れています。", "the PNG file ends early"),
+    ("PngChunkOrder", FAILURE, "PNGファイルのチャンクの並びが正しくありません。",
+     "damaged PNG file: its chunks are out of order"),
+    ("PngUnsupported", FAILURE, "PNGの色の種類またはビット数が対象外です。",
+     "unsupported PNG color type or bit depth"),
+    ("PngTooLarge", FAILURE, "PNGの画像またはチャンクが大きすぎます。",
+     "the PNG image or one of its chunks is over the limits"),
+    ("PngInvalid", FAILURE, "PNGファイルが正しくありません。", "damaged PNG file: its image data cannot be read"),
+    ("PngUnavailable", FAILURE, "このビルドはPNGファイルを読めません。", "this build of zem cannot read PNG files"),
+    ("BfntOnly8Bit", PLAIN_FAILURE, "あう! bfntはまだ8bitしか。\n",
+     "BFNT+ fonts convert only at 8 bits per pixel (*BPP 8)\n"),
+    ("BfntInvalid", FAILURE, "BFNT+ファイルが正しくありません。", "not a BFNT+ font: its header is not valid"),
+    ("BfntEndOfFile", TEXT, "? bfnteof\n", "? the font ends before its last character\n"),
+    ("BfntColorCount", TEXT, "? color %d\n", "? the font has %d colors\n"),
+    ("BfntStartX", TEXT, "? startx\n", "? a font row starts outside the character\n"),
+    ("BfntReadFailed", TEXT, "? fread(%d:%d)\n", "? cannot read character %d, row %d of the font\n"),
+
+    # The pattern cutter.
+    ("TooManyPatterns", FAILURE, "Too many patterns for the archive format.",
+     "too many patterns for the archive format (at most 65535)"),
+    ("PatternTooLarge", FAILURE, "Pattern too large for the archive format.",
+     "pattern too large for the archive format (at most 65535 pixels a side)"),
+    ("PatternDataTooLarge", FAILURE, "Pattern data too large for the archive format.",
+     "pattern rows too long for the archive format (at most 65535 bytes)"),
+    ("UnsupportedDepth", FAILURE, "Unsupported pixel depth for the archive format.",
+     "unsupported pixel depth for the archive format"),
+    ("EmptyCellNote", TEXT, "<Cell size 0> ", "<Cell size 0> "),
+    ("DivCorrected", TEXT, "<Div補正 %d>", "<Div corrected %d>"),
+    ("DivRemainder", TEXT, "<Div余り %d> ", "<Div remainder %d> "),
+
+    # Warnings of -W: each is written after "<settings file>:<line>: warning: ".
+    ("WarningLead", TEXT, "%s:%d: warning: ", "%s:%d: warning: "),
+    ("WarnWordTakenFor", WARNING, "'%s'を%sとして読みました。", "'%s' is taken for %s"),
+    ("WarnUnknownDirective", WARNING, "'%s'という命令はありません。透明色番号%dとして読みました。",
+     "there is no directive '%s': it is read as the transparent index %d"),
+    ("WarnDirectiveIgnored", WARNING, "'%s'は何もしないので無視されます。", "'%s' does nothing and is ignored"),
+    ("WarnNumberMissing", WARNING, "'%s'に数値がありません。", "'%s': a number is missing"),
+    ("WarnTextIgnored", WARNING, "'%s'の'%s'は読まれずに無視されます。", "'%s': '%s' is not read and is ignored"),
+    ("WarnNumberWraps", WARNING, "'%s'の%sは32ビットに収まらず、桁あふれします。",
+     "'%s': %s does not fit 32 bits and wraps around"),
+    ("WarnOffsetCut", WARNING, "'%s'のオフセット%dは-32768から32767の範囲を超え、16ビットに切り詰められます。",
+     "'%s': the offset %d is outside -32768 to 32767 and is cut to 16 bits"),
+    ("WarnSizeCut", WARNING, "'%s'の%uは65535を超え、アーカイブに収まりません。",
+     "'%s': %u is above 65535, more than the archive can hold"),
+    ("WarnColorCut", WARNING, "'%s'の色の値%uは255を超え、8ビットに切り詰められます。",
+     "'%s': the color value %u is above 255 and is cut to 8 bits"),
+    ("WarnIndexOutOfRange", WARNING, "'%s'のパレット番号%uは255を超えるので、空いている最小の番号を使います。",
+     "'%s': the palette index %u is above 255, so the lowest free index is taken"),
+    ("WarnColorIncomplete", WARNING, "'%s'の色には3つの数値[r,g,b]が必要です。",
+     "'%s': the color needs three numbers, [r,g,b] or (r g b)"),
+    ("WarnResetBeforeUse", WARNING, "'%s'の値は、画像に使われる前に%d行目の%%行で0に戻されます。",
+     "'%s' is set back to 0 by the %% line on line %d before an image used it"),
+    ("WarnCellLargerThanImage", WARNING, "'%s'のセル(%ux%u)が画像(%ux%u)より大きいので、パターンができません。",
+     "'%s': the cell (%ux%u) is larger than the image (%ux%u), so it gives no pattern"),
+    ("WarnNoPattern", WARNING, "'%s'からパターンが1つもできませんでした。", "'%s' gives no pattern at all"),
+    ("WarnOnlyCrLineEnds", WARNING, "設定ファイルの改行がCRだけなので、全体が1行として読まれます。",
+     "the settings file has only CR line ends, so it is read as one line"),
+    ("WarnImageShadowed", WARNING, "'%s'はカレントフォルダから読みました。設定ファイルのフォルダの'%s'は別のファイルです。",
+     "'%s' is read from the current folder, while '%s' next to the settings file is a different file"),
+]
+
+# Texts of the symbol file, which are Shift-JIS whatever the message form.
+SYMBOL_FILE_TEXTS = [
     ("kDoNotEdit", "このファイルは直接書き換えないでください!"),
 ]
 
+KIND_NAMES = {TEXT: "Text", FAILURE: "Failure", PLAIN_FAILURE: "PlainFailure", WARNING: "Warning"}
 
-def literal(text):
+
+def literal(data):
+    """A C string literal body for the bytes `data`."""
     out = ""
-    for ch in text.encode("cp932"):
+    for ch in data:
         if ch >= 0x80:
             out += "\\x%02x" % ch
         elif ch == 10:
@@ -43,19 +177,75 @@ def literal(text):
     return re.sub(r'(\\x[0-9a-f]{2})(?=[0-9A-Fa-f])', r'\1" "', out)
 
 
-def main():
-    lines = ["// Every Japanese text zem writes, as its exact Shift-JIS (code page 932) bytes.",
-             "// The bytes are fixed here so that output never depends on the host's locale data;",
-             "// tools/gen_sjis_messages.py regenerates this file from the readable texts.",
+def check_catalogue():
+    names = [entry[0] for entry in CATALOGUE]
+    assert len(names) == len(set(names)), "a message name is used twice"
+    for name, _kind, japanese, english in CATALOGUE:
+        english.encode("ascii")
+        japanese.encode("cp932")
+        conversions = re.compile(r"%[-+ #0-9.]*l*[a-zA-Z]")
+        without_percent = lambda text: text.replace("%%", "")
+        assert conversions.findall(without_percent(japanese)) == conversions.findall(without_percent(english)), name
+
+
+def write_ids():
+    lines = ["// Every message zem writes, by name. Generated by tools/gen_sjis_messages.py.",
+             "#pragma once", "", "#include <cstddef>", "#include <cstdint>", "",
+             "// clang-format off", "namespace zem {", "", "enum class MessageId : std::uint16_t {"]
+    for name, _kind, _japanese, english in CATALOGUE:
+        lines.append("    %s,  // %s" % (name, english.replace("\n", "\\n")))
+    lines += ["};", "", "inline constexpr std::size_t kMessageCount = %d;" % len(CATALOGUE), "",
+              "}  // namespace zem", "// clang-format on", ""]
+    with open("src/platform/message_id.hpp", "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
+def table(name, comment, texts):
+    lines = ["// %s" % comment, "const MessageTable %s = {{" % name]
+    for text in texts:
+        lines.append('    "%s",' % literal(text))
+    lines.append("}};")
+    lines.append("")
+    return lines
+
+
+def write_tables():
+    lines = ["// The message catalogue: one table per message form, indexed by MessageId.",
+             "// Generated by tools/gen_sjis_messages.py from its list of messages; do not edit.",
+             '#include "platform/message_catalogue.hpp"', "", "// clang-format off",
+             "namespace zem {", ""]
+    lines += table("kShiftJisTexts", "Japanese, as Shift-JIS (code page 932) bytes.",
+                   [entry[2].encode("cp932") for entry in CATALOGUE])
+    lines += table("kUtf8Texts", "The same Japanese text as UTF-8.", [entry[2].encode("utf-8") for entry in CATALOGUE])
+    lines += table("kEnglishTexts", "English, ASCII.", [entry[3].encode("ascii") for entry in CATALOGUE])
+    lines.append("const std::array<MessageKind, kMessageCount> kMessageKinds = {{")
+    for name, kind, _japanese, _english in CATALOGUE:
+        lines.append("    MessageKind::%s,  // %s" % (KIND_NAMES[kind], name))
+    lines += ["}};", "", "}  // namespace zem", "// clang-format on", ""]
+    with open("src/platform/message_tables.cpp", "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
+def write_symbol_file_texts():
+    lines = ["// The Japanese texts of the symbol file, as their exact Shift-JIS (code page 932) bytes.",
+             "// The symbol file is Shift-JIS whatever the message form; tools/gen_sjis_messages.py",
+             "// regenerates this file from the readable texts.",
              "#pragma once", "", "// clang-format off", "namespace zem::sjis {", ""]
-    for name, text in MESSAGES:
+    for name, text in SYMBOL_FILE_TEXTS:
         lines.append("// %s" % text.replace("\n", "\\n"))
-        lines.append('inline constexpr char %s[] = "%s";' % (name, literal(text)))
+        lines.append('inline constexpr char %s[] = "%s";' % (name, literal(text.encode("cp932"))))
         lines.append("")
     lines.append("}  // namespace zem::sjis")
     lines.append("// clang-format on")
     with open("src/platform/sjis_messages.hpp", "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def main():
+    check_catalogue()
+    write_ids()
+    write_tables()
+    write_symbol_file_texts()
 
 
 if __name__ == "__main__":

@@ -6,11 +6,20 @@ files are committed):
               magenta background at palette index 0 (transparent in the example);
 - items.bmp:  4-bit sheet of 4 x 2 item icons on a background at index 0;
 - sky.bmp:    24-bit true-color scene, 128 x 64, for the halftone example;
-- badge.bmp:  24-bit sprites on a magenta key color, 64 x 32, for the 16-bit example.
+- badge.bmp:  24-bit sprites on a magenta key color, 64 x 32, for the 16-bit example;
+
+and the same pictures as PNG files (written here with zlib, as every PNG writer does):
+
+- hero.png:   8-bit palette; its tRNS chunk makes index 0 (the magenta background)
+              transparent, so no "*0" is needed;
+- badge.png:  true color with an alpha channel: alpha 0 around the badges instead of
+              magenta;
+- sky.png:    true color, interlaced.
 """
 import math
 import os
 import struct
+import zlib
 
 OUT = os.path.join("examples", "assets")
 
@@ -38,6 +47,35 @@ def bmp(width, height, bits, palette, pixel):
     return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + pal + data
 
 
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png(width, height, palette, pixel, trns=b"", alpha=None, interlace=False):
+    """8-bit palette (palette given) or true color (RGBA when alpha(x, y) is given)."""
+    def sample_row(x0, y, dx):
+        row = bytearray()
+        for x in range(x0, width, dx):
+            v = pixel(x, y)
+            row += bytes([v]) if palette else bytes(v) + (bytes([alpha(x, y)]) if alpha else b"")
+        return row
+
+    passes = ADAM7 if interlace else [(0, 0, 1, 1)]
+    raw = b"".join(b"\0" + sample_row(x0, y, dx) for x0, y0, dx, dy in passes for y in range(y0, height, dy)
+                   if x0 < width)
+    color_type = 3 if palette else (6 if alpha else 2)
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0,
+                                                                 1 if interlace else 0))
+    if palette:
+        out += png_chunk(b"PLTE", b"".join(bytes(c) for c in palette))
+    if trns:
+        out += png_chunk(b"tRNS", trns)
+    return out + png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b"")
+
+
 def hero():
     palette = [(255, 0, 255), (40, 30, 20), (250, 220, 180), (200, 40, 40), (40, 80, 200), (250, 250, 250),
                (30, 30, 30), (240, 200, 40)]
@@ -63,7 +101,7 @@ def hero():
             return 7
         return 0
 
-    return bmp(4 * (cell + gap) - gap, 2 * (cell + gap) - gap, 8, palette, pixel)
+    return 4 * (cell + gap) - gap, 2 * (cell + gap) - gap, palette, pixel
 
 
 def items():
@@ -90,7 +128,7 @@ def sky():
             return (255, 230 - sun, 120)
         return (40 + y * 2, 90 + y * 2, 230 - y)
 
-    return bmp(128, 64, 24, [], pixel)
+    return 128, 64, [], pixel
 
 
 def badge():
@@ -101,11 +139,24 @@ def badge():
         shade = 255 - 3 * (cx * cx + cy * cy) // 4
         return (shade, shade // 2 + 40, 60) if x < 32 else (60, shade // 2 + 40, shade)
 
-    return bmp(64, 32, 24, [], pixel)
+    return 64, 32, [], pixel
 
 
 def main():
-    for name, data in (("hero.bmp", hero()), ("items.bmp", items()), ("sky.bmp", sky()), ("badge.bmp", badge())):
+    hero_w, hero_h, hero_palette, hero_pixel = hero()
+    sky_w, sky_h, _, sky_pixel = sky()
+    badge_w, badge_h, _, badge_pixel = badge()
+    files = (
+        ("hero.bmp", bmp(hero_w, hero_h, 8, hero_palette, hero_pixel)),
+        ("items.bmp", items()),
+        ("sky.bmp", bmp(sky_w, sky_h, 24, [], sky_pixel)),
+        ("badge.bmp", bmp(badge_w, badge_h, 24, [], badge_pixel)),
+        ("hero.png", png(hero_w, hero_h, hero_palette, hero_pixel, trns=b"\0")),
+        ("sky.png", png(sky_w, sky_h, [], sky_pixel, interlace=True)),
+        ("badge.png", png(badge_w, badge_h, [], badge_pixel,
+                          alpha=lambda x, y: 0 if badge_pixel(x, y) == (255, 0, 255) else 255)),
+    )
+    for name, data in files:
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
 

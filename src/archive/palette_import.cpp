@@ -8,8 +8,8 @@
 #include "archive/archive_format.hpp"
 #include "palette/color_registry.hpp"
 #include "palette/fixed_colors.hpp"
+#include "platform/message_id.hpp"
 #include "platform/message_sink.hpp"
-#include "platform/sjis_messages.hpp"
 
 namespace zem {
 
@@ -56,7 +56,7 @@ bool registerArchiveColors(ColorRegistry& registry, std::span<const std::uint8_t
 bool importPalette(ColorRegistry& registry, MessageSink& messages, File& file, std::string_view path) {
     const std::string name(path);
     if (!file) {
-        messages.print(sjis::kImportCannotRead, name.c_str());
+        messages.say(MessageId::ImportCannotRead, name.c_str());
         return false;
     }
     // A file too short for header and palette is no archive: no entry is ever built
@@ -64,12 +64,12 @@ bool importPalette(ColorRegistry& registry, MessageSink& messages, File& file, s
     std::array<std::uint8_t, kArchiveHeaderSize> header{};
     std::array<std::uint8_t, kPaletteBytes> palette{};
     if (!readExact(file.get(), header) || !hasArchiveMagic(header) || !readExact(file.get(), palette)) {
-        messages.print(sjis::kImportNotArchive, name.c_str());
+        messages.say(MessageId::ImportNotArchive, name.c_str());
         return false;
     }
     const bool allOwnIndex = registerArchiveColors(registry, palette);
     if (!allOwnIndex) {
-        messages.write(sjis::kImportIncomplete);
+        messages.say(MessageId::ImportIncomplete);
     }
     return allOwnIndex;
 }

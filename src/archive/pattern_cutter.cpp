@@ -14,7 +14,6 @@
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/message_sink.hpp"
-#include "platform/sjis_messages.hpp"
 #include "platform/worker_thread.hpp"
 
 namespace zem {
@@ -25,11 +24,6 @@ constexpr std::int32_t kMaxPatternTotal = static_cast<std::int32_t>(kMaxWordValu
 // Descriptors the cutter keeps for one cell (1 MiB of them): a cell that can have more
 // is scanned once to measure it and again, row by row, as it is written.
 constexpr std::uint64_t kHeldDescriptors = (std::uint64_t{1} << 20U) / sizeof(RunDescriptor);
-
-constexpr char kLastPatternFormat[] = "..#%d";
-constexpr char kCellSizeFormat[] = "(%ux%u) ";
-constexpr char kCellLineFormat[] =
-    "width(%u,%u) height(%u/%u,%u) linebytes(%u) patsize(%lu), tcolor(%08Xh) offset(%+d,%+d)\n";
 
 // The largest value a pixel of the depth can hold through the 16-bit tcolor field
 // without wrapping into a value that means something else.
@@ -51,10 +45,10 @@ constexpr std::int64_t largestTransparentValue(std::int32_t bitsPerPixel) {
 Status fitsWithoutScan(const RunCounters& counters, const ImageCut& cut, const CellGrid& grid) {
     const auto patternsBefore = static_cast<std::uint64_t>(std::max(counters.patternTotal, 0));
     if (patternsBefore + grid.cellCount() > static_cast<std::uint64_t>(kMaxPatternTotal)) {
-        return Status::failure(kTooManyPatternsText);
+        return Status::failure(MessageId::TooManyPatterns);
     }
     if (grid.cellWidth > kMaxWordValue || grid.cellHeight > kMaxWordValue || cut.plainLinebytes > kMaxWordValue) {
-        return Status::failure(kPatternTooLargeText);
+        return Status::failure(MessageId::PatternTooLarge);
     }
     return Status::success();
 }
@@ -88,13 +82,13 @@ Status fitsAfterScan(const RunCounters& counters, const ImageCut& cut, const Cel
             const std::uint32_t linebytes = cellLinebytes(cut, grid, cellStart(image, grid, r, c, cut.bytesPerPixel),
                                                           image.rowStep, descriptors, runCoded);
             if (linebytes > kMaxWordValue) {
-                return Status::failure(kPatternTooLargeText);
+                return Status::failure(MessageId::PatternTooLarge);
             }
             imageBytes += recordBytes(nextRecordLayout(plan, grid, geometry), grid, linebytes);
         }
     }
     if (imageBytes > memoryRoom) {
-        return Status::failure(kPatternDataTooLargeText);
+        return Status::failure(MessageId::PatternDataTooLarge);
     }
     return Status::success();
 }
@@ -112,20 +106,20 @@ void noteDivHeight(MessageSink& messages, std::uint32_t requested, std::uint32_t
         return;
     }
     if (requested > cellHeight) {
-        messages.print(sjis::kDivCorrected, static_cast<int>(requested));
+        messages.say(MessageId::DivCorrected, static_cast<int>(requested));
         return;
     }
     const std::uint32_t remainder = cellHeight % requested;
     if (remainder != 0) {
-        messages.print(sjis::kDivRemainder, static_cast<int>(remainder));
+        messages.say(MessageId::DivRemainder, static_cast<int>(remainder));
     }
 }
 
 void printCellLine(MessageSink& messages, const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry,
                    std::uint32_t linebytes) {
-    messages.print(kCellLineFormat, grid.cellWidth, geometry.gapX, cut.divHeight, grid.cellHeight, geometry.gapY,
-                   linebytes, static_cast<unsigned long>(std::uint64_t{linebytes} * grid.cellHeight),
-                   static_cast<unsigned>(cut.transparent), geometry.offsetX, geometry.offsetY);
+    messages.say(MessageId::CellDetail, grid.cellWidth, geometry.gapX, cut.divHeight, grid.cellHeight, geometry.gapY,
+                 linebytes, static_cast<unsigned long>(std::uint64_t{linebytes} * grid.cellHeight),
+                 static_cast<unsigned>(cut.transparent), geometry.offsetX, geometry.offsetY);
 }
 
 // The descriptor buffer is measured against the run's memory budget like an image
@@ -292,7 +286,7 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
     summary.patternsBefore = context.counters.patternTotal;
     summary.colorsBefore = context.registry.count();
     if (bytesPerPixelOf(params.bitsPerPixel) == 0) {
-        return Status::failure(kUnsupportedDepthText);
+        return Status::failure(MessageId::UnsupportedDepth);
     }
     const ImageRows image = imageRowsOf(source);
     ImageCut cut = prepareCut(context, image, source, params, name, summary);
@@ -313,7 +307,7 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
                 ? std::min<std::uint64_t>(maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight, kHeldDescriptors)
                 : 0;
         if (!descriptorsFitBudget(context, needed) || !allocateDescriptors(descriptors, needed)) {
-            return Status::failure(kOutOfMemoryText);
+            return Status::failure(MessageId::ReaderOutOfMemory);
         }
         if (Status fits = fitsAfterScan(context.counters, cut, grid, params.geometry, image, descriptors); !fits) {
             return fits;
@@ -321,7 +315,7 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
     }
     noteDivHeight(context.messages, params.geometry.divHeight, grid.cellHeight);
     if (grid.zeroStride()) {
-        context.messages.write(kEmptyCellNote);
+        context.messages.say(MessageId::EmptyCellNote);
     }
     writeCells(context, cut, grid, image, params, descriptors);
     return Status::success();
@@ -332,13 +326,13 @@ void writeImageProgress(CutContext& context, const CutSummary& summary) {
     const std::int32_t total = context.counters.patternTotal;
     if (messages.verbosity() == 1) {
         if (total - summary.patternsBefore >= 2) {
-            messages.print(kLastPatternFormat, total - 1);
+            messages.say(MessageId::ProgressLastPattern, total - 1);
         }
-        messages.print(kCellSizeFormat, summary.cellWidth, summary.cellHeight);
+        messages.say(MessageId::ProgressCellSize, summary.cellWidth, summary.cellHeight);
     }
     if (summary.remapped && messages.verbosity() >= 1) {
         const std::int32_t colors = context.registry.count();
-        messages.print(sjis::kColorSummary, summary.usedColors, colors - summary.colorsBefore, colors);
+        messages.say(MessageId::ColorSummary, summary.usedColors, colors - summary.colorsBefore, colors);
     }
 }
 

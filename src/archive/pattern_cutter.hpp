@@ -40,14 +40,4 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
 // after the first image of a file.
 void writeImageProgress(CutContext& context, const CutSummary& summary);
 
-// Messages of the cutter when an image does not fit the archive's 16-bit fields.
-inline constexpr char kTooManyPatternsText[] = "Too many patterns for the archive format.";
-inline constexpr char kPatternTooLargeText[] = "Pattern too large for the archive format.";
-inline constexpr char kPatternDataTooLargeText[] = "Pattern data too large for the archive format.";
-inline constexpr char kUnsupportedDepthText[] = "Unsupported pixel depth for the archive format.";
-// Note written, like the division notes, when a cell plus its gap measures 0 pixels.
-inline constexpr char kEmptyCellNote[] = "<Cell size 0> ";
-// Framed failure text when the run descriptors of an image cannot be had.
-inline constexpr char kOutOfMemoryText[] = "Out of memory.";
-
 }  // namespace zem

@@ -2,6 +2,75 @@
 
 namespace zem {
 
+namespace {
+
+constexpr std::string_view kOutputDirOption = "--output-dir";
+constexpr std::string_view kDepfileOption = "--depfile";
+constexpr std::string_view kMessagesOption = "--messages";
+constexpr std::string_view kWarningsOption = "--warnings";
+constexpr std::string_view kStrictOption = "--strict";
+constexpr std::string_view kHelpLong = "--help";
+constexpr std::string_view kHelpShort = "-h";
+constexpr std::string_view kVersion = "--version";
+
+// A request that stands alone on the command line: help or version.
+std::optional<Request> soleRequest(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return std::nullopt;
+    }
+    if (args.front() == kHelpLong || args.front() == kHelpShort) {
+        return Request::Help;
+    }
+    if (args.front() == kVersion) {
+        return Request::Version;
+    }
+    return std::nullopt;
+}
+
+// The option's value, from "--name=value" or from the next argument; nothing when it
+// is missing or empty, or when the next argument is the settings file.
+std::optional<std::string> takeOptionValue(const std::vector<std::string>& args, std::size_t& next,
+                                           std::string_view arg, std::string_view name) {
+    std::string value;
+    if (arg.size() > name.size()) {
+        value = arg.substr(name.size() + 1);
+    } else if (args.size() - next >= 2) {
+        value = args[next++];
+    }
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isLongOption(std::string_view arg, std::string_view name) {
+    return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
+}
+
+// Reads one "--name value" or "--name=value" option, or a long flag; false for an
+// option not known or without its value.
+bool takeLongOption(const std::vector<std::string>& args, std::size_t& next, std::string_view arg, CommandLine& line) {
+    if (arg == kWarningsOption || arg == kStrictOption) {
+        (arg == kStrictOption ? line.strict : line.warnings) = true;
+        return true;
+    }
+    if (isLongOption(arg, kMessagesOption)) {
+        line.messageForm = takeOptionValue(args, next, arg, kMessagesOption);
+        return line.messageForm.has_value();
+    }
+    if (isLongOption(arg, kOutputDirOption)) {
+        line.outputDir = takeOptionValue(args, next, arg, kOutputDirOption);
+        return line.outputDir.has_value();
+    }
+    if (isLongOption(arg, kDepfileOption)) {
+        line.depfile = takeOptionValue(args, next, arg, kDepfileOption);
+        return line.depfile.has_value();
+    }
+    return false;
+}
+
+}  // namespace
+
 std::int32_t parseVerbosity(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
@@ -22,8 +91,27 @@ std::int32_t parseVerbosity(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::optional<MessageForm> chooseMessageForm(const std::optional<std::string>& option, const char* environment,
+                                             std::string& unknown) {
+    std::string_view name = kShiftJisFormName;
+    if (option) {
+        name = *option;
+    } else if (environment != nullptr) {
+        name = environment;
+    }
+    const std::optional<MessageForm> form = parseMessageForm(name);
+    if (!form) {
+        unknown = std::string(name);
+    }
+    return form;
+}
+
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
+    if (const std::optional<Request> request = soleRequest(args)) {
+        line.request = *request;
+        return line;
+    }
     std::size_t next = 0;
     // Options are examined only while two or more arguments remain, so the last
     // argument is always the settings file.
@@ -33,6 +121,11 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             return std::nullopt;
         }
         switch (arg[1]) {
+            case '-':
+                if (!takeLongOption(args, next, arg, line)) {
+                    return std::nullopt;
+                }
+                break;
             case 'o':
                 if (arg.size() > 2) {
                     line.errorFile = arg.substr(2);
@@ -47,6 +140,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 break;
             case 'p':
                 line.pascal = true;
+                break;
+            case 'W':
+                if (arg.size() != 2) {
+                    return std::nullopt;
+                }
+                line.warnings = true;
                 break;
             case 'v':
                 line.verbosity = arg.size() > 2 ? parseVerbosity(std::string_view(arg).substr(2)) : 2;

@@ -1,4 +1,6 @@
-// The command line: «zem [-v[n]] [-p] [-o <error file>] <settings file>».
+// The command line: «zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>]
+// [--depfile <file>] [--messages=FORM] [-W] [--strict] <settings file>», or «zem --help»,
+// «zem -h», «zem --version» alone.
 #pragma once
 
 #include <cstdint>
@@ -7,17 +9,37 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/message_catalogue.hpp"
+
 namespace zem {
 
+// What the command line asks for.
+enum class Request { Convert, Help, Version };
+
 struct CommandLine {
+    Request request = Request::Convert;
     std::int32_t verbosity = 1;
     bool pascal = false;
     std::optional<std::string> errorFile;
-    std::vector<std::string> rest;  // what remains after the options
+    std::optional<std::string> outputDir;    // folder for both outputs instead of the settings file's
+    std::optional<std::string> depfile;      // dependency file written after a completed run
+    std::optional<std::string> messageForm;  // FORM of "--messages=FORM", as written
+    bool warnings = false;                   // "-W" or "--warnings"
+    bool strict = false;                     // "--strict": a warning fails the run
+    std::vector<std::string> rest;           // what remains after the options
 };
 
 // Parses the options; nothing when an option is not understood (usage error).
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
+
+// The name of the environment variable that chooses the message form.
+inline constexpr char kMessagesVariable[] = "ZEM_MESSAGES";
+
+// The message form: the option's, else the environment variable's (`environment`, or
+// null when it is not set), else Shift-JIS. An unknown name gives nothing and is
+// left in `unknown`.
+std::optional<MessageForm> chooseMessageForm(const std::optional<std::string>& option, const char* environment,
+                                             std::string& unknown);
 
 // The value of "-v<n>": blanks, an optional sign, decimal digits; 0 without digits.
 std::int32_t parseVerbosity(std::string_view text);

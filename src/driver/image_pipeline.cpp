@@ -9,7 +9,7 @@
 #include "driver/run_state.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/bmp_reader.hpp"
-#include "readers/reader_texts.hpp"
+#include "readers/png_reader.hpp"
 
 namespace zem {
 
@@ -29,8 +29,9 @@ Status acceptsAnyParams(const ImageParams&) {
 }
 
 // The formats, tried in order; the last one takes every other path.
-constexpr std::array<ImageReader, 2> kImageReaders{{
+constexpr std::array<ImageReader, 3> kImageReaders{{
     {".bmp", acceptsAnyParams, readBmpSheet},
+    {".png", acceptsAnyParams, readPngSheet},
     {"", checkBfntParams, decodeBfnt},
 }};
 
@@ -62,17 +63,20 @@ public:
 
     Status begin(const ImageFacts& facts) override {
         layout_ = facts.layout;
-        if (!withSymbols_ || !run_.symbols) {
-            return Status::success();
-        }
         std::uint32_t width = facts.width;
         std::uint32_t height = facts.height;
         if (facts.layout == PatternLayout::sheet) {
             const CellGeometry& g = run_.params.geometry;
             width = cellExtent(g.cellWidth, g.divisionsX, facts.width);
             height = cellExtent(g.cellHeight, g.divisionsY, facts.height);
+            if (width > facts.width || height > facts.height) {
+                run_.warnings.warn(MessageId::WarnCellLargerThanImage, std::string(path_).c_str(), width, height,
+                                   facts.width, facts.height);
+            }
         }
-        run_.symbols->writeImageSize(imageSymbolName(path_), width, height);
+        if (withSymbols_ && run_.symbols) {
+            run_.symbols->writeImageSize(imageSymbolName(path_), width, height);
+        }
         return Status::success();
     }
 
@@ -80,7 +84,12 @@ public:
         ImageParams params = run_.params;
         std::string name;
         if (layout_ == PatternLayout::sheet) {
-            params.key = keyForCutter(run_.params, image.key);
+            // An indexed sheet is cut with the key it was decoded with: the statements'
+            // key, or a PNG's own transparent index (the fill leaves an indexed key as
+            // it was given).
+            ImageParams decodedWith = run_.params;
+            decodedWith.key = image.key;
+            params.key = keyForCutter(decodedWith, image.key);
             name = imageDisplayName(path_);
         } else {
             params.key = image.key;
@@ -109,7 +118,9 @@ private:
 
 }  // namespace
 
-Status convertImage(RunState& run, std::string_view path, bool withSymbols) {
+namespace {
+
+Status refuseCheckOpenDecode(RunState& run, std::string_view path, bool withSymbols) {
     if (Status refused = refuseRunFileAsImage(run, path); !refused) {
         return refused;
     }
@@ -119,10 +130,20 @@ Status convertImage(RunState& run, std::string_view path, bool withSymbols) {
     }
     File file = run.inputs.openImage(path);
     if (!file) {
-        return Status::failure(kReaderCouldNotOpen);
+        return Status::failure(MessageId::ReaderCouldNotOpen);
     }
     LineImageSink sink(run, path, withSymbols);
     return reader.decode(file, run.params, run.readers, run.messages, sink);
+}
+
+}  // namespace
+
+Status convertImage(RunState& run, std::string_view path, bool withSymbols) {
+    Status status = refuseCheckOpenDecode(run, path, withSymbols);
+    if (!status) {
+        status.about(path);
+    }
+    return status;
 }
 
 }  // namespace zem

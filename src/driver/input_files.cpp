@@ -1,6 +1,54 @@
 #include "driver/input_files.hpp"
 
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/path.hpp"
+
 namespace zem {
+
+namespace {
+
+constexpr std::size_t kCompareChunk = 64 * 1024;
+
+// True when the two open files hold the same bytes.
+bool sameBytes(File& first, File& second) {
+    std::array<char, kCompareChunk> a{};
+    std::array<char, kCompareChunk> b{};
+    for (;;) {
+        const std::size_t gotA = std::fread(a.data(), 1, a.size(), first.get());
+        const std::size_t gotB = std::fread(b.data(), 1, b.size(), second.get());
+        if (gotA != gotB || std::string_view(a.data(), gotA) != std::string_view(b.data(), gotB)) {
+            return false;
+        }
+        if (gotA < a.size()) {
+            return true;
+        }
+    }
+}
+
+// Whether `other` names an existing file that is neither `opened` itself nor a copy.
+bool isDifferentFile(std::string_view opened, std::string_view other) {
+    std::error_code error;
+    const std::filesystem::path otherPath = hostPath(other);
+    if (!std::filesystem::is_regular_file(otherPath, error) ||
+        std::filesystem::equivalent(hostPath(opened), otherPath, error) || error) {
+        return false;
+    }
+    File first = File::openRead(opened);
+    File second = File::openRead(other);
+    return first && second && !sameBytes(first, second);
+}
+
+}  // namespace
+
+void InputFiles::noteShadowing(std::string_view opened, const std::string& joined) {
+    if (lookForShadowed_ && !settingsPrefix_.empty() && opened != joined && isDifferentFile(opened, joined)) {
+        shadowedPath_ = joined;
+    }
+}
 
 File InputFiles::record(File file, std::string_view path) {
     if (file) {
@@ -23,10 +71,14 @@ std::vector<std::string> InputFiles::imageCandidates(std::string_view path) cons
 }
 
 File InputFiles::openImage(std::string_view path) {
-    for (std::string& candidate : imageCandidates(path)) {
-        lastTried_ = candidate;
-        if (File file = File::openRead(candidate)) {
-            return record(std::move(file), candidate);
+    const std::vector<std::string> candidates = imageCandidates(path);
+    for (std::size_t n = 0; n < candidates.size(); ++n) {
+        lastTried_ = candidates[n];
+        if (File file = File::openRead(candidates[n])) {
+            if (n == 0 && candidates.size() > 1) {
+                noteShadowing(candidates[0], candidates[1]);
+            }
+            return record(std::move(file), candidates[n]);
         }
     }
     return File();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file.hpp"
@@ -29,6 +30,12 @@ public:
     // Opens a palette archive as written.
     File openArchive(std::string_view path);
 
+    // With -W: openImage notes an image opened as written while the settings directory
+    // holds a different file of the same name (another file with other bytes).
+    void lookForShadowedImages() { lookForShadowed_ = true; }
+    // The other file's path when the last image opened hid one, else empty; forgets it.
+    std::string takeShadowedPath() { return std::exchange(shadowedPath_, std::string()); }
+
     // The path last tried by openImage (the one opened, when it succeeded).
     const std::string& lastTried() const { return lastTried_; }
     // Every file opened so far, in order, as it was opened.
@@ -37,7 +44,11 @@ public:
 private:
     File record(File file, std::string_view path);
 
+    void noteShadowing(std::string_view opened, const std::string& joined);
+
     std::string settingsPrefix_;
+    bool lookForShadowed_ = false;
+    std::string shadowedPath_;
     std::string lastTried_;
     std::vector<std::string> opened_;
 };

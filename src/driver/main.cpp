@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/run.hpp"
+#include "platform/host_files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/text_writer.hpp"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }
+    zem::useBinaryStandardStreams();
     zem::TextWriter console(stdout);
     const int status = zem::runZem(args, console);
     console.finish();

@@ -1,10 +1,15 @@
 #include "driver/run.hpp"
 
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
+#include "driver/dependency_file.hpp"
+#include "driver/help_text.hpp"
 #include "driver/run_end.hpp"
 #include "driver/run_state.hpp"
 #include "driver/statements.hpp"
@@ -13,21 +18,15 @@
 #include "platform/line_reader.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
-#include "platform/sjis_messages.hpp"
 
 namespace zem {
 
 namespace {
 
-constexpr char kUsageLine[] = "usage: zem [-v] [-o <error file>] <filename>\n";
-constexpr char kTotalsFormat[] = "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n";
-constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
-constexpr char kReadErrorFormat[] = "Error: '%s' could not be read.\n";
-
 void writeUsage(MessageSink& out) {
     out.write(kIdentification);
     out.write("\n");
-    out.write(kUsageLine);
+    out.say(MessageId::UsageLine);
 }
 
 // Removes line feeds, blanks and tabs at the end of a line.
@@ -44,16 +43,46 @@ std::string_view untilNul(std::string_view line) {
     return nul == std::string_view::npos ? line : line.substr(0, nul);
 }
 
+// Line numbers for the warnings: the pieces of one long line share its number.
+class LineNumbers {
+public:
+    std::int32_t next(bool previousEndedLine) {
+        if (previousEndedLine) {
+            ++line_;
+        }
+        return line_;
+    }
+
+private:
+    std::int32_t line_ = 0;
+};
+
+// A first piece with a lone CR and no LF: the file has CR line ends only, so all of it
+// is read as one line.
+void checkLineEnds(RunState& run, std::int32_t line, std::string_view piece) {
+    if (line == 1 && piece.find('\r') != std::string_view::npos && piece.find('\n') == std::string_view::npos) {
+        run.warnings.warn(MessageId::WarnOnlyCrLineEnds);
+    }
+}
+
 // Feeds the settings file to the interpreter piece by piece until it ends or an image
 // line fails.
 void processSettings(RunState& run, File& settings) {
     LineReader reader(settings.get());
     std::string piece;
     bool continuesComment = false;
+    LineNumbers numbers;
+    bool previousEndedLine = true;
     while (reader.readPiece(piece)) {
+        const bool startsLine = previousEndedLine;
+        previousEndedLine = reader.lastPieceEndedLine();
+        run.warnings.setLine(numbers.next(startsLine));
+        if (startsLine) {
+            checkLineEnds(run, run.warnings.line(), piece);
+        }
         const bool continuation = continuesComment;
         if (run.messages.verbosity() >= 2) {
-            run.messages.print("%s", std::string(untilNul(piece)).c_str());
+            run.messages.write(untilNul(piece));
         }
         const std::string_view line = trimLineEnd(untilNul(piece));
         // A comment is a comment to its end: the pieces of a long comment line are
@@ -74,10 +103,10 @@ void processSettings(RunState& run, File& settings) {
 void finishRun(RunState& run) {
     if (run.counters.patternTotal > 0) {
         run.symbols->writeEpilogue(run.counters.patternTotal);
-        run.messages.print(kTotalsFormat, run.counters.patternTotal, run.registry.count() - 1,
-                           static_cast<long>(run.counters.memoryTotal));
+        run.messages.say(MessageId::Totals, run.counters.patternTotal, run.registry.count() - 1,
+                         static_cast<long>(run.counters.memoryTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
-            run.messages.write(sjis::kTooManyColors);
+            run.messages.say(MessageId::TooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
@@ -93,20 +122,49 @@ void closeOutputs(RunState& run) {
     const bool archiveOk = run.archive.finish();
     const bool symbolsOk = run.symbolStream->finish();
     if (!archiveOk) {
-        run.messages.print(kWriteErrorFormat, run.archivePath.c_str());
+        run.messages.say(MessageId::OutputWriteFailed, run.archivePath.c_str());
     }
     if (!symbolsOk) {
-        run.messages.print(kWriteErrorFormat, run.symbolPath.c_str());
+        run.messages.say(MessageId::OutputWriteFailed, run.symbolPath.c_str());
     }
     if (!archiveOk || !symbolsOk) {
         run.failed = true;
     }
 }
 
-int failWithUsage(RunState& run, const char* format, const std::string& path) {
-    run.messages.print(format, path.c_str());
+int failWithUsage(RunState& run, MessageId message, const std::string& path) {
+    run.messages.say(message, path.c_str());
     writeUsage(run.messages);
     return kExitFailure;
+}
+
+// The --output-dir folder has to exist already: zem creates no folders.
+bool outputFolderExists(RunState& run, const std::string& folder) {
+    const FileKind kind = identifyFile(hostPath(folder)).kind;
+    if (kind != FileKind::Directory) {
+        run.messages.say(kind == FileKind::Missing ? MessageId::OutputFolderMissing : MessageId::OutputFolderNotFolder,
+                         folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Writes the dependency file of a completed run beside its final name, to be put in
+// place with the outputs: both outputs made from every file the run opened. False
+// after the could-not-be-written line.
+bool startDependencyFile(RunState& run, const std::string& settingsPath, const std::string& path) {
+    const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
+    const std::optional<std::string> text =
+        formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened()));
+    run.files.dependencies = text ? createRunOutput(path) : ReplacingFile();
+    File file = run.files.dependencies.takeFile();
+    const bool written = file && std::fwrite(text->data(), 1, text->size(), file.get()) == text->size();
+    if (!file.close() || !written) {
+        run.files.dependencies.abandon();
+        run.messages.say(MessageId::OutputWriteFailed, path.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Opens the settings file; a folder is no settings file.
@@ -123,7 +181,7 @@ File openSettings(const std::string& settingsPath) {
 bool openOutputs(RunState& run) {
     run.files.archive = createRunOutput(run.archivePath);
     if (!run.files.archive) {
-        failWithUsage(run, "target file '%s' could not open\n", run.archivePath);
+        failWithUsage(run, MessageId::ArchiveCannotOpen, run.archivePath);
         return false;
     }
     run.archive = BinaryWriter(run.files.archive.takeFile());
@@ -131,21 +189,25 @@ bool openOutputs(RunState& run) {
     if (!run.files.symbols) {
         run.archive.finish();
         run.files.archive.commit();
-        failWithUsage(run, "headerfile '%s' could not open\n", run.symbolPath);
+        failWithUsage(run, MessageId::SymbolFileCannotOpen, run.symbolPath);
         return false;
     }
     run.symbolStream = std::make_unique<TextWriter>(run.files.symbols.takeFile());
     return true;
 }
 
-int convert(RunState& run, const std::string& settingsPath) {
+int convert(RunState& run, const CommandLine& line) {
+    if (line.outputDir && !outputFolderExists(run, *line.outputDir)) {
+        return kExitFailure;
+    }
+    const std::string& settingsPath = line.rest.front();
     File settings = openSettings(settingsPath);
     if (!settings) {
-        return failWithUsage(run, "file '%s' could not open\n", settingsPath);
+        return failWithUsage(run, MessageId::SettingsCannotOpen, settingsPath);
     }
 
     const PathParts parts = splitPath(settingsPath);
-    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal);
+    const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal, line.outputDir);
     run.archivePath = outputs.archive;
     run.symbolPath = outputs.symbols;
     if (!openOutputs(run)) {
@@ -162,18 +224,40 @@ int convert(RunState& run, const std::string& settingsPath) {
 
     processSettings(run, settings);
     if (std::ferror(settings.get()) != 0) {
-        run.messages.print(kReadErrorFormat, settingsPath.c_str());
+        run.messages.say(MessageId::SettingsReadFailed, settingsPath.c_str());
+        run.failed = true;
+    }
+    if (run.strict && run.warnings.count() > 0 && !run.failed) {
+        run.warnings.reportStrictFailure();
         run.failed = true;
     }
     finishRun(run);
     closeOutputs(run);
     settings.close();
+    if (!run.failed && line.depfile && !startDependencyFile(run, settingsPath, *line.depfile)) {
+        run.failed = true;
+    }
     return run.failed ? kExitFailure : kExitSuccess;
+}
+
+// The message form, with the line ends that go with it, for every stream of the run.
+bool chooseForm(RunState& run, const CommandLine& line) {
+    std::string unknown;
+    const std::optional<MessageForm> form =
+        chooseMessageForm(line.messageForm, std::getenv(kMessagesVariable), unknown);
+    if (!form) {
+        run.messages.say(MessageId::UnknownMessageForm, unknown.c_str());
+        writeUsage(run.messages);
+        return false;
+    }
+    run.messages.setForm(*form);
+    return true;
 }
 
 }  // namespace
 
-int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits) {
+int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits,
+           TextWriter* warningStream) {
     RunState run(console);
     run.readers.maxImageBytes = limits.maxImageBytes;
     const std::optional<CommandLine> line = parseCommandLine(args);
@@ -181,14 +265,31 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         writeUsage(run.messages);
         return kExitFailure;
     }
+    if (line->request != Request::Convert) {
+        console.setLineEnds(LineEnds::Lf);
+        console.write(line->request == Request::Help ? helpText() : versionText());
+        return kExitSuccess;
+    }
+    if (!chooseForm(run, *line)) {
+        return kExitFailure;
+    }
     run.messages.setVerbosity(line->verbosity);
     run.pascal = line->pascal;
+    run.strict = line->strict;
+    TextWriter standardError(stderr);
+    TextWriter& warnings = warningStream != nullptr ? *warningStream : standardError;
+    warnings.setLineEnds(lineEndsFor(run.messages.form()));
+    if ((line->warnings || line->strict) && line->rest.size() == 1) {
+        run.warnings.enable(warnings, run.messages.form(), line->rest.front());
+        run.inputs.lookForShadowedImages();
+    }
 
     if (line->rest.size() == 1) {
         const std::string& settingsPath = line->rest.front();
         run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
-                                           outputPathsFor(settingsPath, run.pascal));
-        if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles)) {
+                                           outputPathsFor(settingsPath, run.pascal, line->outputDir),
+                                           line->depfile.value_or(std::string()));
+        if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles, run.messages.form())) {
             run.messages.consoleWrite(*conflict);
             return kExitFailure;
         }
@@ -203,9 +304,15 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     if (line->rest.size() != 1) {
         writeUsage(run.messages);
     } else {
-        status = convert(run, line->rest.front());
+        status = convert(run, *line);
     }
-    return settleRun(run, status, errorFile);
+    warnings.finish();
+    status = settleRun(run, status, errorFile);
+    // A dependency file describes a completed run only: a failed run leaves none.
+    if (status != kExitSuccess && line->depfile) {
+        removeFile(*line->depfile);
+    }
+    return status;
 }
 
 }  // namespace zem

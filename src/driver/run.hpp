@@ -20,7 +20,9 @@ struct RunLimits {
 };
 
 // Runs zem with the given arguments (without the program name). `console` is
-// standard output. Returns the exit status.
-int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits = {});
+// standard output; the warnings of -W go to `warningStream`, standard error when it is
+// null. Returns the exit status.
+int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits = {},
+           TextWriter* warningStream = nullptr);
 
 }  // namespace zem

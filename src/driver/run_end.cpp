@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "driver/run.hpp"
 #include "driver/run_state.hpp"
@@ -11,10 +12,6 @@
 namespace zem {
 
 namespace {
-
-constexpr char kWriteErrorFormat[] = "Error: '%s' could not be written.\n";
-constexpr char kStandardOutputLost[] = "Error: standard output could not be written.\n";
-constexpr char kErrorFileIsImageFormat[] = "Error: the error file '%s' is one of the images; it was not written.\n";
 
 // How a run ends for its outputs.
 enum class Ending : std::uint8_t {
@@ -28,9 +25,10 @@ bool standardOutputKept(RunState& run) {
     if (run.messages.console().finish()) {
         return true;
     }
-    std::fputs(kStandardOutputLost, stderr);
+    const std::string line = formatMessage(run.messages.form(), MessageId::StandardOutputLost);
+    std::fputs(line.c_str(), stderr);
     if (run.messages.redirected()) {
-        run.messages.write(kStandardOutputLost);
+        run.messages.say(MessageId::StandardOutputLost);
     }
     return false;
 }
@@ -49,17 +47,25 @@ void deletePreviousOutputs(const RunState& run) {
     removeFile(run.symbolPath);
 }
 
-// Puts both outputs in place; false (with the message) when one of them could not be.
+// Puts both outputs in place, then the dependency file that describes them; false
+// (with the message) when one of them could not be.
 bool commitOutputs(RunState& run) {
     const bool archivePlaced = run.files.archive.commit();
     const bool symbolsPlaced = run.files.symbols.commit();
     if (!archivePlaced) {
-        run.messages.print(kWriteErrorFormat, run.archivePath.c_str());
+        run.messages.say(MessageId::OutputWriteFailed, run.archivePath.c_str());
     }
     if (!symbolsPlaced) {
-        run.messages.print(kWriteErrorFormat, run.symbolPath.c_str());
+        run.messages.say(MessageId::OutputWriteFailed, run.symbolPath.c_str());
     }
-    return archivePlaced && symbolsPlaced;
+    if (!archivePlaced || !symbolsPlaced) {
+        return false;
+    }
+    if (run.files.dependencies && !run.files.dependencies.commit()) {
+        run.messages.say(MessageId::OutputWriteFailed, run.files.dependencies.finalPath().c_str());
+        return false;
+    }
+    return true;
 }
 
 // Commits or abandons both outputs; true when the new outputs are in place.
@@ -74,6 +80,7 @@ bool settleOutputs(RunState& run, Ending ending) {
     }
     run.files.archive.abandon();
     run.files.symbols.abandon();
+    run.files.dependencies.abandon();
     if (opened && ending == Ending::Failed) {
         deletePreviousOutputs(run);
     }
@@ -88,7 +95,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     if (run.files.imageNamedRole == FileRole::ErrorFile) {
         errorFile.writer->finish();
         errorFile.file.abandon();
-        run.messages.consolePrint(kErrorFileIsImageFormat, errorFile.path.c_str());
+        run.messages.consoleSay(MessageId::ErrorFileIsImage, errorFile.path.c_str());
         return true;
     }
     if (errorFile.writer->finish() && errorFile.file.commit()) {
@@ -96,7 +103,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     }
     errorFile.file.abandon();
     // The log is lost: say so where it can still be read.
-    run.messages.consolePrint(kWriteErrorFormat, errorFile.path.c_str());
+    run.messages.consoleSay(MessageId::OutputWriteFailed, errorFile.path.c_str());
     return false;
 }
 

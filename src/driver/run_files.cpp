@@ -8,9 +8,6 @@ namespace zem {
 
 namespace {
 
-constexpr char kRoleConflictFormat[] = "Error: '%s' is both the %s and the %s.\n";
-constexpr char kImageIsRunFileFormat[] = "'%s' is this run's %s, not an image.";
-
 FileIdentity identifyRunPath(std::string_view path) {
     return identifyFile(hostPath(path));
 }
@@ -35,20 +32,27 @@ const char* roleName(FileRole role) {
             return "error file";
         case FileRole::Archive:
             return "archive";
+        case FileRole::DependencyFile:
+            return "dependency file";
         default:
             return "symbol file";
     }
 }
 
-OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal) {
+OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal, const std::optional<std::string>& outputFolder) {
     const PathParts parts = splitPath(settingsPath);
-    const std::string folder = parts.drive + parts.directory;
+    std::string folder = parts.drive + parts.directory;
+    if (outputFolder) {
+        const PathParts folderParts = splitPath(*outputFolder);
+        const bool endsWithSeparator = folderParts.name.empty() && folderParts.extension.empty();
+        folder = endsWithSeparator ? *outputFolder : *outputFolder + "/";
+    }
     return OutputPaths{folder + parts.name + ".ZEM",
                        pascal ? folder + "ZEM_" + parts.name + ".pas" : folder + parts.name + ".ZEH"};
 }
 
 std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,
-                                       const OutputPaths& outputs) {
+                                       const OutputPaths& outputs, std::string_view dependencyFile) {
     std::vector<RoleFile> roles;
     roles.push_back({FileRole::Settings, std::string(settingsPath), identifyRunPath(settingsPath)});
     if (!errorFile.empty()) {
@@ -56,15 +60,18 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
     }
     roles.push_back({FileRole::Archive, outputs.archive, identifyRunPath(outputs.archive)});
     roles.push_back({FileRole::SymbolFile, outputs.symbols, identifyRunPath(outputs.symbols)});
+    if (!dependencyFile.empty()) {
+        roles.push_back({FileRole::DependencyFile, std::string(dependencyFile), identifyRunPath(dependencyFile)});
+    }
     return roles;
 }
 
-std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles) {
+std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form) {
     for (std::size_t first = 0; first < roles.size(); ++first) {
         for (std::size_t second = first + 1; second < roles.size(); ++second) {
             if (sameFile(roles[first].identity, roles[second].identity)) {
-                return formatText(kRoleConflictFormat, roles[first].typedPath.c_str(), roleName(roles[first].role),
-                                  roleName(roles[second].role));
+                return formatMessage(form, MessageId::RoleConflict, roles[first].typedPath.c_str(),
+                                     roleName(roles[first].role), roleName(roles[second].role));
             }
         }
     }
@@ -82,7 +89,7 @@ Status refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
             return Status::success();
         }
         run.files.imageNamedRole = role;
-        return Status::failure(formatText(kImageIsRunFileFormat, candidate.c_str(), roleName(*role)));
+        return Status::failure(MessageId::ImageIsRunFile, candidate, roleName(*role));
     }
     return Status::success();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_identity.hpp"
+#include "platform/message_catalogue.hpp"
 #include "platform/replacing_file.hpp"
 #include "platform/status.hpp"
 
@@ -22,7 +23,7 @@ namespace zem {
 
 struct RunState;
 
-enum class FileRole : std::uint8_t { Settings, ErrorFile, Archive, SymbolFile };
+enum class FileRole : std::uint8_t { Settings, ErrorFile, Archive, SymbolFile, DependencyFile };
 
 // One of the run's files as typed, and the file it named before the run began.
 struct RoleFile {
@@ -32,9 +33,12 @@ struct RoleFile {
 };
 
 struct RunFiles {
-    std::vector<RoleFile> roles;  // settings file, error file (when named), archive, symbol file
+    // Settings file, error file (when named), archive, symbol file, dependency file
+    // (when named).
+    std::vector<RoleFile> roles;
     ReplacingFile archive;
     ReplacingFile symbols;
+    ReplacingFile dependencies;  // the --depfile file of a completed run, put in place after the outputs
     // Set when an image line named one of the roles: the run is refused, and the
     // previous outputs stay as they were.
     std::optional<FileRole> imageNamedRole;
@@ -45,22 +49,24 @@ struct OutputPaths {
     std::string symbols;
 };
 
-// The outputs beside the settings file, with its drive, folder and name as typed.
-OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal);
+// The outputs beside the settings file, with its drive, folder and name as typed, or
+// in `outputFolder` (a separator put after it when it has none at its end).
+OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal,
+                           const std::optional<std::string>& outputFolder = std::nullopt);
 
-// Identifies the run's files (`errorFile` empty when there is none).
+// Identifies the run's files (`errorFile`, `dependencyFile` empty when there is none).
 std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,
-                                       const OutputPaths& outputs);
+                                       const OutputPaths& outputs, std::string_view dependencyFile = {});
 
 // The one-line refusal when two roles name one file, naming the file and both roles.
-std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles);
+std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form);
 
 // Refuses an image line whose file is the error file, the archive or the symbol file
 // (as the readers would open it: as written, then with the settings folder in front):
 // records the role and fails with the refusal's line.
 Status refuseRunFileAsImage(RunState& run, std::string_view imagePath);
 
-// "settings file", "error file", "archive", "symbol file".
+// "settings file", "error file", "archive", "symbol file", "dependency file".
 const char* roleName(FileRole role);
 
 // Starts an output written whole at the run path `path` (Windows style, within the

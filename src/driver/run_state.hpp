@@ -16,6 +16,7 @@
 #include "archive/image_params.hpp"
 #include "driver/input_files.hpp"
 #include "driver/run_files.hpp"
+#include "driver/settings_warnings.hpp"
 #include "driver/symbol_file.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
@@ -37,6 +38,8 @@ struct RunState {
     // verbosity, and the console for reader row diagnostics.
     MessageSink messages;
     bool pascal = false;
+    SettingsWarnings warnings;  // -W: doubtful settings lines, on standard error
+    bool strict = false;        // --strict: a warning fails the run
 
     ColorRegistry registry;
     BinaryWriter archive;

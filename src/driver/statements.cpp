@@ -1,5 +1,6 @@
 #include "driver/statements.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,7 +13,6 @@
 #include "palette/fixed_colors.hpp"
 #include "palette/halftone_palette.hpp"
 #include "platform/sjis.hpp"
-#include "platform/sjis_messages.hpp"
 
 namespace zem {
 
@@ -44,6 +44,31 @@ struct ColorTriple {
 
 enum class LetterCase { Any, LowerOnly };
 
+// What reading a number found, for the warnings: whether there were digits, the
+// digits as written, and whether they needed more than 32 bits (the value wrapped).
+struct NumberRead {
+    bool found = false;
+    bool wrapped = false;
+    std::string_view digits;
+    std::int64_t value = 0;  // the number as written, with its sign; exact unless wrapped
+};
+
+// What reading a color triple found besides the color.
+struct TripleRead {
+    ColorTriple color;
+    std::size_t numbersFound = 0;
+    std::uint32_t largestValue = 0;  // the largest number as read (after any wrap)
+    bool wrapped = false;
+    std::string_view wrappedDigits;  // the digits of a number that wrapped
+};
+
+constexpr std::uint32_t kLargestColorValue = 255;
+constexpr std::int64_t kSmallestStoredOffset = -32768;
+constexpr std::int64_t kLargestStoredOffset = 32767;
+constexpr std::uint32_t kLargestStoredSize = 65535;
+constexpr std::uint32_t kLargestPaletteIndex = 255;
+constexpr std::uint64_t kWrapLimit = std::uint64_t{1} << 32;
+
 // Walks one statement line. Every rule consumes single-byte characters only, so the
 // position never lands inside a double-byte character.
 class Scanner {
@@ -72,13 +97,13 @@ public:
 
     // Blanks, then decimal digits accumulated in 32 bits with wrap-around. Without
     // digits the target keeps its value.
-    void readUnsigned(std::uint32_t& target) {
+    NumberRead readUnsigned(std::uint32_t& target) {
         skipBlanks();
-        readDigits(target);
+        return readDigits(target);
     }
 
     // Blanks, an optional sign (consumed even without digits after it), then digits.
-    void readSigned(std::int32_t& target) {
+    NumberRead readSigned(std::int32_t& target) {
         skipBlanks();
         bool negative = false;
         if (peek() == '+' || peek() == '-') {
@@ -86,9 +111,12 @@ public:
             advance();
         }
         std::uint32_t magnitude = 0;
-        if (readDigits(magnitude)) {
+        NumberRead read = readDigits(magnitude);
+        if (read.found) {
             target = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+            read.value = negative ? -read.value : read.value;
         }
+        return read;
     }
 
     // Tests each letter against the current character and consumes it when it
@@ -118,14 +146,21 @@ public:
 
     // "[" or "(" right here, then red, green, blue, each followed by optional blanks
     // and an optional separator; the closing bracket is optional and need not match.
-    std::optional<ColorTriple> readColorTriple() {
+    std::optional<TripleRead> readColorTriple() {
         if (peek() != '[' && peek() != '(') {
             return std::nullopt;
         }
         advance();
         std::array<std::uint32_t, 3> values{};
+        TripleRead read;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            readUnsigned(values[i]);
+            const NumberRead number = readUnsigned(values[i]);
+            read.numbersFound += number.found ? 1 : 0;
+            if (number.wrapped) {
+                read.wrapped = true;
+                read.wrappedDigits = number.digits;
+            }
+            read.largestValue = std::max(read.largestValue, values[i]);
             skipBlanks();
             const bool last = i + 1 == values.size();
             if (!last) {
@@ -134,105 +169,229 @@ public:
                 advance();
             }
         }
-        return ColorTriple{static_cast<std::uint8_t>(values[0] & kColorComponentMask),
-                           static_cast<std::uint8_t>(values[1] & kColorComponentMask),
-                           static_cast<std::uint8_t>(values[2] & kColorComponentMask)};
+        read.color = ColorTriple{static_cast<std::uint8_t>(values[0] & kColorComponentMask),
+                                 static_cast<std::uint8_t>(values[1] & kColorComponentMask),
+                                 static_cast<std::uint8_t>(values[2] & kColorComponentMask)};
+        return read;
     }
 
 private:
-    bool readDigits(std::uint32_t& target) {
+    NumberRead readDigits(std::uint32_t& target) {
+        NumberRead read;
         if (atEnd() || !isDigit(peek())) {
-            return false;
+            return read;
         }
+        const std::size_t start = pos_;
         std::uint32_t value = 0;
+        std::uint64_t exact = 0;
         while (!atEnd() && isDigit(peek())) {
-            value = value * 10U + static_cast<std::uint32_t>(peek() - '0');
+            const auto digit = static_cast<std::uint32_t>(peek() - '0');
+            value = value * 10U + digit;
+            exact = std::min(exact * 10U + digit, kWrapLimit);
             advance();
         }
         target = value;
-        return true;
+        read.found = true;
+        read.wrapped = exact >= kWrapLimit;
+        read.digits = text_.substr(start, pos_ - start);
+        read.value = static_cast<std::int64_t>(exact);
+        return read;
     }
 
     std::string_view text_;
     std::size_t pos_;
 };
 
-// ---- "%" cell geometry --------------------------------------------------------
+// ---- warnings (-W) -------------------------------------------------------------
 
-// One half of a geometry statement: "/n" (divisions) or "size[+gap]".
-void readGeometryHalf(Scanner& scan, std::uint32_t& divisions, std::uint32_t& cellSize, std::uint32_t& gap) {
-    if (scan.skipIf('/')) {
-        scan.readUnsigned(divisions);
+constexpr unsigned char kFirstPrintable = 0x20;
+
+// Text as a warning quotes it: control characters (a lone CR) written as \xNN.
+std::string quoted(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) < kFirstPrintable && ch != '\t') {
+            out += formatText("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(ch)));
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// A number the statement needs that is not there, or that wrapped around.
+void checkNumber(RunState& run, std::string_view line, const NumberRead& read, bool needed) {
+    if (!run.warnings.enabled()) {
         return;
     }
-    scan.readUnsigned(cellSize);
+    if (!read.found) {
+        if (needed) {
+            run.warnings.warn(MessageId::WarnNumberMissing, quoted(line).c_str());
+        }
+    } else if (read.wrapped) {
+        run.warnings.warn(MessageId::WarnNumberWraps, quoted(line).c_str(), std::string(read.digits).c_str());
+    }
+}
+
+// A size beyond the archive's 16-bit fields.
+void checkSize(RunState& run, std::string_view line, const NumberRead& read) {
+    if (read.found && !read.wrapped && read.value > kLargestStoredSize) {
+        run.warnings.warn(MessageId::WarnSizeCut, quoted(line).c_str(), static_cast<unsigned>(read.value));
+    }
+}
+
+// An offset beyond the archive's signed 16-bit fields.
+void checkOffset(RunState& run, std::string_view line, const NumberRead& read) {
+    if (read.found && !read.wrapped && (read.value < kSmallestStoredOffset || read.value > kLargestStoredOffset)) {
+        run.warnings.warn(MessageId::WarnOffsetCut, quoted(line).c_str(), static_cast<int>(read.value));
+    }
+}
+
+void checkTriple(RunState& run, std::string_view line, const TripleRead& read) {
+    if (!run.warnings.enabled()) {
+        return;
+    }
+    if (read.numbersFound < 3) {
+        run.warnings.warn(MessageId::WarnColorIncomplete, quoted(line).c_str());
+    }
+    if (read.wrapped) {
+        run.warnings.warn(MessageId::WarnNumberWraps, quoted(line).c_str(), std::string(read.wrappedDigits).c_str());
+    } else if (read.largestValue > kLargestColorValue) {
+        run.warnings.warn(MessageId::WarnColorCut, quoted(line).c_str(), read.largestValue);
+    }
+}
+
+// Text after the statement's last argument, which nothing reads.
+void checkNothingFollows(RunState& run, std::string_view line, Scanner scan) {
+    if (!run.warnings.enabled()) {
+        return;
+    }
+    scan.skipBlanks();
+    if (!scan.atEnd()) {
+        run.warnings.warn(MessageId::WarnTextIgnored, quoted(line).c_str(), quoted(scan.rest()).c_str());
+    }
+}
+
+// ---- "%" cell geometry --------------------------------------------------------
+
+struct GeometryHalfRead {
+    NumberRead number;  // the size or the divisions
+    bool gapMarked = false;
+    NumberRead gap;
+};
+
+// One half of a geometry statement: "/n" (divisions) or "size[+gap]".
+GeometryHalfRead readGeometryHalf(Scanner& scan, std::uint32_t& divisions, std::uint32_t& cellSize,
+                                  std::uint32_t& gap) {
+    GeometryHalfRead read;
+    if (scan.skipIf('/')) {
+        read.number = scan.readUnsigned(divisions);
+        return read;
+    }
+    read.number = scan.readUnsigned(cellSize);
     if (scan.skipIf('+')) {
-        scan.readUnsigned(gap);
+        read.gapMarked = true;
+        read.gap = scan.readUnsigned(gap);
+    }
+    return read;
+}
+
+void checkGeometryHalf(RunState& run, std::string_view line, const GeometryHalfRead& half) {
+    checkNumber(run, line, half.number, true);
+    checkSize(run, line, half.number);
+    if (half.gapMarked) {
+        checkNumber(run, line, half.gap, true);
     }
 }
 
 void interpretGeometry(RunState& run, std::string_view line) {
+    run.warnings.geometryResetsOneShots();
     CellGeometry& g = run.params.geometry;
     g = CellGeometry{};
     Scanner scan(line, 1);
-    readGeometryHalf(scan, g.divisionsX, g.cellWidth, g.gapX);
+    const GeometryHalfRead first = readGeometryHalf(scan, g.divisionsX, g.cellWidth, g.gapX);
+    const bool wholeImage = line.size() == 1;
+    if (!wholeImage) {
+        checkGeometryHalf(run, line, first);
+    }
     const char separator = scan.peek();
     if (!scan.atEnd() && (isBlank(separator) || separator == ',')) {
         scan.advance();
-        readGeometryHalf(scan, g.divisionsY, g.cellHeight, g.gapY);
+        checkGeometryHalf(run, line, readGeometryHalf(scan, g.divisionsY, g.cellHeight, g.gapY));
     } else {
         g.cellHeight = g.cellWidth;
         g.gapY = g.gapX;
     }
+    checkNothingFollows(run, line, scan);
 }
 
 // ---- "*" directives ------------------------------------------------------------
 
-void directiveColorKey(RunState& run, Scanner& scan) {
-    const std::optional<ColorTriple> triple = scan.readColorTriple();
+void directiveColorKey(RunState& run, std::string_view line, Scanner& scan) {
+    const std::optional<TripleRead> triple = scan.readColorTriple();
     if (!triple) {
         return;  // cannot happen: the selecting character is the bracket
     }
+    checkTriple(run, line, *triple);
+    checkNothingFollows(run, line, scan);
     run.params.key.byColor = true;
-    run.params.key.color = {triple->blue, triple->green, triple->red, 0};
+    run.params.key.color = {triple->color.blue, triple->color.green, triple->color.red, 0};
 }
 
-void directiveAssign(RunState& run, Scanner& scan) {
+void checkAssignIndex(RunState& run, std::string_view line, const NumberRead& read) {
+    checkNumber(run, line, read, false);
+    if (read.found && !read.wrapped && read.value > kLargestPaletteIndex) {
+        run.warnings.warn(MessageId::WarnIndexOutOfRange, quoted(line).c_str(), static_cast<unsigned>(read.value));
+    }
+}
+
+void directiveAssign(RunState& run, std::string_view line, Scanner& scan) {
     scan.consumeLetters("SSIGN", LetterCase::Any);
     std::uint32_t wanted = 0;
     if (scan.peek() != '[') {
-        scan.readUnsigned(wanted);
+        checkAssignIndex(run, line, scan.readUnsigned(wanted));
         scan.skipBlanks();
     }
-    const std::optional<ColorTriple> triple = scan.readColorTriple();
-    if (!triple) {
-        run.messages.write(sjis::kAssignWithoutColor);
+    const std::optional<TripleRead> read = scan.readColorTriple();
+    if (!read) {
+        run.messages.say(MessageId::AssignWithoutColor);
         return;
     }
+    checkTriple(run, line, *read);
+    const ColorTriple& triple = read->color;
     // A wanted index outside 0..255 goes on as it is; the registry never addresses
     // its tables with one and answers it with the lowest free index.
-    const int index = run.registry.registerColor(triple->red, triple->green, triple->blue, static_cast<int>(wanted));
+    const int index = run.registry.registerColor(triple.red, triple.green, triple.blue, static_cast<int>(wanted));
     scan.skipBlanks();
     if (scan.atEnd()) {
         return;
     }
     const std::string name = upperAscii(scan.rest());
     if (run.symbols) {
-        run.symbols->writePaletteConstant(name, index, triple->red, triple->green, triple->blue);
+        run.symbols->writePaletteConstant(name, index, triple.red, triple.green, triple.blue);
     }
     if (run.messages.verbosity() == 1) {
-        run.messages.print("\nZEM_%s %d RGB(%3d,%3d,%3d)", name.c_str(), index, triple->red, triple->green,
-                           triple->blue);
+        run.messages.say(MessageId::ProgressColor, name.c_str(), index, triple.red, triple.green, triple.blue);
     }
 }
 
-void directiveBitsPerPixel(RunState& run, Scanner& scan) {
+bool isSupportedDepth(std::uint32_t depth) {
+    return depth == 8 || depth == 16 || depth == 24 || depth == 32;
+}
+
+void directiveBitsPerPixel(RunState& run, std::string_view line, Scanner& scan) {
     if (upperAsciiChar(scan.peek()) != 'P' || upperAsciiChar(scan.peekAt(1)) != 'P') {
+        run.warnings.warn(MessageId::WarnDirectiveIgnored, quoted(line).c_str());
         return;
     }
     scan.advance(2);
     std::uint32_t depth = 0;
-    scan.readUnsigned(depth);
+    const NumberRead read = scan.readUnsigned(depth);
+    checkNumber(run, line, read, true);
+    if (read.found && !isSupportedDepth(depth)) {
+        run.warnings.warn(MessageId::WarnDirectiveIgnored, quoted(line).c_str());
+    }
+    checkNothingFollows(run, line, scan);
     switch (depth) {
         case 8:
             run.params.bitsPerPixel = kIndexedDepth;
@@ -248,10 +407,14 @@ void directiveBitsPerPixel(RunState& run, Scanner& scan) {
     }
 }
 
-void directiveDiv(RunState& run, Scanner& scan) {
+void directiveDiv(RunState& run, std::string_view line, Scanner& scan) {
     scan.consumeLetters("iv", LetterCase::LowerOnly);
     std::uint32_t height = 0;
-    scan.readUnsigned(height);
+    const NumberRead read = scan.readUnsigned(height);
+    checkNumber(run, line, read, true);
+    checkSize(run, line, read);
+    checkNothingFollows(run, line, scan);
+    run.warnings.noteOneShot(SettingsWarnings::OneShot::Div, line, height != 0);
     run.params.geometry.divHeight = height;
 }
 
@@ -259,11 +422,11 @@ void directiveHalftone(RunState& run) {
     run.params.halftone = true;
     run.params.rawIndex = false;
     if (!installHalftonePalette(run.registry)) {
-        run.messages.write(sjis::kHalftoneInstallFailed);
+        run.messages.say(MessageId::HalftoneInstallFailed);
     }
 }
 
-void directiveOffset(RunState& run, Scanner& scan) {
+void directiveOffset(RunState& run, std::string_view line, Scanner& scan) {
     // The second "f" counts only after a first one.
     if (scan.consumeLetter('f', LetterCase::LowerOnly)) {
         scan.consumeLetter('f', LetterCase::LowerOnly);
@@ -272,10 +435,16 @@ void directiveOffset(RunState& run, Scanner& scan) {
     CellGeometry& g = run.params.geometry;
     g.offsetX = 0;
     g.offsetY = 0;
-    scan.readSigned(g.offsetX);
+    const NumberRead x = scan.readSigned(g.offsetX);
     scan.skipBlanks();
     scan.skipIf(',');
-    scan.readSigned(g.offsetY);
+    const NumberRead y = scan.readSigned(g.offsetY);
+    checkNumber(run, line, x, !y.found);
+    checkNumber(run, line, y, false);
+    checkOffset(run, line, x);
+    checkOffset(run, line, y);
+    checkNothingFollows(run, line, scan);
+    run.warnings.noteOneShot(SettingsWarnings::OneShot::Offset, line, g.offsetX != 0 || g.offsetY != 0);
 }
 
 void directivePalette(RunState& run, Scanner& scan) {
@@ -293,44 +462,104 @@ void directiveRawIndex(RunState& run) {
     run.params.halftone = false;
 }
 
-void directiveZoom(RunState& run, Scanner& scan) {
+void directiveZoom(RunState& run, std::string_view line, Scanner& scan) {
     scan.consumeLetters("OOM", LetterCase::Any);
     std::uint32_t zoom = 1;
-    scan.readUnsigned(zoom);
-    run.params.zoom = zoomFactor(zoom);
+    const NumberRead read = scan.readUnsigned(zoom);
+    checkNumber(run, line, read, true);
+    checkNothingFollows(run, line, scan);
+    // The readers and the cutter need at least 1: "*Zoom 0" means no enlargement.
+    run.params.zoom = zoom == 0 ? 1 : zoom;
 }
 
-void directiveTransparentIndex(RunState& run, Scanner& scan) {
+constexpr bool isAsciiLetter(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+
+// The letters right after the "*".
+std::string_view directiveWord(std::string_view line) {
+    std::size_t end = 1;
+    while (end < line.size() && isAsciiLetter(line[end])) {
+        ++end;
+    }
+    return line.substr(1, end - 1);
+}
+
+void directiveTransparentIndex(RunState& run, std::string_view line, Scanner& scan) {
     std::int32_t index = kNoTransparentIndex;
-    scan.readSigned(index);
+    const NumberRead read = scan.readSigned(index);
+    if (run.warnings.enabled() && isAsciiLetter(line.size() > 1 ? line[1] : '\0')) {
+        const std::string word = "*" + std::string(directiveWord(line));
+        run.warnings.warn(MessageId::WarnUnknownDirective, word.c_str(), static_cast<int>(index));
+    } else {
+        checkNumber(run, line, read, false);
+        checkNothingFollows(run, line, scan);
+    }
     run.params.key.byColor = false;
     run.params.key.index = index;
+}
+
+// The full words of the lettered directives, as the manual writes them.
+struct DirectiveWord {
+    char selector;
+    std::string_view word;
+};
+constexpr std::array<DirectiveWord, 8> kDirectiveWords = {{{'A', "Assign"},
+                                                           {'B', "BPP"},
+                                                           {'D', "Div"},
+                                                           {'H', "Halftone"},
+                                                           {'O', "Offset"},
+                                                           {'P', "Palette"},
+                                                           {'R', "R"},
+                                                           {'Z', "Zoom"}}};
+
+// A lettered directive whose word is not the full word: it is taken for the directive
+// of its first letter. "*H" and "*R" take no arguments, so text after them is ignored.
+void checkDirectiveWord(RunState& run, std::string_view line, char selector) {
+    if (!run.warnings.enabled()) {
+        return;
+    }
+    for (const DirectiveWord& known : kDirectiveWords) {
+        if (known.selector != selector) {
+            continue;
+        }
+        const std::string_view word = directiveWord(line);
+        if (word != known.word) {
+            const std::string written = "*" + std::string(word);
+            const std::string meant = "*" + std::string(known.word);
+            run.warnings.warn(MessageId::WarnWordTakenFor, written.c_str(), meant.c_str());
+        }
+        if (selector == 'H' || selector == 'R') {
+            checkNothingFollows(run, line, Scanner(line, 1 + word.size()));
+        }
+    }
 }
 
 void interpretDirective(RunState& run, std::string_view line) {
     Scanner scan(line, 1);
     const char selector = upperAsciiChar(scan.peek());
     if (selector == '[' || selector == '(') {
-        directiveColorKey(run, scan);
+        directiveColorKey(run, line, scan);
         return;
     }
+    checkDirectiveWord(run, line, selector);
     // The lettered directives go on after their selecting letter.
     Scanner afterLetter(line, 2);
     switch (selector) {
         case 'A':
-            directiveAssign(run, afterLetter);
+            directiveAssign(run, line, afterLetter);
             break;
         case 'B':
-            directiveBitsPerPixel(run, afterLetter);
+            directiveBitsPerPixel(run, line, afterLetter);
             break;
         case 'D':
-            directiveDiv(run, afterLetter);
+            directiveDiv(run, line, afterLetter);
             break;
         case 'H':
             directiveHalftone(run);
             break;
         case 'O':
-            directiveOffset(run, afterLetter);
+            directiveOffset(run, line, afterLetter);
             break;
         case 'P':
             directivePalette(run, afterLetter);
@@ -339,10 +568,10 @@ void interpretDirective(RunState& run, std::string_view line) {
             directiveRawIndex(run);
             break;
         case 'Z':
-            directiveZoom(run, afterLetter);
+            directiveZoom(run, line, afterLetter);
             break;
         default:
-            directiveTransparentIndex(run, scan);
+            directiveTransparentIndex(run, line, scan);
             break;
     }
 }
@@ -356,11 +585,27 @@ void interpretLabel(RunState& run, std::string_view line) {
         run.symbols->writeLabel(name, run.counters.patternTotal);
     }
     if (run.messages.verbosity() == 1) {
-        run.messages.print("\nZEM_%s #%d", std::string(name).c_str(), run.counters.patternTotal);
+        run.messages.say(MessageId::ProgressConstant, std::string(name).c_str(), run.counters.patternTotal);
     }
 }
 
 // ---- image lines ------------------------------------------------------------------
+
+// An image taken from the current folder instead of the settings file's (also when it
+// failed: that may be why), and one that gave no pattern (unless a warning said why).
+void warnAboutImage(RunState& run, std::string_view path, bool converted, std::int32_t patternsBefore,
+                    std::int32_t warningsBefore) {
+    if (const std::string shadowed = run.inputs.takeShadowedPath(); !shadowed.empty()) {
+        run.warnings.warn(MessageId::WarnImageShadowed, quoted(path).c_str(), quoted(shadowed).c_str());
+    }
+    if (!converted) {
+        return;
+    }
+    run.warnings.imageUsedOneShots();
+    if (run.counters.patternTotal == patternsBefore && run.warnings.count() == warningsBefore) {
+        run.warnings.warn(MessageId::WarnNoPattern, quoted(path).c_str());
+    }
+}
 
 Status interpretImageLine(RunState& run, std::string_view line) {
     const bool withSymbols = line.empty() || line.back() != kNoSymbolMark;
@@ -373,12 +618,16 @@ Status interpretImageLine(RunState& run, std::string_view line) {
             run.symbols->writeImageConstant(symbolName, run.counters.patternTotal);
         }
         if (run.messages.verbosity() == 1) {
-            run.messages.print("\nZEM_%s #%d", symbolName.c_str(), run.counters.patternTotal);
+            run.messages.say(MessageId::ProgressConstant, symbolName.c_str(), run.counters.patternTotal);
         }
     } else if (run.messages.verbosity() == 1) {
-        run.messages.print("\n#%d", run.counters.patternTotal);
+        run.messages.say(MessageId::ProgressNoSymbol, run.counters.patternTotal);
     }
-    if (Status converted = convertImage(run, line, withSymbols); !converted) {
+    const std::int32_t patternsBefore = run.counters.patternTotal;
+    const std::int32_t warningsBefore = run.warnings.count();
+    Status converted = convertImage(run, line, withSymbols);
+    warnAboutImage(run, line, converted.ok(), patternsBefore, warningsBefore);
+    if (!converted) {
         return converted;
     }
     // Offsets and the division height apply to one image line only.

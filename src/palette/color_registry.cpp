@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "palette/fixed_colors.hpp"
+#include "platform/message_id.hpp"
 #include "platform/message_sink.hpp"
-#include "platform/sjis_messages.hpp"
 
 namespace zem {
 
@@ -113,7 +113,7 @@ int ColorRegistry::registerColor(int red, int green, int blue, int wantedIndex) 
         slots_[static_cast<std::size_t>(slotNumber)] = ColorSlot{b, g, r, index};
     }
     if (count_ == kIndexedSlots + 1 && warnings_ != nullptr) {
-        warnings_->write(sjis::kRegistryOverflow);
+        warnings_->say(MessageId::RegistryOverflow);
     }
     return index;
 }

@@ -2,14 +2,15 @@
 // completely itself (an image block of tens of megabytes, say): clearing them first
 // would only cost time.
 //
-// On Linux a large block is mapped on its own and, where the host allows it, backed
-// by 2 MiB pages: the first touch of each page costs a fault, and with 4 KiB pages
-// filling a 16 MiB image costs 4096 of them.
+// A large block is mapped on its own through the host's memory interface
+// (host_memory.hpp), which on Linux backs it with 2 MiB pages where it can.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/host_memory.hpp"
 
 namespace zem {
 
@@ -47,18 +48,15 @@ private:
         bytes_ = other.bytes_;
         size_ = other.size_;
         mapping_ = other.mapping_;
-        mappingLength_ = other.mappingLength_;
         other.bytes_ = nullptr;
         other.size_ = 0;
-        other.mapping_ = nullptr;
-        other.mappingLength_ = 0;
+        other.mapping_ = HostMapping{};
     }
     void release() noexcept;
 
     std::uint8_t* bytes_ = nullptr;
     std::size_t size_ = 0;
-    void* mapping_ = nullptr;  // set when the bytes live in a mapping of their own
-    std::size_t mappingLength_ = 0;
+    HostMapping mapping_;  // set when the bytes live in a mapping of their own
 };
 
 }  // namespace zem

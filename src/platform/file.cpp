@@ -1,8 +1,6 @@
 #include "platform/file.hpp"
 
-#include <string>
-
-#include "platform/path.hpp"
+#include "platform/host_files.hpp"
 
 namespace zem {
 
@@ -15,13 +13,11 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::openRead(std::string_view path) {
-    const std::string host = hostPath(path);
-    return File(std::fopen(host.c_str(), "rb"));
+    return File(openHostFile(path, FileAccess::Read));
 }
 
 File File::create(std::string_view path) {
-    const std::string host = hostPath(path);
-    return File(std::fopen(host.c_str(), "wb"));
+    return File(openHostFile(path, FileAccess::Write));
 }
 
 std::FILE* File::release() {
@@ -56,8 +52,7 @@ std::optional<std::uint64_t> File::remainingBytes() const {
 }
 
 bool removeFile(std::string_view path) {
-    const std::string host = hostPath(path);
-    return std::remove(host.c_str()) == 0;
+    return removeHostFile(path);
 }
 
 bool readExact(std::FILE* stream, std::span<std::uint8_t> into) {

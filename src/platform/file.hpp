@@ -23,7 +23,7 @@ public:
     File& operator=(File&& other) noexcept;
     ~File() { close(); }
 
-    // Opens an existing file for reading (binary: no translation on this host).
+    // Opens an existing file for reading (binary: no byte translated).
     static File openRead(std::string_view path);
     // Creates or truncates a file for writing.
     static File create(std::string_view path);

@@ -3,7 +3,7 @@
 // An existing file is known by its device and inode (so links, "./" and other
 // spellings of one file compare equal); a file that does not exist yet by its
 // normalised absolute path. Paths here are host paths, as the operating system
-// names them. The POSIX calls live in file_identity.cpp.
+// names them. The host's calls live in posix/ and windows/file_identity.cpp.
 #pragma once
 
 #include <cstdint>

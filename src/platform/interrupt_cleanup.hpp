@@ -4,7 +4,9 @@
 // SIGHUP the handler removes the registered files (async-signal-safe calls only) and
 // raises the signal again with its default action, so the process ends with the
 // signal's own status. SIGPIPE is ignored, so a write to a closed pipe fails like any
-// other write and the run reports it. The POSIX calls live in interrupt_cleanup.cpp.
+// other write and the run reports it. The host's calls live in posix/ and
+// windows/interrupt_cleanup.cpp (there: a console control handler for Ctrl+C,
+// Ctrl+Break and closing the console).
 //
 // The registry is the one piece of process-wide state in zem: a signal handler can
 // reach nothing else. It is a fixed table, so registering never allocates.

@@ -2,15 +2,21 @@
 //
 // CR LF is read as LF (a lone CR stays). A line is handed on in pieces of at most
 // kMaxLinePiece bytes, its line feed included, like fgets into a 256-byte buffer.
+// A UTF-8 byte-order mark at the very start of the file is skipped, so the first line
+// of a file from an editor that writes one reads like any other.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace zem {
 
 inline constexpr std::size_t kMaxLinePiece = 255;
+// The UTF-8 encoding of U+FEFF, written by some editors at the start of a text file.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 class LineReader {
 public:
@@ -20,13 +26,21 @@ public:
     bool readPiece(std::string& line);
     // True when the last piece ended with its line feed (or the file ended).
     bool lastPieceEndedLine() const { return endedLine_; }
+    // True when the file began with a UTF-8 byte-order mark (known after the first piece).
+    bool skippedByteOrderMark() const { return skippedMark_; }
 
 private:
     int nextChar();
+    int rawChar();
+    void pushBack(int ch);
+    void skipByteOrderMark();
 
     std::FILE* stream_;
-    int pending_ = EOF;
-    bool hasPending_ = false;
+    // Bytes read ahead and given back, taken last in, first out.
+    std::array<int, kUtf8ByteOrderMark.size()> pushedBack_{};
+    std::size_t pushedCount_ = 0;
+    bool started_ = false;
+    bool skippedMark_ = false;
     bool endedLine_ = true;
 };
 

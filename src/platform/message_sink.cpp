@@ -5,40 +5,50 @@
 
 namespace zem {
 
-namespace {
-constexpr std::string_view kFailureLead = "  ";
-constexpr std::string_view kFailureTail = "  Abort.\n";
-}  // namespace
-
-void MessageSink::print(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    const std::string text = formatList(format, args);
-    va_end(args);
-    messages_->write(text);
+void MessageSink::setForm(MessageForm form) {
+    form_ = form;
+    console_->setLineEnds(lineEndsFor(form));
+    messages_->setLineEnds(lineEndsFor(form));
 }
 
-void MessageSink::consolePrint(const char* format, ...) {
+namespace {
+
+// In English a line of its own (a warning, an error, a failure) starts on a line of its
+// own, also after a progress line that is still open; the Japanese forms keep the
+// layout zem has always written.
+void writeLine(TextWriter& out, MessageForm form, std::string_view text) {
+    const bool ownLine = !text.empty() && text.back() == '\n' && text.front() != '\n';
+    if (form == MessageForm::English && ownLine && !out.atLineStart()) {
+        out.write("\n");
+    }
+    out.write(text);
+}
+
+}  // namespace
+
+void MessageSink::say(MessageId id, ...) {
     std::va_list args;
-    va_start(args, format);
-    const std::string text = formatList(format, args);
+    va_start(args, id);
+    const std::string text = formatMessageList(form_, id, args);
     va_end(args);
-    console_->write(text);
+    writeLine(*messages_, form_, text);
+}
+
+void MessageSink::consoleSay(MessageId id, ...) {
+    std::va_list args;
+    va_start(args, id);
+    const std::string text = formatMessageList(form_, id, args);
+    va_end(args);
+    writeLine(*console_, form_, text);
 }
 
 void MessageSink::report(const Status& status) {
-    switch (status.form()) {
-        case Status::Form::none:
-            return;
-        case Status::Form::framed:
-            messages_->write(kFailureLead);
-            messages_->write(status.text());
-            messages_->write(kFailureTail);
-            return;
-        case Status::Form::plain:
-            messages_->write(status.text());
-            return;
+    if (status.ok()) {
+        return;
     }
+    writeLine(*messages_, form_,
+              failureLine(form_, status.message(), status.subject().c_str(), status.argument(0).c_str(),
+                          status.argument(1).c_str()));
 }
 
 }  // namespace zem

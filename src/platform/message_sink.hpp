@@ -2,13 +2,15 @@
 //
 // Messages (progress, notes, warnings, failure lines) go to the message stream
 // (standard output or the error file); a reader's row diagnostics go to the
-// console (standard output) whatever the message stream is. The framed failure
-// line is written in one place, `report`.
+// console (standard output) whatever the message stream is. Texts come from the
+// message catalogue in the run's form (Shift-JIS with CR LF, UTF-8 or English with
+// LF); the failure line of a Status is written in one place, `report`.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/message_catalogue.hpp"
 #include "platform/status.hpp"
 #include "platform/text_writer.hpp"
 
@@ -21,29 +23,39 @@ public:
     MessageSink& operator=(const MessageSink&) = delete;
 
     // Sends messages to another stream (the error file); the console stays.
-    void redirect(TextWriter& messages) { messages_ = &messages; }
+    void redirect(TextWriter& messages) {
+        messages_ = &messages;
+        messages_->setLineEnds(lineEndsFor(form_));
+    }
     bool redirected() const { return messages_ != console_; }
     TextWriter& stream() { return *messages_; }
     TextWriter& console() { return *console_; }
 
+    // The form of every message from now on, with its line ends on both streams.
+    void setForm(MessageForm form);
+    MessageForm form() const { return form_; }
+
     std::int32_t verbosity() const { return verbosity_; }
     void setVerbosity(std::int32_t verbosity) { verbosity_ = verbosity; }
 
+    // A message of the catalogue with its printf arguments.
+    void say(MessageId id, ...);
+    // Text that is no message of its own (the echo of a settings line).
     void write(std::string_view text) { messages_->write(text); }
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Writes the line of a failed status: "  <text>  Abort.\n", or a plain text as it
-    // is. A successful status writes nothing.
+    // Writes the line of a failed status ("  <text>  Abort." in Japanese, "<file>:
+    // <text>" in English). A successful status writes nothing.
     void report(const Status& status);
 
-    // A reader's diagnostic on the console.
+    // A reader's diagnostic, or a line that must reach standard output, on the console.
+    void consoleSay(MessageId id, ...);
     void consoleWrite(std::string_view text) { console_->write(text); }
-    void consolePrint(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
     TextWriter* console_;
     TextWriter* messages_;
     std::int32_t verbosity_ = 1;
+    MessageForm form_ = MessageForm::ShiftJis;
 };
 
 }  // namespace zem

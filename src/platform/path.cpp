@@ -31,16 +31,4 @@ PathParts splitPath(std::string_view path) {
     return parts;
 }
 
-std::string hostPath(std::string_view path) {
-    std::string out(path);
-    for (std::size_t pos = 0; pos < out.size();) {
-        const std::size_t len = sjisCharLength(out, pos);
-        if (len == 1 && out[pos] == '\\') {
-            out[pos] = '/';
-        }
-        pos += len;
-    }
-    return out;
-}
-
 }  // namespace zem

@@ -19,7 +19,9 @@ struct PathParts {
 
 PathParts splitPath(std::string_view path);
 
-// The path with every "\" separator written as "/" (double-byte characters kept whole).
+// The path as this host's file functions take it: on POSIX hosts every "\" separator
+// written as "/" (double-byte characters kept whole); on Windows the path as written.
+// Defined with the host's file forms (posix/host_files.cpp, windows/host_files.cpp).
 std::string hostPath(std::string_view path);
 
 }  // namespace zem

@@ -10,7 +10,7 @@
 // written in place instead: it cannot be replaced, and commit() and abandon() then
 // only let go of it. Any text or binary output can be written this way; the caller
 // takes the stream, writes, closes it, then commits or abandons. Paths are host
-// paths. The POSIX calls live in replacing_file.cpp.
+// paths. The host's calls live in posix/ and windows/replacing_file.cpp.
 #pragma once
 
 #include <string>
@@ -50,6 +50,10 @@ public:
 
 private:
     void release();
+    // The host's two steps (posix/ and windows/replacing_file.cpp): puts the closed
+    // temporary file in place of the final name; removes a temporary file.
+    static bool placeTemporary(const std::string& temporaryPath, const std::string& finalPath);
+    static void removeTemporary(const std::string& temporaryPath);
 
     std::string finalPath_;
     std::string temporaryPath_;

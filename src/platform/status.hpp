@@ -1,37 +1,47 @@
-// Status: the one failure type of the converter. A step either succeeds or fails
-// with the text of the line the run writes for it; the message sink writes that
-// line (framed, or as it is for the few texts that carry their own form).
+// Status: the one failure type of the converter. A step either succeeds or fails with
+// a message of the catalogue (and the texts its conversions take); the message sink
+// writes that line in the run's message form, naming the file the failure concerns.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/message_id.hpp"
 
 namespace zem {
 
 class [[nodiscard]] Status {
 public:
-    // How the failure line is written.
-    enum class Form : unsigned char {
-        none,    // success
-        framed,  // two blanks, the text, "  Abort." and a line end
-        plain,   // the text as it is (it carries its own line end)
-    };
-
     Status() = default;
     static Status success() { return Status(); }
-    static Status failure(std::string_view text) { return Status(Form::framed, text); }
-    static Status plainFailure(std::string_view text) { return Status(Form::plain, text); }
+    // A failure with message `id`; `first` and `second` fill its "%s" conversions.
+    static Status failure(MessageId id, std::string_view first = {}, std::string_view second = {}) {
+        Status status;
+        status.failed_ = true;
+        status.message_ = id;
+        status.arguments_ = {std::string(first), std::string(second)};
+        return status;
+    }
 
-    bool ok() const { return form_ == Form::none; }
+    bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
-    Form form() const { return form_; }
-    const std::string& text() const { return text_; }
+    MessageId message() const { return message_; }
+    const std::string& argument(std::size_t n) const { return arguments_[n]; }
+
+    // The file the failure concerns (an image path), named by English failure lines.
+    Status& about(std::string_view subject) {
+        subject_.assign(subject);
+        return *this;
+    }
+    const std::string& subject() const { return subject_; }
 
 private:
-    Status(Form form, std::string_view text) : form_(form), text_(text) {}
-
-    Form form_ = Form::none;
-    std::string text_;
+    bool failed_ = false;
+    MessageId message_ = MessageId::UsageLine;
+    std::array<std::string, 2> arguments_;
+    std::string subject_;
 };
 
 }  // namespace zem

@@ -42,6 +42,13 @@ void TextWriter::writeRaw(std::string_view bytes) {
 }
 
 void TextWriter::write(std::string_view text) {
+    if (!text.empty()) {
+        atLineStart_ = text.back() == '\n';
+    }
+    if (lineEnds_ == LineEnds::Lf) {
+        writeRaw(text);
+        return;
+    }
     std::size_t start = 0;
     for (std::size_t pos = text.find('\n'); pos != std::string_view::npos; pos = text.find('\n', start)) {
         writeRaw(text.substr(start, pos - start));

@@ -1,6 +1,7 @@
 // Text-mode output: the message stream and the symbol file.
 //
-// Every "\n" is written as CR LF, as the Win32 runtime's text mode does. A writer
+// Every "\n" is written as CR LF, as the Win32 runtime's text mode does, unless the
+// writer is set to LF line ends (help text, messages in UTF-8 or English). A writer
 // sends its bytes to a C stream (owned or not) or, for tests, to a string. It records
 // whether any write failed, so the run can refuse to claim a truncated file as good.
 #pragma once
@@ -13,6 +14,8 @@
 #include "platform/file.hpp"
 
 namespace zem {
+
+enum class LineEnds { CrLf, Lf };
 
 class TextWriter {
 public:
@@ -28,6 +31,12 @@ public:
 
     void write(std::string_view text);
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // How every "\n" written from now on ends up: CR LF (the default) or LF.
+    void setLineEnds(LineEnds lineEnds) { lineEnds_ = lineEnds; }
+    LineEnds lineEnds() const { return lineEnds_; }
+    // True when nothing was written yet or the last text written ended a line.
+    bool atLineStart() const { return atLineStart_; }
 
     bool failed() const { return failed_; }
     // True when the first lost write went to a pipe whose reader had gone away.
@@ -46,6 +55,8 @@ private:
     std::string* sink_ = nullptr;
     bool failed_ = false;
     bool readerGone_ = false;
+    LineEnds lineEnds_ = LineEnds::CrLf;
+    bool atLineStart_ = true;
 };
 
 // printf into a std::string.

@@ -218,12 +218,12 @@ BfntHandle bfntOpen(std::FILE* stream, std::string_view mode) {
 
 int bfntReadRow(BfntImage& image, MessageSink& console, std::uint8_t* out, int startX, int count) {
     if (bfntAtEnd(image)) {
-        console.consoleWrite("? bfnteof\n");
+        console.consoleSay(MessageId::BfntEndOfFile);
         return -1;
     }
     const std::optional<RowPacking> packing = packingFor(image.colorCount);
     if (!packing) {
-        console.consolePrint("? color %d\n", image.colorCount);
+        console.consoleSay(MessageId::BfntColorCount, image.colorCount);
         return 0;
     }
     const std::int64_t width = image.width();
@@ -234,7 +234,7 @@ int bfntReadRow(BfntImage& image, MessageSink& console, std::uint8_t* out, int s
         first = 0;
     }
     if (first >= width || wanted <= 0) {
-        console.consoleWrite("? startx\n");
+        console.consoleSay(MessageId::BfntStartX);
         return 0;
     }
     if (first + wanted > width) {
@@ -243,7 +243,7 @@ int bfntReadRow(BfntImage& image, MessageSink& console, std::uint8_t* out, int s
 
     image.storedRow.resize(storedRowBytes(image.width(), *packing));
     if (!readExact(image.stream, image.storedRow)) {
-        console.consolePrint("? fread(%d:%d)\n", image.currentCode, image.currentRow);
+        console.consoleSay(MessageId::BfntReadFailed, image.currentCode, image.currentRow);
         return -1;
     }
     const auto mask = static_cast<std::uint32_t>(image.colorCount - 1);

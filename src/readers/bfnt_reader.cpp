@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "palette/fixed_colors.hpp"
-#include "platform/sjis_messages.hpp"
+#include "platform/message_id.hpp"
 #include "readers/dither.hpp"
-#include "readers/reader_texts.hpp"
 
 namespace zem {
 
@@ -93,7 +92,7 @@ Status readCharacter(FontDecoding& font) {
     const std::uint16_t width = font.image.width();
     for (std::uint32_t y = 0; y < font.image.height(); ++y) {
         if (bfntReadRow(font.image, font.console, font.row.data(), 0, width) < 1) {
-            return Status::failure(kReaderUnexpectedEnd);
+            return Status::failure(MessageId::ReaderUnexpectedEnd);
         }
         if (font.haveCharacterBuffer) {
             placeRow(font, y);
@@ -101,7 +100,7 @@ Status readCharacter(FontDecoding& font) {
     }
     // Without a buffer the file was too short for a whole character; should it have
     // grown meanwhile, the character still has nowhere to go.
-    return font.haveCharacterBuffer ? Status::success() : Status::failure(kReaderOutOfMemory);
+    return font.haveCharacterBuffer ? Status::success() : Status::failure(MessageId::ReaderOutOfMemory);
 }
 
 // The parts of the character image that stay the same from character to character.
@@ -127,7 +126,7 @@ Status allocateBuffers(FontDecoding& font, std::uint64_t maxImageBytes, std::opt
     const std::optional<CharacterLayout> layout = layoutFor(font.image, font.params.zoomFactor(), maxImageBytes);
     const bool fileHoldsCharacter = !remaining || *remaining >= bfntCharacterBytes(font.image);
     if (!layout && fileHoldsCharacter) {
-        return Status::failure(kReaderOutOfMemory);
+        return Status::failure(MessageId::ReaderOutOfMemory);
     }
     try {
         font.row.assign(font.image.width(), 0);
@@ -137,7 +136,7 @@ Status allocateBuffers(FontDecoding& font, std::uint64_t maxImageBytes, std::opt
             font.haveCharacterBuffer = true;
         }
     } catch (const std::bad_alloc&) {
-        return Status::failure(kReaderOutOfMemory);
+        return Status::failure(MessageId::ReaderOutOfMemory);
     }
     describeCharacter(font);
     return Status::success();
@@ -162,7 +161,7 @@ Status decodeCharacters(FontDecoding& font, std::uint64_t maxImageBytes, std::op
 }  // namespace
 
 Status checkBfntParams(const ImageParams& params) {
-    return params.bitsPerPixel == kIndexedDepth ? Status::success() : Status::plainFailure(sjis::kBfntOnly8Bit);
+    return params.bitsPerPixel == kIndexedDepth ? Status::success() : Status::failure(MessageId::BfntOnly8Bit);
 }
 
 Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink) {
@@ -172,7 +171,7 @@ Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, M
     BfntHandle image = bfntOpen(file.get(), "r");
     if (!image) {
         file.close();
-        return Status::failure(sjis::kBfntInvalid);
+        return Status::failure(MessageId::BfntInvalid);
     }
     file.release();  // the image owns the stream now
     std::optional<std::uint64_t> remaining;
@@ -183,7 +182,7 @@ Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, M
     // A file without palette has colors only in the 2-color default; others can be
     // stored only with their raw indices.
     if (image->palette.empty() && (params.halftone || !params.rawIndex)) {
-        return Status::failure(sjis::kBfntInvalid);
+        return Status::failure(MessageId::BfntInvalid);
     }
     if (Status begun = sink.begin({PatternLayout::characters, image->width(), image->height()}); !begun) {
         return begun;

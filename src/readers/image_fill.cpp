@@ -10,7 +10,6 @@
 #include "readers/converting_fill.hpp"
 #include "readers/fill_layout.hpp"
 #include "readers/indexed_fill.hpp"
-#include "readers/reader_texts.hpp"
 
 namespace zem {
 
@@ -69,27 +68,27 @@ Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeomet
     const std::uint64_t charged =
         kImageHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntryBytes + layout.imageSize;
     if (charged > memory.maxImageBytes) {
-        return Status::failure(kReaderOutOfMemory);
+        return Status::failure(MessageId::ReaderOutOfMemory);
     }
     RowReader reader(decoder, layout);
     std::vector<std::uint8_t> indices;
     if (!allocateImage(layout, image, reader, indices)) {
-        return Status::failure(kReaderOutOfMemory);
+        return Status::failure(MessageId::ReaderOutOfMemory);
     }
     describeImage(layout, image);
     if (layout.indexedSource) {
         // A converted image keeps its colors in the run-long source palette.
         std::uint8_t* table = layout.converting ? memory.sourcePalette.data() : image.colors.data();
         if (!decoder.readColorTable(std::span<std::uint8_t>(table, layout.tableEntries * kPaletteEntryBytes))) {
-            return Status::failure(kReaderUnexpectedEnd);
+            return Status::failure(MessageId::ReaderUnexpectedEnd);
         }
     }
     try {
         if (!fillRows(decoder, layout, geometry, key, memory, image, reader, indices)) {
-            return Status::failure(kReaderUnexpectedEnd);
+            return Status::failure(MessageId::ReaderUnexpectedEnd);
         }
     } catch (const std::bad_alloc&) {
-        return Status::failure(kReaderOutOfMemory);
+        return Status::failure(MessageId::ReaderOutOfMemory);
     }
     clearRowPadding(layout, image.pixels());
     return Status::success();
@@ -111,10 +110,10 @@ Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& 
     }
     const std::optional<FillLayout> layout = computeLayout(header, converting, params.zoomFactor(), depth);
     if (!layout) {
-        return Status::failure(decoder.holdsImage() ? kReaderOutOfMemory : kReaderUnexpectedEnd);
+        return Status::failure(decoder.holdsImage() ? MessageId::ReaderOutOfMemory : MessageId::ReaderUnexpectedEnd);
     }
     if (!decoder.holdsImage()) {
-        return Status::failure(kReaderUnexpectedEnd);
+        return Status::failure(MessageId::ReaderUnexpectedEnd);
     }
     TransparentKey fillKey = params.key;
     if (Status filled = fillImage(decoder, *layout, params.geometry, fillKey, memory, image); !filled) {

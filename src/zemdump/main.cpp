@@ -11,6 +11,7 @@
 #include "options.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "zem_version.h"
 
 namespace {
 
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.mode == zemdump::Mode::Help) {
         std::cout << zemdump::usageText();
+        return kExitOk;
+    }
+    if (parsed.options.mode == zemdump::Mode::Version) {
+        std::cout << "zemdump " << ZEM_VERSION << "\n" << ZEM_BUILD_DESCRIPTION << "\n";
         return kExitOk;
     }
     if (outputIsTheArchive(parsed.options)) {

@@ -16,6 +16,7 @@ constexpr std::string_view kUsage =
     "       zemdump [--scale K] --pattern N OUT.png FILE.ZEM\n"
     "                                              one pattern at its own size\n"
     "       zemdump -h | --help\n"
+    "       zemdump --version\n"
     "exit status: 0 ok, 1 invalid archive or failure, 2 usage error\n";
 
 // A whole decimal number within [low, high].
@@ -44,6 +45,17 @@ bool chooseMode(Options& options, Mode mode, bool& chosen) {
     options.mode = mode;
     chosen = true;
     return true;
+}
+
+// "-h", "--help" or "--version": what the whole command line then asks for.
+std::optional<Mode> informationRequest(std::string_view arg) {
+    if (arg == "-h" || arg == "--help") {
+        return Mode::Help;
+    }
+    if (arg == "--version") {
+        return Mode::Version;
+    }
+    return std::nullopt;
 }
 
 constexpr char kOneMode[] = "only one of --check, --sheet and --pattern may be given";
@@ -154,10 +166,10 @@ ParseResult parseOptions(std::span<const std::string_view> args) {
     walk.args = args;
     for (; walk.at < args.size(); ++walk.at) {
         const std::string_view arg = args[walk.at];
-        if (arg == "-h" || arg == "--help") {
-            Options help = walk.options;
-            help.mode = Mode::Help;
-            return success(help);
+        if (const std::optional<Mode> request = informationRequest(arg)) {
+            Options information = walk.options;
+            information.mode = *request;
+            return success(information);
         }
         if (std::optional<std::string> error = takeArgument(walk, arg)) {
             return failure(std::move(*error));

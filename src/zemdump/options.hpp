@@ -8,7 +8,7 @@
 
 namespace zemdump {
 
-enum class Mode { Listing, Check, Sheet, Pattern, Help };
+enum class Mode { Listing, Check, Sheet, Pattern, Help, Version };
 
 inline constexpr std::uint32_t kDefaultScale = 1;
 inline constexpr std::uint32_t kMaxScale = 64;

@@ -1,15 +1,20 @@
 #include "support/test_support.hpp"
 
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/message_catalogue.hpp"
 
 namespace zem::test {
 
@@ -73,8 +78,50 @@ RunResult runProgram(const std::filesystem::path& workDir, const std::string& pr
     return result;
 }
 
+std::optional<std::string> shiftJisToUtf8(std::string_view text) {
+    iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string in(text);
+    std::string out(in.size() * 3 + 4, '\0');
+    char* inPtr = in.data();
+    char* outPtr = out.data();
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size();
+    const std::size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1)) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+const char* sjisText(MessageId id) {
+    return kShiftJisTexts[static_cast<std::size_t>(id)];
+}
+
+std::string sjisText(const Status& status) {
+    return formatMessage(MessageForm::ShiftJis, status.message(), status.argument(0).c_str(),
+                         status.argument(1).c_str());
+}
+
+bool toolAvailable(const std::string& tool) {
+    return std::system(("command -v " + shellQuote(tool) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
 RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args) {
     return runProgram(workDir, ZEM_BINARY, args);
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        names.push_back(std::filesystem::relative(entry.path(), dir).generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Bytes readBytes(const std::filesystem::path& file) {

@@ -4,8 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/message_id.hpp"
+#include "platform/status.hpp"
 
 namespace zem::test {
 
@@ -36,13 +41,23 @@ struct RunResult {
 RunResult runProgram(const std::filesystem::path& workDir, const std::string& program,
                      const std::vector<std::string>& args, bool captureErrors = false);
 
+// True when the shell finds `tool` (a name on the PATH or a path).
+bool toolAvailable(const std::string& tool);
+
 // Runs the zem binary in `workDir` with the arguments.
 RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<std::string>& args);
+
+// Every file and folder under `dir`, relative to it with "/" separators, sorted.
+std::vector<std::string> filesIn(const std::filesystem::path& dir);
 
 Bytes readBytes(const std::filesystem::path& file);
 std::string readText(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
 void writeText(const std::filesystem::path& file, const std::string& text);
+
+// Shift-JIS (code page 932) text decoded to UTF-8 by the C library; nothing when the
+// text is not valid Shift-JIS or the library has no converter for it.
+std::optional<std::string> shiftJisToUtf8(std::string_view text);
 
 // Text with every "\n" written as "\r\n", as zem's text outputs are.
 std::string crlf(const std::string& text);
@@ -54,6 +69,12 @@ void putText(Bytes& out, const std::string& text);
 
 // The 1036 bytes of header and palette that zem writes.
 Bytes archiveHead(std::uint16_t patternCount, const std::vector<std::uint8_t>& paletteBgrf);
+
+// The Shift-JIS text of a message, as zem writes it by default (a printf format where
+// the message takes arguments).
+const char* sjisText(MessageId id);
+// The Shift-JIS text of a failed status, its arguments filled in (not framed).
+std::string sjisText(const Status& status);
 
 // The identification line's fixed beginning.
 inline constexpr char kIdentPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";

@@ -1,0 +1,99 @@
+// Fuzzes the PNG decoder on its own, then the PNG reader and the cutter behind it
+// through the image pipeline. The first bytes choose the mode: byte 0 bit 0 halftone, bits 1-2 the output depth (8,
+// 16, 24, 32), bits 3-4 the zoom (1-3); byte 1 bit 0 key by color, bit 1 keep the
+// chunks' checksums as they are; bytes 2-4 the key color; byte 5 the key index; byte
+// 6 the cell size. The rest is the file.
+//
+// Unless byte 1 says otherwise, every chunk's checksum is recomputed first: nearly
+// every mutation would otherwise end at the checksum test.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "archive/image_params.hpp"
+#include "driver/image_pipeline.hpp"
+#include "driver/run_state.hpp"
+#include "fuzz_support.hpp"
+#include "readers/png_decoder.hpp"
+
+namespace {
+constexpr std::size_t kModeBytes = 7;
+constexpr std::size_t kSignatureBytes = 8;
+constexpr std::uint8_t kKeepChecksums = 2;
+constexpr std::array<std::int32_t, 4> kDepths = {8, 16, 24, 32};
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
+        }
+    }
+    return crc ^ 0xFFFFFFFFU;
+}
+
+// Walks the chunks (length, type, data, checksum) and writes each one's checksum.
+void fixChecksums(std::vector<std::uint8_t>& png) {
+    std::size_t at = kSignatureBytes;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = (std::uint32_t{png[at]} << 24U) | (std::uint32_t{png[at + 1]} << 16U) |
+                                     (std::uint32_t{png[at + 2]} << 8U) | png[at + 3];
+        if (length > png.size() - at - 12) {
+            return;
+        }
+        const std::uint32_t crc = crc32(png.data() + at + 4, 4 + std::size_t{length});
+        std::uint8_t* out = png.data() + at + 8 + length;
+        for (int i = 0; i < 4; ++i) {
+            out[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        at += 12 + std::size_t{length};
+    }
+}
+
+// Reads every delivered byte, so that a row or mask shorter than its header claims
+// shows up under the address sanitizer.
+unsigned touchAll(const zem::PngImage& image) {
+    unsigned sum = 0;
+    const zem::PngHeader& h = image.header;
+    for (std::uint32_t y = 0; y < h.height; ++y) {
+        const std::uint8_t* row = image.row(y);
+        sum += row[0] + row[h.stride - 1];
+        if (h.hasAlphaMask) {
+            sum += image.maskRow(y)[0] + image.maskRow(y)[h.width - 1];
+        }
+    }
+    return sum;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kModeBytes) {
+        return 0;
+    }
+    std::vector<std::uint8_t> file(data + kModeBytes, data + size);
+    if ((data[1] & kKeepChecksums) == 0) {
+        fixChecksums(file);
+    }
+    zem::PngImage image;
+    if (zem::decodePng(file, zem::fuzz::kFuzzImageBytes, image) == zem::PngFailure::none) {
+        volatile unsigned sink = touchAll(image);
+        (void)sink;
+    }
+
+    zem::fuzz::QuietRun quiet;
+    zem::ImageParams& params = quiet.run.params;
+    params.halftone = (data[0] & 1) != 0;
+    params.bitsPerPixel = kDepths[(data[0] >> 1) & 3];
+    params.zoom = 1 + ((data[0] >> 3) & 3) % 3;
+    params.key.byColor = (data[1] & 1) != 0;
+    params.key.color = {data[2], data[3], data[4], 0};
+    params.key.index = data[5];
+    params.geometry.cellWidth = data[6] & 0x3F;
+    params.geometry.cellHeight = data[6] >> 4;
+    const std::string path = zem::fuzz::writeScratchFile(".png", file.data(), file.size());
+    quiet.run.messages.report(zem::convertImage(quiet.run, path, true));
+    return 0;
+}

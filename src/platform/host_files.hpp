@@ -1,0 +1,27 @@
+// Files named the Windows way, handed to the host.
+//
+// zem's paths are the user's bytes: Shift-JIS, "\" or "/" between folders, perhaps a
+// drive letter. Each host has one form of these (posix/host_files.cpp,
+// windows/host_files.cpp); File and the rest of zem use only this interface.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace zem {
+
+enum class FileAccess : std::uint8_t { Read, Write };
+
+// Opens an existing file for reading or creates/truncates one for writing, in binary
+// mode (no byte is translated); null when the host refuses.
+std::FILE* openHostFile(std::string_view path, FileAccess access);
+
+// Deletes a file; false when it did not exist or could not be removed.
+bool removeHostFile(std::string_view path);
+
+// Puts standard input, output and error in binary mode, so the CR LF zem writes
+// reaches them byte for byte.
+void useBinaryStandardStreams();
+
+}  // namespace zem

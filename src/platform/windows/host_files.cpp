@@ -1,0 +1,40 @@
+// Windows form of the host files: the path goes to the wide-character file functions
+// as written ("\", "/" and drive letters are the system's own), its bytes read as
+// Shift-JIS (code page 932) whatever the current ANSI code page is.
+#include "platform/host_files.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/path.hpp"
+#include "platform/windows/wide_path.hpp"
+
+namespace zem {
+
+std::string hostPath(std::string_view path) {
+    return std::string(path);
+}
+
+std::FILE* openHostFile(std::string_view path, FileAccess access) {
+    const std::wstring wide = widePath(path);
+    if (wide.empty()) {
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), access == FileAccess::Read ? L"rb" : L"wb");
+}
+
+bool removeHostFile(std::string_view path) {
+    const std::wstring wide = widePath(path);
+    return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
+}
+
+void useBinaryStandardStreams() {
+    (void)_setmode(_fileno(stdin), _O_BINARY);
+    (void)_setmode(_fileno(stdout), _O_BINARY);
+    (void)_setmode(_fileno(stderr), _O_BINARY);
+}
+
+}  // namespace zem

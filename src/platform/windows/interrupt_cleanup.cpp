@@ -1,0 +1,75 @@
+// Windows form of the interrupt clean-up: a console control handler
+// (SetConsoleCtrlHandler) for Ctrl+C, Ctrl+Break, closing the console, logging off and
+// shutting down. The system runs it on a thread of its own: it removes the registered
+// temporary files and lets the default handler end the process. The shield is a lock
+// the handler takes first, so a group of renames completes before it removes anything.
+#include "platform/interrupt_cleanup.hpp"
+
+#include <windows.h>
+
+#include "platform/windows/wide_path.hpp"
+
+namespace zem {
+
+namespace {
+
+// Characters of a registered path, its ending NUL among them.
+constexpr int kSlotCharacters = 1024;
+
+struct TemporarySlot {
+    volatile LONG used = 0;
+    wchar_t path[kSlotCharacters] = {};
+};
+
+TemporarySlot temporarySlots[kMaxTemporaryFiles];
+SRWLOCK shieldLock = SRWLOCK_INIT;
+
+BOOL WINAPI removeTemporaries(DWORD /*event*/) {
+    // Kept until the process ends: no rename starts after the files are gone.
+    AcquireSRWLockExclusive(&shieldLock);
+    for (TemporarySlot& slot : temporarySlots) {
+        if (InterlockedCompareExchange(&slot.used, 0, 0) != 0) {
+            DeleteFileW(slot.path);
+        }
+    }
+    return FALSE;  // the next handler, the system's, ends the process
+}
+
+}  // namespace
+
+void installInterruptCleanup() {
+    // Ctrl+C stays ignored when the parent started zem ignoring it: the system then
+    // calls no handler for it.
+    SetConsoleCtrlHandler(removeTemporaries, TRUE);
+}
+
+int registerTemporaryFile(std::string_view hostPath) {
+    for (int slot = 0; slot < kMaxTemporaryFiles; ++slot) {
+        TemporarySlot& entry = temporarySlots[slot];
+        if (InterlockedCompareExchange(&entry.used, 0, 0) == 0) {
+            if (!widePathInto(hostPath, entry.path, kSlotCharacters)) {
+                return -1;
+            }
+            // The path is complete before the handler can see the slot in use.
+            InterlockedExchange(&entry.used, 1);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void unregisterTemporaryFile(int slot) {
+    if (slot >= 0 && slot < kMaxTemporaryFiles) {
+        InterlockedExchange(&temporarySlots[slot].used, 0);
+    }
+}
+
+InterruptShield::InterruptShield() : saved_{} {
+    AcquireSRWLockExclusive(&shieldLock);
+}
+
+InterruptShield::~InterruptShield() {
+    ReleaseSRWLockExclusive(&shieldLock);
+}
+
+}  // namespace zem

@@ -1,0 +1,228 @@
+// The message forms through the real binary: every kind of failure in English is ASCII
+// and names its file; UTF-8 is the Shift-JIS output decoded, with LF line ends; the
+// outputs never change with the form; ZEM_MESSAGES and its precedence.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/bfnt_fixture.hpp"
+#include "support/bmp_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace zem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isAsciiText(const std::string& text) {
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80 || ch == '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Text with every CR LF made LF.
+std::string lfOnly(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
+// One kind of failure: the files it needs, the arguments, and the file an English
+// failure line must name.
+struct FailureCase {
+    const char* what;
+    std::function<void(const TempDir&)> prepare;
+    std::vector<std::string> args;
+    const char* named;
+};
+
+void writeSettings(const TempDir& dir, const std::string& text) {
+    writeText(dir / "set.txt", text);
+}
+
+BmpFixture grayImage() {
+    BmpFixture bmp;
+    bmp.width = 4;
+    bmp.height = 4;
+    bmp.colorsUsed = 2;
+    bmp.palette = {bgr(0, 0, 0), bgr(200, 200, 200)};
+    return bmp;
+}
+
+std::vector<FailureCase> failureCases() {
+    return {
+        {"settings file missing", [](const TempDir&) {}, {"missing.txt"}, "missing.txt"},
+        {"archive cannot be created",
+         [](const TempDir& d) {
+             writeSettings(d, "");
+             fs::create_directory(d / "set.ZEM");
+         },
+         {"set.txt"},
+         "set.ZEM"},
+        {"not a BMP file",
+         [](const TempDir& d) {
+             writeSettings(d, "broken.bmp\n");
+             writeText(d / "broken.bmp", "this is no picture");
+         },
+         {"set.txt"},
+         "broken.bmp"},
+        {"compressed BMP",
+         [](const TempDir& d) {
+             BmpFixture bmp = grayImage();
+             bmp.compression = 1;
+             writeBmp(d / "rle.bmp", bmp);
+             writeSettings(d, "rle.bmp\n");
+         },
+         {"set.txt"},
+         "rle.bmp"},
+        {"unsupported colors",
+         [](const TempDir& d) {
+             BmpFixture bmp = grayImage();
+             bmp.bitCount = 24;
+             writeBmp(d / "true.bmp", bmp);
+             writeSettings(d, "true.bmp\n");
+         },
+         {"set.txt"},
+         "true.bmp"},
+        {"image ends early",
+         [](const TempDir& d) {
+             BmpFixture bmp = grayImage();
+             bmp.truncateTo = 70;
+             writeBmp(d / "short.bmp", bmp);
+             writeSettings(d, "short.bmp\n");
+         },
+         {"set.txt"},
+         "short.bmp"},
+        {"image missing", [](const TempDir& d) { writeSettings(d, "nowhere.bmp\n"); }, {"set.txt"}, "nowhere.bmp"},
+        {"not a BFNT+ font",
+         [](const TempDir& d) {
+             writeSettings(d, "font.fnt\n");
+             writeText(d / "font.fnt", "BFNX");
+         },
+         {"set.txt"},
+         "font.fnt"},
+        {"font at 16 bits",
+         [](const TempDir& d) {
+             writeSettings(d, "*BPP 16\nfont.fnt\n");
+             writeBytes(d / "font.fnt", buildBfnt(BfntFixture{}));
+         },
+         {"set.txt"},
+         "font.fnt"},
+        {"image line names the archive",
+         [](const TempDir& d) { writeSettings(d, "set.ZEM\n"); },
+         {"set.txt"},
+         "set.ZEM"},
+        {"one file in two roles",
+         [](const TempDir& d) { writeSettings(d, ""); },
+         {"-o", "set.txt", "set.txt"},
+         "set.txt"},
+    };
+}
+
+RunResult runInForm(const TempDir& dir, const char* form, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {std::string("--messages=") + form};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(dir.path(), ZEM_BINARY, all, true);
+}
+
+TEST(MessageForms, EnglishFailuresAreAsciiAndNameTheirFile) {
+    for (const FailureCase& c : failureCases()) {
+        TempDir dir;
+        c.prepare(dir);
+        const RunResult r = runInForm(dir, "en", c.args);
+        EXPECT_EQ(r.exitStatus, 1) << c.what;
+        const std::string all = r.output + r.errors;
+        EXPECT_TRUE(isAsciiText(all)) << c.what << ": " << all;
+        EXPECT_NE(all.find(c.named), std::string::npos) << c.what << ": " << all;
+        EXPECT_EQ(all.find("Abort"), std::string::npos) << c.what << ": " << all;
+    }
+}
+
+TEST(MessageForms, Utf8IsTheShiftJisOutputDecoded) {
+    if (!shiftJisToUtf8("a")) {
+        GTEST_SKIP() << "the C library has no CP932 converter";
+    }
+    std::vector<FailureCase> cases = failureCases();
+    // Runs that succeed with notes, warnings and progress in Japanese.
+    cases.push_back({"progress and notes",
+                     [](const TempDir& d) {
+                         writeBmp(d / "img.bmp", grayImage());
+                         writeSettings(d, "*Assign [1,2,3]\n*Assign 16\n*Div 3\n%4\nimg.bmp\n:END\n");
+                     },
+                     {"-W", "set.txt"},
+                     ""});
+    cases.push_back({"echo and detail lines",
+                     [](const TempDir& d) {
+                         writeBmp(d / "img.bmp", grayImage());
+                         writeSettings(d, "%2\nimg.bmp\n");
+                     },
+                     {"-v", "set.txt"},
+                     ""});
+    for (const FailureCase& c : cases) {
+        TempDir sjisDir;
+        TempDir utf8Dir;
+        c.prepare(sjisDir);
+        c.prepare(utf8Dir);
+        const RunResult sjis = runInForm(sjisDir, "sjis", c.args);
+        const RunResult utf8 = runInForm(utf8Dir, "utf8", c.args);
+        EXPECT_EQ(sjis.exitStatus, utf8.exitStatus) << c.what;
+        const std::optional<std::string> decoded = shiftJisToUtf8(lfOnly(sjis.output));
+        ASSERT_TRUE(decoded.has_value()) << c.what;
+        EXPECT_EQ(*decoded, utf8.output) << c.what;
+        EXPECT_EQ(utf8.output.find('\r'), std::string::npos) << c.what;
+        EXPECT_EQ(shiftJisToUtf8(lfOnly(sjis.errors)), utf8.errors) << c.what;
+    }
+}
+
+TEST(MessageForms, OutputsNeverChangeWithTheForm) {
+    std::vector<std::vector<Bytes>> outputs;
+    for (const char* form : {"sjis", "utf8", "en"}) {
+        TempDir dir;
+        writeBmp(dir / "img.bmp", grayImage());
+        writeSettings(dir, "*Assign 16 [1,2,3] DARK\n%2\nimg.bmp\n:END\n");
+        for (const char* unit : {"", "-p"}) {
+            std::vector<std::string> args = {"set.txt"};
+            if (*unit != '\0') {
+                args.insert(args.begin(), unit);
+            }
+            ASSERT_EQ(runInForm(dir, form, args).exitStatus, 0) << form;
+        }
+        outputs.push_back({readBytes(dir / "set.ZEM"), readBytes(dir / "set.ZEH"), readBytes(dir / "ZEM_set.pas")});
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputs[0], outputs[2]);
+}
+
+TEST(MessageForms, EnvironmentChoosesTheFormAndTheOptionWins) {
+    TempDir dir;
+    writeSettings(dir, "broken.bmp\n");
+    writeText(dir / "broken.bmp", "no");
+    const auto run = [&](const std::string& environment, const std::vector<std::string>& args) {
+        std::vector<std::string> all = {environment, ZEM_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        return runProgram(dir.path(), "env", all, true);
+    };
+    // On a line of its own, after the image's open progress line.
+    const std::string english = "ZEM_BROKEN #0\nbroken.bmp: not a BMP file: its headers are not valid\n";
+    EXPECT_NE(run("ZEM_MESSAGES=en", {"set.txt"}).output.find(english), std::string::npos);
+    EXPECT_EQ(run("ZEM_MESSAGES=en", {"--messages=sjis", "set.txt"}).output.find(english), std::string::npos);
+    EXPECT_NE(run("ZEM_MESSAGES=sjis", {"--messages=en", "set.txt"}).output.find(english), std::string::npos);
+    const RunResult unknown = run("ZEM_MESSAGES=klingon", {"set.txt"});
+    EXPECT_EQ(unknown.exitStatus, 1);
+    EXPECT_EQ(unknown.output.rfind("unknown message form 'klingon': use sjis, utf8 or en\r\n", 0), 0U)
+        << unknown.output;
+    const RunResult badOption = run("ZEM_MESSAGES=en", {"--messages=utf-8", "set.txt"});
+    EXPECT_EQ(badOption.exitStatus, 1);
+    EXPECT_EQ(badOption.output.rfind("unknown message form 'utf-8'", 0), 0U) << badOption.output;
+    EXPECT_FALSE(fs::exists(dir / "set.ZEM"));
+}
+
+}  // namespace
+}  // namespace zem::test

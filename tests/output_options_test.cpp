@@ -1,0 +1,314 @@
+// End-to-end tests of --output-dir and --depfile: where the outputs go, the dependency
+// file's bytes, what a failed run leaves, and GNU make and Ninja rebuilding from the
+// dependency file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/archive_check.hpp"
+#include "support/bfnt_fixture.hpp"
+#include "support/bmp_fixture.hpp"
+#include "support/test_support.hpp"
+
+namespace zem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kUsage = std::string(kIdentPrefix) + "<IDENT>\r\nusage: zem [-v] [-o <error file>] <filename>\r\n";
+
+// art/set.txt naming an image twice, a font and a palette archive: the image and the
+// font are found through the settings folder, the palette as written.
+void writeScene(const TempDir& dir, const std::string& imageName = "hero.bmp") {
+    fs::create_directories(dir / "art");
+    fs::create_directories(dir / "out");
+    writeBytes(dir / "art" / imageName, makeBmp8(16, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0}));
+    BfntFixture font;
+    font.pixels.assign(16, 1);
+    writeBytes(dir / "art/font.fnt", buildBfnt(font));
+    writeBytes(dir / "pal.ZEM", archiveHead(0, std::vector<std::uint8_t>(1024, 0)));
+    writeText(dir / "art/set.txt", "*Palette pal.ZEM\r\n%8\r\n" + imageName + "\r\nfont.fnt\r\n" + imageName + "\r\n");
+}
+
+const std::string kSceneDepfile =
+    "out/set.ZEM out/set.ZEH: art/set.txt \\\n"
+    " pal.ZEM \\\n"
+    " art/hero.bmp \\\n"
+    " art/font.fnt\n"
+    "\n"
+    "pal.ZEM:\n"
+    "\n"
+    "art/hero.bmp:\n"
+    "\n"
+    "art/font.fnt:\n";
+
+TEST(OutputDir, OutputsGoToTheFolderWithTheBytesOfARunWithout) {
+    TempDir plain;
+    writeScene(plain);
+    ASSERT_EQ(runZemBinary(plain.path(), {"art/set.txt"}).exitStatus, 0);
+    ASSERT_EQ(runZemBinary(plain.path(), {"-p", "art/set.txt"}).exitStatus, 0);
+
+    for (const char* folderOption : {"--output-dir=out", "--output-dir=out/", "--output-dir=out\\"}) {
+        TempDir dir;
+        writeScene(dir);
+        const RunResult r = runZemBinary(dir.path(), {folderOption, "art\\set.txt"});
+        EXPECT_EQ(r.exitStatus, 0) << folderOption << r.output;
+        EXPECT_EQ(runZemBinary(dir.path(), {"-p", "--output-dir", "out", "art/set.txt"}).exitStatus, 0);
+        EXPECT_EQ(readBytes(dir / "out/set.ZEM"), readBytes(plain / "art/set.ZEM")) << folderOption;
+        EXPECT_EQ(readBytes(dir / "out/set.ZEH"), readBytes(plain / "art/set.ZEH")) << folderOption;
+        EXPECT_EQ(readBytes(dir / "out/ZEM_set.pas"), readBytes(plain / "art/ZEM_set.pas")) << folderOption;
+        EXPECT_TRUE(soundArchiveFile(dir / "out/set.ZEM"));
+        EXPECT_EQ(filesIn(dir / "art"), (std::vector<std::string>{"font.fnt", "hero.bmp", "set.txt"})) << folderOption;
+    }
+}
+
+TEST(OutputDir, AFolderThatIsNotThereFailsBeforeAnythingIsWritten) {
+    struct Case {
+        const char* folder;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing", "Error: output folder 'missing' does not exist.\r\n"},
+        {"art/set.txt", "Error: output folder 'art/set.txt' is not a folder.\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeScene(dir);
+        writeText(dir / "out/stale.d", "old");
+        const std::vector<std::string> before = filesIn(dir.path());
+        const RunResult r =
+            runZemBinary(dir.path(), {"--output-dir", c.folder, "--depfile", "out/stale.d", "art/set.txt"});
+        EXPECT_EQ(r.exitStatus, 1) << c.folder;
+        EXPECT_EQ(r.output, c.message) << c.folder;
+        std::vector<std::string> expected = before;
+        std::erase(expected, "out/stale.d");
+        EXPECT_EQ(filesIn(dir.path()), expected) << c.folder << ": nothing written, the stale dependency file gone";
+    }
+}
+
+TEST(OutputOptions, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--output-dir", "set.txt"}, {"--output-dir=", "set.txt"},          {"--depfile", "set.txt"},
+        {"--depfile=", "set.txt"},   {"--output-directory=out", "set.txt"}, {"--unknown", "set.txt"},
+        {"--", "set.txt"},           {"set.txt", "--output-dir=out"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        TempDir dir;
+        writeText(dir / "set.txt", "");
+        fs::create_directory(dir / "out");
+        const RunResult r = runZemBinary(dir.path(), args);
+        EXPECT_EQ(r.exitStatus, 1) << args.front();
+        EXPECT_EQ(normaliseIdent(r.output), kUsage) << args.front();
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"out", "set.txt"})) << args.front();
+    }
+}
+
+TEST(Depfile, NamesBothOutputsAndEveryFileTheRunOpenedOnce) {
+    TempDir dir;
+    writeScene(dir);
+    const RunResult r =
+        runZemBinary(dir.path(), {"-v0", "--output-dir", "out", "--depfile", "out/set.d", "art\\set.txt"});
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_EQ(readText(dir / "out/set.d"), kSceneDepfile);
+
+    // Without --output-dir the targets sit next to the settings file; "=" works too.
+    ASSERT_EQ(runZemBinary(dir.path(), {"-p", "--depfile=set.d", "art/set.txt"}).exitStatus, 0);
+    std::string expected = kSceneDepfile;
+    expected.replace(0, std::string("out/set.ZEM out/set.ZEH").size(), "art/set.ZEM art/ZEM_set.pas");
+    EXPECT_EQ(readText(dir / "set.d"), expected);
+}
+
+TEST(Depfile, AFailedRunWritesNoneAndRemovesAStaleOne) {
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::vector<std::string> extraArgs;
+    };
+    const std::vector<Case> cases = {
+        {"an image that cannot be opened", "missing.bmp\r\n", {}},
+        {"settings file missing", "", {"missing.txt"}},
+        {"a usage error", "", {"extra", "set.txt"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeText(dir / "set.txt", c.settings);
+        writeText(dir / "set.d", "stale");
+        std::vector<std::string> args = {"--depfile", "set.d"};
+        args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
+        if (c.extraArgs.empty()) {
+            args.push_back("set.txt");
+        }
+        EXPECT_EQ(runZemBinary(dir.path(), args).exitStatus, 1) << c.what;
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"set.txt"}) << c.what;
+    }
+}
+
+TEST(Depfile, ADependencyFileThatCannotBeWrittenFailsTheRun) {
+    struct Case {
+        const char* what;
+        std::string imageName;
+        std::string depfile;
+    };
+    const std::vector<Case> cases = {
+        {"folder missing", "hero.bmp", "no/such/folder/set.d"},
+        {"a tab in an image name", "he\tro.bmp", "set.d"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeScene(dir, c.imageName);
+        const RunResult r =
+            runZemBinary(dir.path(), {"-v0", "--output-dir=out", "--depfile", c.depfile, "art/set.txt"});
+        EXPECT_EQ(r.exitStatus, 1) << c.what;
+        EXPECT_NE(r.output.find("Error: '" + c.depfile + "' could not be written.\r\n"), std::string::npos)
+            << c.what << ": " << r.output;
+        EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{}) << c.what << ": the outputs are removed";
+    }
+}
+
+TEST(Depfile, ReplacesTheOldOneWholeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    writeScene(dir);
+    writeText(dir / "out/set.d",
+              "old contents that are longer than the new dependency file ......................"
+              "...................................................................................");
+    ASSERT_EQ(runZemBinary(dir.path(), {"-v0", "--output-dir=out", "--depfile=out/set.d", "art/set.txt"}).exitStatus,
+              0);
+    EXPECT_EQ(readText(dir / "out/set.d"), kSceneDepfile);
+    EXPECT_EQ(filesIn(dir / "out"), (std::vector<std::string>{"set.ZEH", "set.ZEM", "set.d"}));
+}
+
+TEST(Depfile, ANameThatIsAlsoAnotherFileOfTheRunIsRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--depfile", "set.txt", "set.txt"},
+         "Error: 'set.txt' is both the settings file and the dependency file.\r\n"},
+        {{"--depfile", "out/set.ZEH", "--output-dir", "out", "set.txt"},
+         "Error: 'out/set.ZEH' is both the symbol file and the dependency file.\r\n"},
+        {{"-o", "log.txt", "--depfile", "./log.txt", "set.txt"},
+         "Error: 'log.txt' is both the error file and the dependency file.\r\n"},
+        {{"-o", "out/set.ZEM", "--output-dir=out/", "set.txt"},
+         "Error: 'out/set.ZEM' is both the error file and the archive.\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeText(dir / "set.txt", "; keep me\n");
+        fs::create_directory(dir / "out");
+        const RunResult r = runZemBinary(dir.path(), c.args);
+        EXPECT_EQ(r.exitStatus, 1) << c.message;
+        EXPECT_EQ(r.output, c.message);
+        EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"out", "set.txt"})) << c.message;
+        EXPECT_EQ(readText(dir / "set.txt"), "; keep me\n");
+    }
+}
+
+TEST(Depfile, ADependencyFileOnAFullDiskFailsTheRun) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "/dev/full is not available";
+    }
+    TempDir dir;
+    writeScene(dir);
+    fs::create_symlink("/dev/full", dir / "set.d");
+    const RunResult r = runZemBinary(dir.path(), {"-v0", "--output-dir=out", "--depfile=set.d", "art/set.txt"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.output.find("Error: 'set.d' could not be written.\r\n"), std::string::npos) << r.output;
+    EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{});
+}
+
+// --- GNU make and Ninja reading the dependency file
+
+bool haveTool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Settings and an image whose names need every escape: a blank, '$' and '#'.
+const std::string kOddImage = "my hero $1#.bmp";
+
+void writeBuildScene(const TempDir& dir) {
+    writeScene(dir, kOddImage);
+}
+
+void touchNow(const fs::path& file) {
+    fs::last_write_time(file, fs::file_time_type::clock::now());
+}
+
+// The rule of the README: convert when the settings file or anything it pulled in
+// last time changed.
+const std::string kMakefile = std::string(
+                                  "out/set.ZEM: art/set.txt\n"
+                                  "\t'") +
+                              ZEM_BINARY +
+                              "' -v0 --output-dir out --depfile out/set.d art/set.txt\n"
+                              "-include out/set.d\n";
+
+bool makeIsUpToDate(const TempDir& dir) {
+    return runProgram(dir.path(), "make", {"-q", "out/set.ZEM"}).exitStatus == 0;
+}
+
+TEST(DepfileBuild, GnuMakeRebuildsWhenAnImageChangesAndOnlyThen) {
+    if (!haveTool("make")) {
+        GTEST_SKIP() << "GNU make is not installed: skipped";
+    }
+    TempDir dir;
+    writeBuildScene(dir);
+    writeText(dir / "Makefile", kMakefile);
+    ASSERT_EQ(runProgram(dir.path(), "make", {"out/set.ZEM"}).exitStatus, 0);
+    EXPECT_TRUE(makeIsUpToDate(dir)) << "nothing touched, nothing to build";
+
+    for (const char* input : {"art/my hero $1#.bmp", "art/font.fnt", "pal.ZEM", "art/set.txt"}) {
+        touchNow(dir / input);
+        EXPECT_FALSE(makeIsUpToDate(dir)) << input;
+        ASSERT_EQ(runProgram(dir.path(), "make", {"out/set.ZEM"}).exitStatus, 0) << input;
+        EXPECT_TRUE(makeIsUpToDate(dir)) << input;
+    }
+
+    // An image dropped from the settings file and deleted does not stop the build.
+    writeText(dir / "art/set.txt", "font.fnt\r\n");
+    fs::remove(dir / "art" / kOddImage);
+    EXPECT_EQ(runProgram(dir.path(), "make", {"out/set.ZEM"}).exitStatus, 0);
+    EXPECT_TRUE(makeIsUpToDate(dir));
+}
+
+const std::string kNinjaFile = std::string(
+                                   "rule zem\n"
+                                   "  command = '") +
+                               ZEM_BINARY +
+                               "' -v0 --output-dir out --depfile out/set.d art/set.txt\n"
+                               "  depfile = out/set.d\n"
+                               "  deps = gcc\n"
+                               "build out/set.ZEM out/set.ZEH: zem art/set.txt\n";
+
+std::string ninjaPlan(const TempDir& dir) {
+    return runProgram(dir.path(), "ninja", {"-n", "-d", "explain"}, true).output;
+}
+
+TEST(DepfileBuild, NinjaRebuildsWhenAnImageChangesAndOnlyThen) {
+    if (!haveTool("ninja")) {
+        GTEST_SKIP() << "Ninja is not installed: skipped";
+    }
+    TempDir dir;
+    writeBuildScene(dir);
+    writeText(dir / "build.ninja", kNinjaFile);
+    ASSERT_EQ(runProgram(dir.path(), "ninja", {}).exitStatus, 0);
+    EXPECT_NE(ninjaPlan(dir).find("no work to do"), std::string::npos) << "nothing touched, nothing to build";
+
+    const std::string deps = runProgram(dir.path(), "ninja", {"-t", "deps"}).output;
+    EXPECT_NE(deps.find("    art/" + kOddImage + "\n"), std::string::npos) << deps;
+
+    for (const char* input : {"art/my hero $1#.bmp", "art/font.fnt", "pal.ZEM"}) {
+        touchNow(dir / input);
+        EXPECT_NE(ninjaPlan(dir).find("[1/1]"), std::string::npos) << input;
+        ASSERT_EQ(runProgram(dir.path(), "ninja", {}).exitStatus, 0) << input;
+        EXPECT_NE(ninjaPlan(dir).find("no work to do"), std::string::npos) << input;
+    }
+}
+
+}  // namespace
+}  // namespace zem::test
