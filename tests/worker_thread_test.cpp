@@ -10,7 +10,7 @@ namespace zem {
 namespace {
 
 TEST(WorkerThread, JobsRunOnceInOrderAndAreSeenAfterWait) {
-    WorkerThread worker;
+    WorkerThread worker(true);
     std::vector<int> done;
     for (int job = 0; job < 200; ++job) {
         worker.start([&done, job] { done.push_back(job); });
@@ -26,7 +26,7 @@ TEST(WorkerThread, JobsRunOnceInOrderAndAreSeenAfterWait) {
 }
 
 TEST(WorkerThread, WaitWithoutAJobAndDestructionWhileIdleReturn) {
-    WorkerThread worker;
+    WorkerThread worker(true);
     worker.wait();
     worker.wait();
     int runs = 0;
@@ -35,10 +35,20 @@ TEST(WorkerThread, WaitWithoutAJobAndDestructionWhileIdleReturn) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST(WorkerThread, JobsRunInPlaceWithoutOverlap) {
+    WorkerThread worker(false);
+    EXPECT_FALSE(worker.overlaps());
+    int runs = 0;
+    worker.start([&runs] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    worker.wait();
+    EXPECT_EQ(runs, 1);
+}
+
 TEST(WorkerThread, DestructionWaitsForTheStartedJob) {
     int runs = 0;
     {
-        WorkerThread worker;
+        WorkerThread worker(true);
         worker.start([&runs] { ++runs; });
         worker.wait();
         worker.start([&runs] { ++runs; });  // not waited for

@@ -11,8 +11,8 @@ bool WorkerThread::overlaps() const {
     return thread_.joinable();
 }
 
-WorkerThread::WorkerThread() {
-    if (std::thread::hardware_concurrency() < 2) {
+WorkerThread::WorkerThread(bool overlap) {
+    if (!overlap || std::thread::hardware_concurrency() < 2) {
         return;
     }
     try {
@@ -71,7 +71,7 @@ void WorkerThread::loop() {
 
 #else
 
-WorkerThread::WorkerThread() = default;
+WorkerThread::WorkerThread(bool) {}
 WorkerThread::~WorkerThread() = default;
 
 void WorkerThread::start(std::function<void()> job) {

@@ -20,9 +20,16 @@
 
 namespace zem {
 
+// Whether the program's workers run on threads of their own. On the 2-core
+// development host the hand-overs between threads cost more than the overlap saved
+// (halftone 0.061 s with threads, 0.050 s in place; bench/compare.sh), so they run in
+// place; the threaded path stays tested.
+inline constexpr bool kWorkersOverlap = false;
+
 class WorkerThread {
 public:
-    WorkerThread();
+    // With `overlap` false every job runs in place.
+    explicit WorkerThread(bool overlap = kWorkersOverlap);
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
