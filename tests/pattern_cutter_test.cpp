@@ -459,6 +459,47 @@ TEST(PatternCutterRows, RunCodingOfTypicalRows) {
     }
 }
 
+// A cell that can have more segments than the cutter keeps (here 551 per row times
+// 480 rows) is measured and then scanned again row by row: its rows still decode to
+// the image and the widest one fills linebytes exactly.
+TEST(PatternCutterRows, CellBeyondTheKeptDescriptorsIsRescanned) {
+    constexpr std::uint32_t kWidth = 1100;
+    constexpr std::uint32_t kHeight = 480;
+    std::vector<std::vector<std::uint32_t>> rows(kHeight, std::vector<std::uint32_t>(kWidth, 0));
+    std::uint32_t widestRow = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        // Row y: opaque runs of (y % 5) + 1 pixels, each closed by one transparent pixel.
+        const std::uint32_t run = y % 5 + 1;
+        std::uint32_t stored = 0;
+        std::uint32_t x = 0;
+        while (x < kWidth) {
+            const std::uint32_t opaque = std::min(run, kWidth - x);
+            for (std::uint32_t k = 0; k < opaque; ++k) {
+                rows[y][x + k] = 1 + (x + k + y) % 200;
+            }
+            stored += 4 + ((opaque + 3) & ~3U);
+            x += opaque + 1;
+            if (x == kWidth) {
+                stored += 4;  // a last segment of just the transparent pixel
+            }
+        }
+        widestRow = std::max(widestRow, stored);
+    }
+    CutterRun r;
+    TestImage image(rows, 8);
+    ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, true));
+    const std::vector<Record> records = parseRecords(r.records());
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].linebytes, widestRow);
+    ASSERT_EQ(records[0].rows.size(), kHeight);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        // Stored bottom row first; the image rows above are listed top row first.
+        const std::vector<std::uint32_t>& want = rows[kHeight - 1 - y];
+        const Bytes decoded = decodeRow(records[0].rows[y], kWidth, 0);
+        ASSERT_EQ(decoded, Bytes(want.begin(), want.end())) << "row " << y;
+    }
+}
+
 TEST(PatternCutterRows, PlainAndRunCodedCellsShareTheTransparentIndex) {
     CutterRun r;
     TestImage image({{0, 1, 1, 1, 2, 2, 2, 2, 2}}, 8);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/pattern_cutter.hpp"
+#include "archive/segment_copy.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
 #include "support/test_support.hpp"
@@ -96,7 +97,8 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
         {8, 24, 100, 7},         {8, 16, 50, 0x107},   {16, 3, 50, 0x1234},     {16, 4, 50, 0},
         {16, 5, 70, 0x7FFF},     {16, 13, 20, 0x1234}, {16, 9, 50, 0x11234},    {24, 3, 50, 0xFF00FF},
         {24, 11, 60, 0x0102},    {32, 1, 50, 0},       {32, 2, 50, 0x00FF00FF}, {32, 5, 40, 0x12},
-        {32, 9, 90, 0x7FFFFFFF},
+        {32, 9, 90, 0x7FFFFFFF}, {8, 70, 50, 7},       {8, 130, 97, 3},         {8, 100, 5, 0},
+        {16, 40, 50, 0x1234},    {32, 33, 50, 0x12},   {24, 45, 50, 0x0102},
     };
     test::TempDir dir;
     std::uint32_t state = 12345;
@@ -130,6 +132,13 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
                                 static_cast<std::int32_t>(c.transparent), static_cast<std::int32_t>(c.bitsPerPixel));
         const std::string label = std::to_string(c.bitsPerPixel) + " bits, width " + std::to_string(c.width);
         ASSERT_EQ(linebytes, expectedLinebytes) << label;
+        // The same cell measured without descriptors, as the cutter does for cells too
+        // large for the descriptors it keeps.
+        ASSERT_EQ(
+            measureTransparentRuns(cell.data(), c.width, kHeight, rowStep, static_cast<std::int32_t>(c.transparent),
+                                   static_cast<std::int32_t>(c.bitsPerPixel)),
+            expectedLinebytes)
+            << label;
         if (linebytes == 0) {
             continue;
         }
@@ -140,6 +149,38 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
             ASSERT_TRUE(out.finish());
         }
         EXPECT_EQ(test::readBytes(path), expected) << label;
+        {
+            BinaryWriter out(File::create(path));
+            writeScannedRunRows(cell.data(), c.width * bytes, kHeight, rowStep, linebytes, descriptors, out);
+            ASSERT_TRUE(out.finish());
+        }
+        EXPECT_EQ(test::readBytes(path), expected) << label << ", in one pass";
+        {
+            BinaryWriter out(File::create(path));
+            writeRescannedRows(cell.data(), c.width, kHeight, rowStep, linebytes,
+                               static_cast<std::int32_t>(c.transparent), static_cast<std::int32_t>(c.bitsPerPixel),
+                               out);
+            ASSERT_TRUE(out.finish());
+        }
+        EXPECT_EQ(test::readBytes(path), expected) << label << ", rescanned";
+    }
+}
+
+TEST(RowEncoder, OpaqueRunsAreCopiedAndPaddedWithNothingElseTouched) {
+    constexpr std::uint8_t kGuard = 0xA5;
+    for (std::uint32_t count = 0; count <= 70; ++count) {
+        // Exactly `count` source bytes, so a read past them shows under the sanitizer.
+        Bytes from(count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            from[k] = static_cast<std::uint8_t>(k + 1);
+        }
+        Bytes to(count + 8, kGuard);
+        const std::uint32_t padded = copyPaddedTo4(to.data(), from.data(), count);
+        ASSERT_EQ(padded, (count + 3) / 4 * 4) << count;
+        Bytes expected = from;
+        expected.resize(padded, 0);
+        expected.resize(count + 8, kGuard);
+        ASSERT_EQ(to, expected) << count;
     }
 }
 

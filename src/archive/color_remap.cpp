@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "archive/byte_map.hpp"
 #include "palette/color_registry.hpp"
 
 namespace zem {
@@ -12,29 +13,12 @@ namespace {
 
 constexpr int kColorValues = 256;
 
-// Pixels handled per step by the remap loops, unrolled so that the loop itself costs
-// little next to the one load and store per pixel.
-constexpr std::uint32_t kRemapUnroll = 8;
+ByteRows byteRowsOf(const ImageRows& image) {
+    return ByteRows{image.bottomRow, image.rowStep, image.width, image.height};
+}
 
 void markUsedValues(const ImageRows& image, std::array<bool, kColorValues>& used) {
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* pixel = image.row(y);
-        std::uint32_t x = 0;
-        for (; x + kRemapUnroll <= image.width; x += kRemapUnroll) {
-            const std::uint8_t* p = pixel + x;
-            used[p[0]] = true;
-            used[p[1]] = true;
-            used[p[2]] = true;
-            used[p[3]] = true;
-            used[p[4]] = true;
-            used[p[5]] = true;
-            used[p[6]] = true;
-            used[p[7]] = true;
-        }
-        for (; x < image.width; ++x) {
-            used[pixel[x]] = true;
-        }
-    }
+    markUsedBytes(byteRowsOf(image), used);
 }
 
 // True when every used value keeps its own number, so the rewrite would change nothing.
@@ -49,20 +33,7 @@ bool mapsUsedValuesToThemselves(const std::array<bool, kColorValues>& used,
 }
 
 void translatePixels(const ImageRows& image, const std::array<std::uint8_t, kColorValues>& colorMap) {
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        std::uint8_t* pixel = image.row(y);
-        std::uint32_t x = 0;
-        for (; x + kRemapUnroll <= image.width; x += kRemapUnroll) {
-            std::uint8_t* p = pixel + x;
-            const std::array<std::uint8_t, kRemapUnroll> mapped{colorMap[p[0]], colorMap[p[1]], colorMap[p[2]],
-                                                                colorMap[p[3]], colorMap[p[4]], colorMap[p[5]],
-                                                                colorMap[p[6]], colorMap[p[7]]};
-            std::memcpy(p, mapped.data(), kRemapUnroll);
-        }
-        for (; x < image.width; ++x) {
-            pixel[x] = colorMap[pixel[x]];
-        }
-    }
+    mapBytes(byteRowsOf(image), colorMap);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "archive/pattern_cutter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <span>
@@ -13,12 +14,16 @@
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/message_sink.hpp"
+#include "platform/worker_thread.hpp"
 
 namespace zem {
 
 namespace {
 
 constexpr std::int32_t kMaxPatternTotal = static_cast<std::int32_t>(kMaxWordValue);
+// Descriptors the cutter keeps for one cell (1 MiB of them): a cell that can have more
+// is scanned once to measure it and again, row by row, as it is written.
+constexpr std::uint64_t kHeldDescriptors = (std::uint64_t{1} << 20U) / sizeof(RunDescriptor);
 
 // The largest value a pixel of the depth can hold through the 16-bit tcolor field
 // without wrapping into a value that means something else.
@@ -170,29 +175,105 @@ void settleRowSizes(ImageCut& cut, const CellGrid& grid, const CellGeometry& geo
         static_cast<std::uint32_t>(std::min<std::uint64_t>((rowBytes + 7) & ~std::uint64_t{3}, kScanUnencodable));
 }
 
+// Appends the record of one cell whose linebytes are known, advancing the run's totals.
+void writeCell(CutContext& context, ImageCut& cut, const CellGrid& grid, const ImageRows& image,
+               const ImageParams& params, const std::uint8_t* start, std::uint32_t linebytes, bool runCoded,
+               std::span<const RunDescriptor> descriptors) {
+    const CellGeometry& geometry = params.geometry;
+    if (context.messages.verbosity() >= 2) {
+        printCellLine(context.messages, cut, grid, geometry, linebytes);
+    }
+    const RecordLayout layout = nextRecordLayout(cut, grid, geometry);
+    context.counters.memoryTotal += static_cast<std::int32_t>(recordBytes(layout, grid, linebytes));
+
+    writeRecordHead(cut, grid, geometry, params.key, layout, linebytes, context.archive);
+    if (runCoded && descriptorsHoldCell(grid, descriptors)) {
+        writeScannedRunRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, descriptors,
+                            context.archive);
+    } else if (runCoded) {
+        writeRescannedRows(start, grid.cellWidth, grid.cellHeight, image.rowStep, linebytes, cut.transparent,
+                           cut.bitsPerPixel, context.archive);
+    } else {
+        writePlainRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, context.archive);
+    }
+    ++context.counters.patternTotal;
+}
+
+// The scan of one row of cells: each cell's linebytes, whether it is run-coded, and
+// its descriptors at `perCell` apart.
+struct CellRowScan {
+    std::vector<RunDescriptor> descriptors;
+    std::vector<std::uint32_t> linebytes;
+    std::vector<std::uint8_t> runCoded;
+
+    void scan(const ImageCut& cut, const CellGrid& grid, const ImageRows& image, std::uint64_t cellRow,
+              std::size_t perCell) {
+        for (std::uint64_t c = 0; c < grid.columns; ++c) {
+            bool coded = false;
+            linebytes[c] = cellLinebytes(cut, grid, cellStart(image, grid, cellRow, c, cut.bytesPerPixel),
+                                         image.rowStep, cellDescriptors(c, perCell), coded);
+            runCoded[c] = coded ? 1 : 0;
+        }
+    }
+    std::span<RunDescriptor> cellDescriptors(std::uint64_t column, std::size_t perCell) {
+        return std::span<RunDescriptor>(descriptors.data() + column * perCell, perCell);
+    }
+};
+
+// Whether the rows of cells are scanned on a worker ahead of their writing: cells
+// with a transparent value, whose whole row of descriptors fits the descriptors the
+// cutter keeps (each of the two rows in flight).
+bool scansAhead(const ImageCut& cut, const CellGrid& grid) {
+    const std::uint64_t perCell = maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight;
+    return cut.transparent >= 0 && grid.rows > 1 && grid.columns * perCell <= kHeldDescriptors;
+}
+
+// writeCells with the scan of the next row of cells on a worker thread while the
+// current row's records are written. The same records in the same order.
+void writeCellsScannedAhead(CutContext& context, ImageCut& cut, const CellGrid& grid, const ImageRows& image,
+                            const ImageParams& params) {
+    const std::size_t perCell = static_cast<std::size_t>(maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight);
+    std::array<CellRowScan, 2> rows;
+    for (CellRowScan& row : rows) {
+        row.descriptors.resize(static_cast<std::size_t>(grid.columns) * perCell);
+        row.linebytes.resize(static_cast<std::size_t>(grid.columns));
+        row.runCoded.resize(static_cast<std::size_t>(grid.columns));
+    }
+    const ImageCut scanCut = cut;  // the worker's own copy; writing the records changes `cut`
+    WorkerThread worker;
+    rows[0].scan(scanCut, grid, image, 0, perCell);
+    for (std::uint64_t r = 0; r < grid.rows; ++r) {
+        CellRowScan& current = rows[r % 2];
+        if (r + 1 < grid.rows) {
+            CellRowScan& next = rows[(r + 1) % 2];
+            worker.start(
+                [&next, &scanCut, &grid, &image, r, perCell] { next.scan(scanCut, grid, image, r + 1, perCell); });
+        }
+        for (std::uint64_t c = 0; c < grid.columns; ++c) {
+            writeCell(context, cut, grid, image, params, cellStart(image, grid, r, c, cut.bytesPerPixel),
+                      current.linebytes[c], current.runCoded[c] != 0, current.cellDescriptors(c, perCell));
+        }
+        worker.wait();
+    }
+}
+
 // Appends one record per cell, advancing the run's totals.
 void writeCells(CutContext& context, ImageCut& cut, const CellGrid& grid, const ImageRows& image,
                 const ImageParams& params, std::span<RunDescriptor> descriptors) {
-    const CellGeometry& geometry = params.geometry;
+    if (scansAhead(cut, grid)) {
+        try {
+            writeCellsScannedAhead(context, cut, grid, image, params);
+            return;
+        } catch (const std::bad_alloc&) {
+            // Nothing written yet: the cells are cut one by one below.
+        }
+    }
     for (std::uint64_t r = 0; r < grid.rows; ++r) {
         for (std::uint64_t c = 0; c < grid.columns; ++c) {
             const std::uint8_t* start = cellStart(image, grid, r, c, cut.bytesPerPixel);
             bool runCoded = false;
             const std::uint32_t linebytes = cellLinebytes(cut, grid, start, image.rowStep, descriptors, runCoded);
-            if (context.messages.verbosity() >= 2) {
-                printCellLine(context.messages, cut, grid, geometry, linebytes);
-            }
-            const RecordLayout layout = nextRecordLayout(cut, grid, geometry);
-            context.counters.memoryTotal += static_cast<std::int32_t>(recordBytes(layout, grid, linebytes));
-
-            writeRecordHead(cut, grid, geometry, params.key, layout, linebytes, context.archive);
-            if (runCoded) {
-                writeRunRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, descriptors,
-                             context.archive);
-            } else {
-                writePlainRows(start, cut.rowBytes, grid.cellHeight, image.rowStep, linebytes, context.archive);
-            }
-            ++context.counters.patternTotal;
+            writeCell(context, cut, grid, image, params, start, linebytes, runCoded, descriptors);
         }
     }
 }
@@ -219,9 +300,12 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
         if (Status fits = fitsWithoutScan(context.counters, cut, grid); !fits) {
             return fits;
         }
-        // Cells lie inside the image, so the buffer is never larger than the image's
-        // own pixel count; no buffer is needed when nothing is transparent.
-        const std::uint64_t needed = cut.transparent >= 0 ? maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight : 0;
+        // The buffer holds the segments of a whole cell up to a fixed size; larger cells
+        // are scanned twice instead. No buffer is needed when nothing is transparent.
+        const std::uint64_t needed =
+            cut.transparent >= 0
+                ? std::min<std::uint64_t>(maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight, kHeldDescriptors)
+                : 0;
         if (!descriptorsFitBudget(context, needed) || !allocateDescriptors(descriptors, needed)) {
             return Status::failure(MessageId::ReaderOutOfMemory);
         }

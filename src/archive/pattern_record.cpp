@@ -78,14 +78,21 @@ void writeRecordHead(const ImageCut& cut, const CellGrid& grid, const CellGeomet
 }
 
 // The linebytes of a cell: run-coded when it holds the transparent value, else plain.
+bool descriptorsHoldCell(const CellGrid& grid, std::span<const RunDescriptor> descriptors) {
+    return maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight <= descriptors.size();
+}
+
 std::uint32_t cellLinebytes(const ImageCut& cut, const CellGrid& grid, const std::uint8_t* start,
                             std::ptrdiff_t rowStep, std::span<RunDescriptor> descriptors, bool& runCoded) {
     runCoded = false;
     if (cut.transparent < 0) {
         return cut.plainLinebytes;
     }
-    const std::uint32_t scanned = scanTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep, descriptors,
-                                                      cut.transparent, cut.bitsPerPixel);
+    const std::uint32_t scanned = descriptorsHoldCell(grid, descriptors)
+                                      ? scanTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep,
+                                                            descriptors, cut.transparent, cut.bitsPerPixel)
+                                      : measureTransparentRuns(start, grid.cellWidth, grid.cellHeight, rowStep,
+                                                               cut.transparent, cut.bitsPerPixel);
     if (scanned == 0) {
         return cut.plainLinebytes;
     }

@@ -49,6 +49,10 @@ std::uint64_t recordBytes(const RecordLayout& layout, const CellGrid& grid, std:
 void writeRecordHead(const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry, const TransparentKey& key,
                      const RecordLayout& layout, std::uint32_t linebytes, BinaryWriter& out);
 
+// Whether the descriptor buffer holds every segment a cell can have; when it does not,
+// the cell is measured first and its rows are scanned again as they are written.
+bool descriptorsHoldCell(const CellGrid& grid, std::span<const RunDescriptor> descriptors);
+
 // The linebytes of a cell: run-coded when it holds the transparent value, else plain.
 std::uint32_t cellLinebytes(const ImageCut& cut, const CellGrid& grid, const std::uint8_t* start,
                             std::ptrdiff_t rowStep, std::span<RunDescriptor> descriptors, bool& runCoded);

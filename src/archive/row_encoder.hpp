@@ -40,9 +40,29 @@ std::uint32_t scanTransparentRuns(const std::uint8_t* cellStart, std::uint32_t c
                                   std::ptrdiff_t rowStep, std::span<RunDescriptor> descriptors,
                                   std::int32_t transparentValue, std::int32_t bitsPerPixel);
 
+// scanTransparentRuns without descriptors: the linebytes alone, for a cell whose
+// segments are not kept (kScanUnencodable for a row wider than a descriptor count
+// or another depth).
+std::uint32_t measureTransparentRuns(const std::uint8_t* cellStart, std::uint32_t cellWidth, std::uint32_t cellHeight,
+                                     std::ptrdiff_t rowStep, std::int32_t transparentValue, std::int32_t bitsPerPixel);
+
+// writeRunRows for a measured cell: each row is scanned again as it is written, so no
+// memory beyond one row's segments is needed. Writes the same bytes.
+void writeRescannedRows(const std::uint8_t* cellStart, std::uint32_t cellWidth, std::uint32_t cellHeight,
+                        std::ptrdiff_t rowStep, std::uint32_t linebytes, std::int32_t transparentValue,
+                        std::int32_t bitsPerPixel, BinaryWriter& out);
+
 void writeRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
                   std::ptrdiff_t rowStep, std::uint32_t linebytes, std::span<const RunDescriptor> descriptors,
                   BinaryWriter& out);
+
+// writeRunRows for descriptors just made by scanTransparentRuns over the same cell:
+// each row's segments cover it exactly and fit linebytes, so the rows are written in
+// one pass and, when the cell fits the writer's buffer, through one claim. The same
+// bytes as writeRunRows.
+void writeScannedRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
+                         std::ptrdiff_t rowStep, std::uint32_t linebytes, std::span<const RunDescriptor> descriptors,
+                         BinaryWriter& out);
 
 void writePlainRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, std::uint32_t cellHeight,
                     std::ptrdiff_t rowStep, std::uint32_t linebytes, BinaryWriter& out);

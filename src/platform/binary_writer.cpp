@@ -9,24 +9,64 @@ namespace zem {
 
 BinaryWriter::BinaryWriter(File file) : file_(std::move(file)) {}
 
-BinaryWriter::BinaryWriter(BinaryWriter&& other) noexcept
-    : file_(std::move(other.file_)),
-      buffer_(std::move(other.buffer_)),
-      used_(std::exchange(other.used_, 0)),
-      failed_(std::exchange(other.failed_, false)) {}
+BinaryWriter::BinaryWriter(BinaryWriter&& other) noexcept {
+    other.catchUp();
+    file_ = std::move(other.file_);
+    buffer_ = std::move(other.buffer_);
+    spare_ = std::move(other.spare_);
+    used_ = std::exchange(other.used_, 0);
+    failed_ = std::exchange(other.failed_, false);
+}
 
 BinaryWriter& BinaryWriter::operator=(BinaryWriter&& other) noexcept {
     if (this != &other) {
         finish();
+        other.catchUp();
         file_ = std::move(other.file_);
         buffer_ = std::move(other.buffer_);
+        spare_ = std::move(other.spare_);
         used_ = std::exchange(other.used_, 0);
         failed_ = std::exchange(other.failed_, false);
     }
     return *this;
 }
 
+void BinaryWriter::catchUp() {
+    if (worker_) {
+        worker_->wait();
+    }
+    failed_ = failed_ || behindFailed_.exchange(false);
+}
+
+bool BinaryWriter::flushBehind() {
+    if (!spare_) {
+        spare_.reset(new (std::nothrow) std::uint8_t[kBufferSize]);
+    }
+    if (!worker_) {
+        try {
+            worker_ = std::make_unique<WorkerThread>();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (!spare_ || !worker_->overlaps()) {
+        return false;
+    }
+    catchUp();  // the spare buffer is free once its write is done
+    std::swap(buffer_, spare_);
+    std::FILE* stream = file_.get();
+    const std::uint8_t* data = spare_.get();
+    const std::size_t size = std::exchange(used_, 0);
+    worker_->start([this, stream, data, size] {
+        if (std::fwrite(data, 1, size, stream) != size) {
+            behindFailed_ = true;
+        }
+    });
+    return true;
+}
+
 void BinaryWriter::writeDirect(std::span<const std::uint8_t> bytes) {
+    catchUp();
     if (bytes.empty()) {
         return;
     }
@@ -55,7 +95,11 @@ std::uint8_t* BinaryWriter::claimSlow(std::size_t count) {
             return nullptr;
         }
     }
-    flushBuffer();
+    // A full buffer goes behind the run when it can; the first claims of a run and
+    // a failed file write in place.
+    if (used_ == 0 || !file_ || !flushBehind()) {
+        flushBuffer();
+    }
     used_ = count;
     return buffer_.get();
 }
@@ -85,6 +129,7 @@ void BinaryWriter::putZeros(std::size_t count) {
 
 void BinaryWriter::seek(std::uint64_t offset) {
     flushBuffer();
+    catchUp();
     if (!file_ || std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) {
         failed_ = true;
     }
@@ -92,12 +137,14 @@ void BinaryWriter::seek(std::uint64_t offset) {
 
 void BinaryWriter::seekEnd() {
     flushBuffer();
+    catchUp();
     if (!file_ || std::fseek(file_.get(), 0, SEEK_END) != 0) {
         failed_ = true;
     }
 }
 
 bool BinaryWriter::finish() {
+    catchUp();
     if (!file_) {
         used_ = 0;
         return !failed_;

@@ -4,21 +4,27 @@
 // are inline stores into the buffer; callers that know how many bytes a piece needs
 // claim the room once and fill it themselves. The writer remembers any failed write
 // so the run can report it instead of claiming success.
+//
+// A full buffer is written on a worker thread while the next one fills (two buffers
+// take turns); every seek, direct write and the finish wait for it first, so the
+// file receives the same bytes in the same order as with one buffer.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
 #include "platform/file.hpp"
+#include "platform/worker_thread.hpp"
 
 namespace zem {
 
 class BinaryWriter {
 public:
     // Largest piece that claim() hands out in one go.
-    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
     BinaryWriter() = default;
     explicit BinaryWriter(File file);
@@ -67,19 +73,28 @@ public:
     void seekEnd();
 
     bool isOpen() const { return static_cast<bool>(file_); }
-    bool failed() const { return failed_; }
+    // Whether a write failed so far; one still on its way counts once finished.
+    bool failed() const { return failed_ || behindFailed_.load(); }
     // Flushes and closes; false when anything written was lost.
     bool finish();
 
 private:
     std::uint8_t* claimSlow(std::size_t count);
     void flushBuffer();
+    // Hands the full buffer to the worker and takes the other; false when there is no
+    // second buffer or worker, so the caller writes in place.
+    bool flushBehind();
+    // Waits for the write on its way, if any, and takes over its outcome.
+    void catchUp();
     void writeDirect(std::span<const std::uint8_t> bytes);
 
     File file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> spare_;  // the buffer on its way, or free
     std::size_t used_ = 0;
     bool failed_ = false;
+    std::atomic<bool> behindFailed_{false};  // set by the worker
+    std::unique_ptr<WorkerThread> worker_;   // made with the first full buffer
 };
 
 }  // namespace zem

@@ -128,10 +128,7 @@ bool convertTrueColorRow(const std::uint8_t* row, const FillLayout& layout, cons
             std::memcpy(out, row, 3 * width);
             break;
         default:
-            for (std::size_t j = 0; j < width; ++j) {
-                std::memcpy(out + 4 * j, row + 3 * j, 3);
-                out[4 * j + 3] = 0;
-            }
+            widenRowTo32(row, width, out);
             break;
     }
     if (!test.byColor) {

@@ -4,8 +4,13 @@
 // channel's remainder (value mod 51) lies above the 8x8 threshold of the pixel's
 // phases, then looks the cube color up in the halftone palette. ditherTo16 does the
 // same for the three bits each channel loses on the way to 5 bits, against a 4x4
-// threshold. Both run per output pixel, so everything is table lookups.
+// threshold. Both run per output pixel, so everything is table lookups. The row
+// forms hand whole vectors of pixels to the kernel the processor runs best
+// (dither_ssse3.cpp, dither_avx2.cpp) and convert the rest here.
 #include "readers/dither.hpp"
+
+#include "platform/cpu_features.hpp"
+#include "readers/dither_kernels.hpp"
 
 namespace zem {
 
@@ -76,7 +81,8 @@ const std::array<std::array<std::uint8_t, 4>, 4> threshold4x4 = kThreshold4x4;
 // Halftone palette index of each cube color. Four cube colors have no entry of their
 // own and map to the pure color nearest them: (51, 255, 0) and (0, 255, 51) to green
 // 250, (51, 0, 255) and (0, 51, 255) to blue 252.
-const std::array<std::uint8_t, 216> cubeToPalette{{
+namespace {
+constexpr std::array<std::uint8_t, 216> kCubeToPalette{{
     0,   29,  30,  31,  32,  249,  // blue 0, green 0
     33,  34,  35,  36,  37,  38,   // blue 0, green 1
     39,  40,  41,  42,  43,  44,   // blue 0, green 2
@@ -114,6 +120,9 @@ const std::array<std::uint8_t, 216> cubeToPalette{{
     217, 218, 219, 220, 221, 222,  // blue 5, green 4
     254, 223, 232, 225, 226, 255,  // blue 5, green 5
 }};
+}  // namespace
+
+const std::array<std::uint8_t, 216> cubeToPalette = kCubeToPalette;
 
 namespace {
 
@@ -174,13 +183,20 @@ std::uint16_t ditherTo16(std::uint8_t red, std::uint8_t green, std::uint8_t blue
     return sixteenInCell(sixteenCells[(rowPhase & 3U) * kSixteenPhases + (columnPhase & 3U)], red, green, blue);
 }
 
+namespace {
+
 // When the phases simply count x, eight (four) pixels at a time use the eight (four)
-// cells of the row in turn, with no per-pixel phase lookup.
-void ditherRowToHalftone(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
-                         unsigned rowPhase, std::uint8_t* out) {
+// cells of the row in turn, with no per-pixel phase lookup. Pixel `first` onwards of
+// the row; the vector kernels leave the rows' ends to these.
+void halftoneRowScalar(const std::uint8_t* bgr, std::size_t first, std::size_t count, const std::uint8_t* columnPhases,
+                       unsigned rowPhase, std::uint8_t* out) {
     const HalftoneCell* cells = halftoneCells.data() + (rowPhase & 7U) * kHalftonePhases;
-    std::size_t x = 0;
+    std::size_t x = first;
+    bgr += 3 * first;
     if (columnPhases == nullptr) {
+        for (; (x & 7U) != 0 && x < count; ++x, bgr += 3) {
+            out[x] = halftoneInCell(cells[x & 7U], bgr[2], bgr[1], bgr[0]);
+        }
         for (; x + kHalftonePhases <= count; x += kHalftonePhases, bgr += 3 * kHalftonePhases) {
             for (unsigned k = 0; k < kHalftonePhases; ++k) {
                 out[x + k] = halftoneInCell(cells[k], bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]);
@@ -196,11 +212,15 @@ void ditherRowToHalftone(const std::uint8_t* bgr, std::size_t count, const std::
     }
 }
 
-void ditherRowTo16(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases, unsigned rowPhase,
-                   std::uint8_t* out) {
+void sixteenRowScalar(const std::uint8_t* bgr, std::size_t first, std::size_t count, const std::uint8_t* columnPhases,
+                      unsigned rowPhase, std::uint8_t* out) {
     const SixteenCell* cells = sixteenCells.data() + (rowPhase & 3U) * kSixteenPhases;
-    std::size_t x = 0;
+    std::size_t x = first;
+    bgr += 3 * first;
     if (columnPhases == nullptr) {
+        for (; (x & 3U) != 0 && x < count; ++x, bgr += 3) {
+            store16(out + 2 * x, sixteenInCell(cells[x & 3U], bgr[2], bgr[1], bgr[0]));
+        }
         for (; x + kSixteenPhases <= count; x += kSixteenPhases, bgr += 3 * kSixteenPhases) {
             for (unsigned k = 0; k < kSixteenPhases; ++k) {
                 store16(out + 2 * (x + k), sixteenInCell(cells[k], bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]));
@@ -214,6 +234,150 @@ void ditherRowTo16(const std::uint8_t* bgr, std::size_t count, const std::uint8_
     for (; x < count; ++x, bgr += 3) {
         store16(out + 2 * x, sixteenInCell(cells[columnPhases[x] & 3U], bgr[2], bgr[1], bgr[0]));
     }
+}
+
+// The cube table as the kernels read it, padded to whole 16-byte pieces.
+constexpr std::array<std::uint8_t, dither_kernels::kCubeTableBytes> padCubeTable(
+    const std::array<std::uint8_t, 216>& cube) {
+    std::array<std::uint8_t, dither_kernels::kCubeTableBytes> padded{};
+    for (std::size_t i = 0; i < cube.size(); ++i) {
+        padded[i] = cube[i];
+    }
+    return padded;
+}
+
+// The eight per-phase offsets of a row, as the kernels add them to each channel.
+std::array<std::uint8_t, 8> halftoneOffsets(unsigned rowPhase) {
+    std::array<std::uint8_t, 8> offsets{};
+    for (unsigned k = 0; k < kHalftonePhases; ++k) {
+        offsets[k] = static_cast<std::uint8_t>(kLevelStep - 1 - kThreshold8x8[rowPhase & 7U][k]);
+    }
+    return offsets;
+}
+
+std::array<std::uint8_t, 8> sixteenOffsets(unsigned rowPhase) {
+    constexpr unsigned kLostBitsTop = 7;
+    std::array<std::uint8_t, 8> offsets{};
+    for (unsigned k = 0; k < kHalftonePhases; ++k) {
+        offsets[k] = static_cast<std::uint8_t>(kLostBitsTop - (kThreshold4x4[rowPhase & 3U][k & 3U] >> 1U));
+    }
+    return offsets;
+}
+
+bool processorHas(RowKernel kernel) {
+    switch (kernel) {
+        case RowKernel::scalar:
+            return true;
+        case RowKernel::ssse3:
+            return cpuHasSsse3();
+        case RowKernel::avx2:
+            return cpuHasAvx2();
+    }
+    return false;
+}
+
+// A kernel is built when its file was compiled for its instruction set: a probe of
+// one whole vector answers with the pixels it converted.
+bool kernelBuilt(RowKernel kernel) {
+    std::array<std::uint8_t, 3 * 32> bgr{};
+    std::array<std::uint8_t, 2 * 32> out{};
+    const std::array<std::uint8_t, 8> offsets{};
+    const dither_kernels::RowJob job{bgr.data(), 32, nullptr, offsets.data(), out.data()};
+    switch (kernel) {
+        case RowKernel::scalar:
+            return true;
+        case RowKernel::ssse3:
+            return dither_kernels::sixteenRowSsse3(job) > 0;
+        case RowKernel::avx2:
+            return dither_kernels::sixteenRowAvx2(job) > 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool rowKernelAvailable(RowKernel kernel) {
+    return processorHas(kernel) && kernelBuilt(kernel);
+}
+
+RowKernel fastestRowKernel() {
+    static const RowKernel fastest = [] {
+        for (RowKernel kernel : {RowKernel::avx2, RowKernel::ssse3}) {
+            if (rowKernelAvailable(kernel)) {
+                return kernel;
+            }
+        }
+        return RowKernel::scalar;
+    }();
+    return fastest;
+}
+
+const char* rowKernelName(RowKernel kernel) {
+    switch (kernel) {
+        case RowKernel::ssse3:
+            return "ssse3";
+        case RowKernel::avx2:
+            return "avx2";
+        case RowKernel::scalar:
+            break;
+    }
+    return "scalar";
+}
+
+void ditherRowToHalftoneWith(RowKernel kernel, const std::uint8_t* bgr, std::size_t count,
+                             const std::uint8_t* columnPhases, unsigned rowPhase, std::uint8_t* out) {
+    static constexpr auto kCubeTable = padCubeTable(kCubeToPalette);
+    const auto offsets = halftoneOffsets(rowPhase);
+    const dither_kernels::RowJob job{bgr, count, columnPhases, offsets.data(), out};
+    std::size_t done = 0;
+    if (kernel == RowKernel::avx2) {
+        done = dither_kernels::halftoneRowAvx2(job, kCubeTable.data());
+    } else if (kernel == RowKernel::ssse3) {
+        done = dither_kernels::halftoneRowSsse3(job, kCubeTable.data());
+    }
+    halftoneRowScalar(bgr, done, count, columnPhases, rowPhase, out);
+}
+
+void ditherRowTo16With(RowKernel kernel, const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
+                       unsigned rowPhase, std::uint8_t* out) {
+    const auto offsets = sixteenOffsets(rowPhase);
+    const dither_kernels::RowJob job{bgr, count, columnPhases, offsets.data(), out};
+    std::size_t done = 0;
+    if (kernel == RowKernel::avx2) {
+        done = dither_kernels::sixteenRowAvx2(job);
+    } else if (kernel == RowKernel::ssse3) {
+        done = dither_kernels::sixteenRowSsse3(job);
+    }
+    sixteenRowScalar(bgr, done, count, columnPhases, rowPhase, out);
+}
+
+void widenRowTo32With(RowKernel kernel, const std::uint8_t* bgr, std::size_t count, std::uint8_t* out) {
+    std::size_t x = 0;
+    if (kernel == RowKernel::avx2) {
+        x = dither_kernels::widenRowAvx2(bgr, count, out);
+    } else if (kernel == RowKernel::ssse3) {
+        x = dither_kernels::widenRowSsse3(bgr, count, out);
+    }
+    for (; x < count; ++x) {
+        out[4 * x] = bgr[3 * x];
+        out[4 * x + 1] = bgr[3 * x + 1];
+        out[4 * x + 2] = bgr[3 * x + 2];
+        out[4 * x + 3] = 0;
+    }
+}
+
+void widenRowTo32(const std::uint8_t* bgr, std::size_t count, std::uint8_t* out) {
+    widenRowTo32With(fastestRowKernel(), bgr, count, out);
+}
+
+void ditherRowToHalftone(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
+                         unsigned rowPhase, std::uint8_t* out) {
+    ditherRowToHalftoneWith(fastestRowKernel(), bgr, count, columnPhases, rowPhase, out);
+}
+
+void ditherRowTo16(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases, unsigned rowPhase,
+                   std::uint8_t* out) {
+    ditherRowTo16With(fastestRowKernel(), bgr, count, columnPhases, rowPhase, out);
 }
 
 }  // namespace zem

@@ -83,10 +83,46 @@ inline std::uint16_t sixteenInCell(const SixteenCell& cell, std::uint8_t red, st
 
 // Whole rows: `count` pixels of blue, green, red bytes, pixel x dithered at column
 // phase columnPhases[x] (or x mod 8, resp. x mod 4, when `columnPhases` is null) and
-// the given row phase. The 16-bit pixels are stored low byte first.
+// the given row phase. The 16-bit pixels are stored low byte first. They run on the
+// fastest row kernel the processor has.
 void ditherRowToHalftone(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
                          unsigned rowPhase, std::uint8_t* out);
 void ditherRowTo16(const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases, unsigned rowPhase,
                    std::uint8_t* out);
+
+// The implementations of the row forms: the scalar one is the reference, the vector
+// ones convert 16 (SSSE3) or 32 (AVX2) pixels a step and give the same bytes.
+enum class RowKernel : std::uint8_t { scalar, ssse3, avx2 };
+inline constexpr std::array<RowKernel, 3> kRowKernels{RowKernel::scalar, RowKernel::ssse3, RowKernel::avx2};
+
+// Whether this build has the kernel and this processor can run it.
+bool rowKernelAvailable(RowKernel kernel);
+// The kernel the row forms above use: the widest available one.
+RowKernel fastestRowKernel();
+const char* rowKernelName(RowKernel kernel);
+
+// The row forms on a given kernel, which must be available.
+void ditherRowToHalftoneWith(RowKernel kernel, const std::uint8_t* bgr, std::size_t count,
+                             const std::uint8_t* columnPhases, unsigned rowPhase, std::uint8_t* out);
+void ditherRowTo16With(RowKernel kernel, const std::uint8_t* bgr, std::size_t count, const std::uint8_t* columnPhases,
+                       unsigned rowPhase, std::uint8_t* out);
+
+// Blue, green, red pixels to 32-bit ones (blue, green, red, 0), as 32-bit output
+// stores them; on the fastest kernel, or on a given one.
+void widenRowTo32(const std::uint8_t* bgr, std::size_t count, std::uint8_t* out);
+void widenRowTo32With(RowKernel kernel, const std::uint8_t* bgr, std::size_t count, std::uint8_t* out);
+
+// The vector kernels' cube level: (v + 50 - threshold) div 51 as a 16-bit multiply-high,
+// exact for every sum from 0 to 305 (v up to 255, threshold from 0 to 50).
+inline constexpr unsigned kLargestLevelSum = 255 + 50;
+constexpr unsigned levelByMultiplyHigh(unsigned sum) {
+    return (sum * 1286U) >> 16U;
+}
+// The vector kernels' 5-bit channel: min((v + 7 - halved threshold) >> 3, 31).
+constexpr unsigned fiveBitsByOffset(std::uint8_t value, unsigned halvedThreshold) {
+    constexpr unsigned kTop = 31;
+    const unsigned five = (value + 7U - halvedThreshold) >> 3U;
+    return five < kTop ? five : kTop;
+}
 
 }  // namespace zem

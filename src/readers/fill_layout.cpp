@@ -12,7 +12,7 @@ namespace zem {
 namespace {
 
 // Rows are read in chunks of about this many bytes (at least one row).
-constexpr std::uint64_t kReadChunkBytes = 1U << 18U;
+constexpr std::uint64_t kReadChunkBytes = 1U << 20U;
 
 // Largest image the fill will try to allocate: its palette and rows.
 constexpr std::uint64_t kMaxBlockBytes = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
@@ -73,7 +73,10 @@ std::optional<FillLayout> computeLayout(const SourceHeader& header, bool convert
 
 void RowReader::allocate() {
     rowsPerChunk_ = std::clamp<std::uint64_t>(kReadChunkBytes / layout_.sourceStride, 1, layout_.fileHeight);
-    buffer_.resize(rowsPerChunk_ * layout_.sourceStride);
+    buffers_[0].resize(rowsPerChunk_ * layout_.sourceStride);
+    if (rowsPerChunk_ < layout_.fileHeight) {
+        buffers_[1].resize(rowsPerChunk_ * layout_.sourceStride);
+    }
 }
 
 void clearRowPadding(const FillLayout& layout, std::uint8_t* pixels) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "palette/fixed_colors.hpp"
+#include "platform/worker_thread.hpp"
 #include "readers/row_decoder.hpp"
 
 namespace zem {
@@ -44,35 +46,56 @@ std::optional<FillLayout> computeLayout(const SourceHeader& header, bool convert
 void clearRowPadding(const FillLayout& layout, std::uint8_t* pixels);
 
 // Reads the stored rows chunk by chunk and hands each, with the number of the output
-// block row it belongs to (0 = bottom), to `convertRow`.
+// block row it belongs to (0 = bottom), to `convertRow`. While one chunk is converted
+// the next is read on the worker thread, into the other of two buffers.
 class RowReader {
 public:
     RowReader(RowDecoder& decoder, const FillLayout& layout) : decoder_(decoder), layout_(layout) {}
 
-    // Throws std::bad_alloc when the buffer cannot be had.
+    // Throws std::bad_alloc when the buffers cannot be had.
     void allocate();
 
     template <typename ConvertRow>
     bool forEachRow(ConvertRow&& convertRow) {
+        std::uint64_t rows = std::min(rowsPerChunk_, layout_.fileHeight);
+        if (!readChunk(0, rows)) {
+            return false;
+        }
         std::uint64_t fileRow = 0;
-        while (fileRow < layout_.fileHeight) {
-            const std::uint64_t rows = std::min(rowsPerChunk_, layout_.fileHeight - fileRow);
-            if (!decoder_.readRows(std::span<std::uint8_t>(buffer_.data(), rows * layout_.sourceStride))) {
-                return false;
+        unsigned current = 0;
+        while (rows > 0) {
+            const std::uint64_t nextRows = std::min(rowsPerChunk_, layout_.fileHeight - fileRow - rows);
+            nextRead_ = true;
+            if (nextRows > 0) {
+                worker_.start([this, current, nextRows] { nextRead_ = readChunk(current ^ 1U, nextRows); });
             }
+            const std::uint8_t* chunk = buffers_[current].data();
             for (std::uint64_t r = 0; r < rows; ++r, ++fileRow) {
                 const std::uint64_t blockRow = layout_.topDown ? layout_.fileHeight - 1 - fileRow : fileRow;
-                convertRow(buffer_.data() + r * layout_.sourceStride, blockRow);
+                convertRow(chunk + r * layout_.sourceStride, blockRow);
             }
+            worker_.wait();
+            if (!nextRead_) {
+                return false;
+            }
+            rows = nextRows;
+            current ^= 1U;
         }
         return true;
     }
 
 private:
+    bool readChunk(unsigned buffer, std::uint64_t rows) {
+        return decoder_.readRows(std::span<std::uint8_t>(buffers_[buffer].data(), rows * layout_.sourceStride));
+    }
+
     RowDecoder& decoder_;
     const FillLayout& layout_;
-    std::vector<std::uint8_t> buffer_;
+    std::array<std::vector<std::uint8_t>, 2> buffers_;
     std::uint64_t rowsPerChunk_ = 1;
+    bool nextRead_ = true;  // set by the worker's read
+    // Last, so that it is stopped (and its job finished) before the buffers go.
+    WorkerThread worker_;
 };
 
 }  // namespace zem

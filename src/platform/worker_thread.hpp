@@ -1,0 +1,58 @@
+// WorkerThread: one background thread that runs one job at a time, so that the next
+// rows of an image are read while the current ones are converted. `start` hands a job
+// over and `wait` blocks until it has run. On a host with one core, when no thread
+// can be had, or with a standard library built without threads, `start` runs the job
+// at once and `wait` returns at once: the results are the same either way, only the
+// overlap is lost.
+#pragma once
+
+#include <functional>
+
+// libstdc++ built without a thread layer (mingw-w64's win32 model) has no std::thread.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define ZEM_WORKER_THREADS 0
+#else
+#define ZEM_WORKER_THREADS 1
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+
+namespace zem {
+
+// Whether the program's workers run on threads of their own. On the 2-core
+// development host the hand-overs between threads cost more than the overlap saved
+// (halftone 0.061 s with threads, 0.050 s in place; bench/compare.sh), so they run in
+// place; the threaded path stays tested.
+inline constexpr bool kWorkersOverlap = false;
+
+class WorkerThread {
+public:
+    // With `overlap` false every job runs in place.
+    explicit WorkerThread(bool overlap = kWorkersOverlap);
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Runs `job` on the worker; the previous job must have been waited for. A job must
+    // not throw: it reports failure through what it captures.
+    void start(std::function<void()> job);
+    // Returns once the started job, if any, has run.
+    void wait();
+    // Whether jobs run on a thread of their own.
+    bool overlaps() const;
+
+private:
+#if ZEM_WORKER_THREADS
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+#endif
+};
+
+}  // namespace zem
