@@ -28,7 +28,7 @@ Bytes noise(std::size_t count, std::uint32_t seed) {
 // filled from `source` (cycled); rows may run top-down.
 struct Image {
     Bytes memory;
-    ByteRows rows;
+    ImageRows rows;
 
     Image(std::uint32_t width, std::uint32_t height, const Bytes& source, bool topDown) {
         const std::uint32_t stride = width + 3;

@@ -81,7 +81,7 @@ const char* byteKernelName(ByteKernel kernel) {
     return kernel == ByteKernel::avx2 ? "avx2" : "scalar";
 }
 
-void markUsedBytesWith(ByteKernel kernel, const ByteRows& rows, std::array<bool, 256>& used) {
+void markUsedBytesWith(ByteKernel kernel, const ImageRows& rows, std::array<bool, 256>& used) {
     if (kernel == ByteKernel::scalar) {
         for (std::uint32_t y = 0; y < rows.height; ++y) {
             markRowScalar(rows.row(y), 0, rows.width, used);
@@ -97,7 +97,7 @@ void markUsedBytesWith(ByteKernel kernel, const ByteRows& rows, std::array<bool,
     addSeen(seen, used);
 }
 
-void mapBytesWith(ByteKernel kernel, const ByteRows& rows, const std::array<std::uint8_t, 256>& map) {
+void mapBytesWith(ByteKernel kernel, const ImageRows& rows, const std::array<std::uint8_t, 256>& map) {
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         std::uint8_t* row = rows.row(y);
         const std::uint32_t done =
@@ -115,11 +115,11 @@ ByteKernel fastestByteKernel() {
 }
 }  // namespace
 
-void markUsedBytes(const ByteRows& rows, std::array<bool, 256>& used) {
+void markUsedBytes(const ImageRows& rows, std::array<bool, 256>& used) {
     markUsedBytesWith(fastestByteKernel(), rows, used);
 }
 
-void mapBytes(const ByteRows& rows, const std::array<std::uint8_t, 256>& map) {
+void mapBytes(const ImageRows& rows, const std::array<std::uint8_t, 256>& map) {
     mapBytesWith(fastestByteKernel(), rows, map);
 }
 

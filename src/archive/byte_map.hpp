@@ -7,20 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archive/pattern_source.hpp"
+
 namespace zem {
-
-// `height` rows of `width` pixel bytes, row 0 at `bottomRow` and each next row
-// `rowStep` bytes on (negative for a top-down image).
-struct ByteRows {
-    std::uint8_t* bottomRow = nullptr;
-    std::ptrdiff_t rowStep = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-
-    std::uint8_t* row(std::uint32_t fromBottom) const {
-        return bottomRow + static_cast<std::ptrdiff_t>(fromBottom) * rowStep;
-    }
-};
 
 enum class ByteKernel : std::uint8_t { scalar, avx2 };
 inline constexpr std::array<ByteKernel, 2> kByteKernels{ByteKernel::scalar, ByteKernel::avx2};
@@ -30,12 +19,12 @@ bool byteKernelAvailable(ByteKernel kernel);
 const char* byteKernelName(ByteKernel kernel);
 
 // Sets used[v] for every value v among the pixels (leaves the others as they are).
-void markUsedBytes(const ByteRows& rows, std::array<bool, 256>& used);
+void markUsedBytes(const ImageRows& rows, std::array<bool, 256>& used);
 // Replaces every pixel v by map[v]; bytes past each row's width are not touched.
-void mapBytes(const ByteRows& rows, const std::array<std::uint8_t, 256>& map);
+void mapBytes(const ImageRows& rows, const std::array<std::uint8_t, 256>& map);
 
 // The same on a given kernel, which must be available.
-void markUsedBytesWith(ByteKernel kernel, const ByteRows& rows, std::array<bool, 256>& used);
-void mapBytesWith(ByteKernel kernel, const ByteRows& rows, const std::array<std::uint8_t, 256>& map);
+void markUsedBytesWith(ByteKernel kernel, const ImageRows& rows, std::array<bool, 256>& used);
+void mapBytesWith(ByteKernel kernel, const ImageRows& rows, const std::array<std::uint8_t, 256>& map);
 
 }  // namespace zem

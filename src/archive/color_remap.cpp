@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kColorValues = 256;
 
-ByteRows byteRowsOf(const ImageRows& image) {
-    return ByteRows{image.bottomRow, image.rowStep, image.width, image.height};
+ImageRows byteRowsOf(const ImageRows& image) {
+    return ImageRows{image.bottomRow, image.rowStep, image.width, image.height};
 }
 
 void markUsedValues(const ImageRows& image, std::array<bool, kColorValues>& used) {
