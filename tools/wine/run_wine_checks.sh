@@ -68,12 +68,16 @@ compare_example() {
 }
 
 # A settings file of its own (given as text, lines ending CR LF) run beside the example
-# assets by both builds: the same exit status, standard output and files.
+# assets by both builds: the same exit status, standard output and files. A third
+# argument, when given, is a command run in the assets folder first (to add files).
 compare_settings() {
   name=$1
   rm -rf "$work/linux" "$work/windows"
   cp -R "$repo/examples/assets" "$work/linux"
   printf "$2" >"$work/linux/own.txt"
+  if [ $# -ge 3 ]; then
+    (cd "$work/linux" && eval "$3")
+  fi
   cp -R "$work/linux" "$work/windows"
   linux_status=0
   windows_status=0
@@ -107,10 +111,15 @@ check_examples() {
 }
 
 # PNG input through the Windows build's own decoder (zlib alone): the example PNG sheets
-# and the interlaced sky.png give the archive, symbol file and output of the Linux build.
+# and the interlaced sky.png give the archive, symbol file and output of the Linux build;
+# a PNG cut in its image data and one with a damaged image data chunk fail with the
+# Linux build's lines.
 check_png() {
   compare_example "example pngs.txt" pngs.txt
   compare_settings "interlaced true-color PNG (sky.png)" '*Halftone\r\n%%64,32\r\nsky.png\r\n'
+  compare_settings "PNG cut in its image data" '%%32\r\ncut.png\r\n' 'head -c 200 hero.png >cut.png'
+  compare_settings "PNG with a bad image data checksum" '%%32\r\nbad.png\r\n' \
+    "cp hero.png bad.png && printf 'Z' | dd of=bad.png bs=1 seek=150 conv=notrunc 2>/dev/null"
 }
 
 # A zoomed image of about 5 MB (a block from VirtualAlloc) and one beyond the machine's
