@@ -42,19 +42,6 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) | p[3];
 }
 
-bool isLetter(std::uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool validName(std::uint32_t type) {
-    for (std::uint32_t shift = 0; shift < 32; shift += 8) {
-        if (!isLetter(static_cast<std::uint8_t>(type >> shift))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool critical(std::uint32_t type) {
     return ((type >> 24U) & 0x20U) == 0;
 }
@@ -145,6 +132,10 @@ struct PngDecoder::Source {
     // The image data: bytes left in the current IDAT, and the inflater.
     std::uint32_t idatLeft = 0;
     std::uint32_t idatCrc = 0;
+    // The last IDAT's stored checksum, read but not yet judged (or cut off).
+    bool crcPending = false;
+    bool crcCut = false;
+    std::uint32_t storedCrc = 0;
     z_stream z{};
     bool inflating = false;
     std::vector<std::uint8_t> input;
@@ -190,7 +181,7 @@ PngFailure readChunkHead(PngDecoder::Source& source, ChunkHead& head) {
     if (++source.chunks > kPngChunkCountLimit) {
         return PngFailure::tooLarge;
     }
-    if (head.length > kMaxChunkLength || !validName(head.type)) {
+    if (head.length > kMaxChunkLength) {
         return PngFailure::corrupt;
     }
     return PngFailure::none;
@@ -223,6 +214,20 @@ PngFailure readChunkBody(PngDecoder::Source& source, const ChunkHead& head, std:
     return PngFailure::none;
 }
 
+// Reads past an ancillary chunk too large to keep, data and checksum.
+PngFailure skipChunk(PngDecoder::Source& source, const ChunkHead& head) {
+    std::array<std::uint8_t, kInputPiece> piece{};
+    std::uint64_t left = std::uint64_t{head.length} + 4;
+    while (left > 0) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+        if (!source.readAll(piece.data(), count)) {
+            return PngFailure::truncated;
+        }
+        left -= count;
+    }
+    return PngFailure::none;
+}
+
 // How many bytes a zlib stream inflates to, counted up to `limit` + 1.
 std::uint64_t inflatedSize(std::span<const std::uint8_t> packed, std::uint64_t limit) {
     z_stream z{};
@@ -244,12 +249,10 @@ std::uint64_t inflatedSize(std::span<const std::uint8_t> packed, std::uint64_t l
     return total;
 }
 
-// An ancillary chunk: measured against the chunk limits, then dropped; compressed text
+// An ancillary chunk within the size limit: measured against the cache limit, then
+// dropped; compressed text
 // and color profiles count as the size they inflate to.
 PngFailure measureAncillary(PngDecoder::Source& source, const ChunkHead& head, std::span<const std::uint8_t> data) {
-    if (head.length > kPngChunkSizeLimit) {
-        return PngFailure::tooLarge;
-    }
     source.keptBytes += head.length;
     if (source.keptBytes > kPngChunkCacheLimit) {
         return PngFailure::tooLarge;
@@ -271,24 +274,49 @@ PngFailure readIhdr(PngDecoder::Source& source, std::optional<std::uint64_t> sou
     if (const PngFailure failure = readChunkHead(source, head); failure != PngFailure::none) {
         return failure;
     }
-    if (head.type != kIhdr) {
-        return PngFailure::badChunkOrder;
-    }
     if (head.length != kIhdrLength) {
         return PngFailure::corrupt;
     }
-    std::vector<std::uint8_t> data;
-    if (const PngFailure failure = readChunkBody(source, head, data); failure != PngFailure::none) {
-        return failure;
+    if (head.type != kIhdr) {
+        return PngFailure::badChunkOrder;
+    }
+    std::array<std::uint8_t, kIhdrLength + 4> data{};
+    if (!source.readAll(data.data(), data.size())) {
+        return PngFailure::truncated;
     }
     PngIhdrFields fields{bigEndian32(data.data()), bigEndian32(data.data() + 4), data[9], data[8], data[12] == 1};
     if (fields.width == 0 || fields.height == 0 || fields.width > kMaxChunkLength || fields.height > kMaxChunkLength) {
         return PngFailure::corrupt;
     }
+    if (fields.width > kPngMaxDimension || fields.height > kPngMaxDimension) {
+        return PngFailure::tooLarge;  // before the type and depth, as libspng
+    }
     if (data[10] != 0 || data[11] != 0 || data[12] > 1) {
         return PngFailure::unsupportedType;
     }
-    return headerFromIhdr(fields, sourceBytes, header);
+    // The fields are judged before the checksum, as libspng does.
+    const PngFailure failure = headerFromIhdr(fields, sourceBytes, header);
+    if (failure == PngFailure::unsupportedType) {
+        return failure;
+    }
+    const std::span<const std::uint8_t> fieldBytes(data.data(), kIhdrLength);
+    return bigEndian32(data.data() + kIhdrLength) != crcOf(kIhdr, fieldBytes) ? PngFailure::badCrc : failure;
+}
+
+// A grey or true-color tRNS: one or three 16-bit samples (values beyond the depth are
+// kept, as libspng keeps them).
+bool keyHasItsSize(std::span<const std::uint8_t> data, const PngHeader& header) {
+    const std::size_t samples = header.colorType == PngColorType::grey ? 1 : 3;
+    return data.size() == 2 * samples;
+}
+
+// A chunk's type before the image data, judged before its data is read: IHDR again or
+// IEND are out of order, other critical chunks than PLTE unknown.
+PngFailure checkTypeBeforeData(std::uint32_t type) {
+    if (type == kIhdr || type == kIend) {
+        return PngFailure::badChunkOrder;
+    }
+    return critical(type) && type != kPlte ? PngFailure::unsupportedType : PngFailure::none;
 }
 
 // A chunk before the image data: PLTE and tRNS are kept, their order checked.
@@ -324,12 +352,8 @@ PngFailure takeChunkBeforeData(PngDecoder::Source& source, const PngHeader& head
                 }
                 break;
             case PngColorType::grey:
-                if (data.size() != 2) {
-                    return PngFailure::corrupt;
-                }
-                break;
             case PngColorType::trueColor:
-                if (data.size() != 6) {
+                if (!keyHasItsSize(data, header)) {
                     return PngFailure::corrupt;
                 }
                 break;
@@ -399,8 +423,14 @@ PngFailure PngDecoder::readTables() {
             source.idatLeft = head.length;
             break;
         }
+        if (const PngFailure failure = checkTypeBeforeData(head.type); failure != PngFailure::none) {
+            return failure;
+        }
         if (head.length > kPngChunkSizeLimit && !critical(head.type)) {
-            return PngFailure::tooLarge;
+            if (const PngFailure failure = skipChunk(source, head); failure != PngFailure::none) {
+                return failure;
+            }
+            continue;
         }
         std::vector<std::uint8_t> data;
         if (const PngFailure failure = readChunkBody(source, head, data); failure != PngFailure::none) {
@@ -441,8 +471,24 @@ std::optional<std::uint64_t> PngDecoder::storedImageBytes() const {
 
 namespace {
 
+// An IDAT chunk's checksum, judged once its data has gone through the inflater (as
+// libspng: damaged image data fails as corrupt before its checksum is seen).
+PngFailure settleChecksum(PngDecoder::Source& source) {
+    if (!source.crcPending) {
+        return PngFailure::none;
+    }
+    source.crcPending = false;
+    if (source.crcCut) {
+        return PngFailure::corrupt;  // the data is whole, its checksum cut
+    }
+    return source.storedCrc == source.idatCrc ? PngFailure::none : PngFailure::badCrc;
+}
+
 // The next piece of the image data into the inflater's input, across IDAT chunks.
 PngFailure refillInput(PngDecoder::Source& source) {
+    if (const PngFailure failure = settleChecksum(source); failure != PngFailure::none) {
+        return failure;
+    }
     while (source.idatLeft == 0) {
         if (source.idatEnded) {
             return PngFailure::truncated;
@@ -467,12 +513,9 @@ PngFailure refillInput(PngDecoder::Source& source) {
     source.idatLeft -= static_cast<std::uint32_t>(piece);
     if (source.idatLeft == 0) {
         std::array<std::uint8_t, 4> crc{};
-        if (!source.readAll(crc.data(), crc.size())) {
-            return PngFailure::truncated;
-        }
-        if (bigEndian32(crc.data()) != source.idatCrc) {
-            return PngFailure::badCrc;
-        }
+        source.crcCut = !source.readAll(crc.data(), crc.size());
+        source.storedCrc = bigEndian32(crc.data());
+        source.crcPending = true;
     }
     source.z.next_in = source.input.data();
     source.z.avail_in = static_cast<uInt>(piece);
@@ -544,6 +587,30 @@ PngFailure inflateInterlaced(PngDecoder::Source& source, const PngHeader& header
     return PngFailure::none;
 }
 
+// Reads the rest of the current IDAT chunk (image data the rows did not need) and
+// judges its checksum.
+PngFailure drainImageData(PngDecoder::Source& source) {
+    while (source.idatLeft > 0) {
+        source.z.avail_in = 0;
+        if (const PngFailure failure = refillInput(source); failure != PngFailure::none) {
+            return failure;
+        }
+    }
+    return settleChecksum(source);
+}
+
+// IEND: empty, and its checksum right when present (libspng accepts a file cut there).
+PngFailure endChunk(PngDecoder::Source& source, const ChunkHead& head) {
+    if (head.length != 0) {
+        return PngFailure::corrupt;
+    }
+    std::array<std::uint8_t, 4> crc{};
+    if (!source.readAll(crc.data(), crc.size())) {
+        return PngFailure::none;
+    }
+    return bigEndian32(crc.data()) == crcOf(kIend, {}) ? PngFailure::none : PngFailure::badCrc;
+}
+
 }  // namespace
 
 PngFailure PngDecoder::startRows(std::uint64_t memoryBudget) {
@@ -599,11 +666,8 @@ PngFailure PngDecoder::finish() {
     Source& source = *source_;
     // The rest of the image data, then the chunks up to IEND: a file cut there is
     // truncated too.
-    while (source.idatLeft > 0) {
-        source.z.avail_in = 0;
-        if (const PngFailure failure = refillInput(source); failure != PngFailure::none) {
-            return failure;
-        }
+    if (const PngFailure failure = drainImageData(source); failure != PngFailure::none) {
+        return failure;
     }
     bool afterData = false;
     for (;;) {
@@ -614,23 +678,20 @@ PngFailure PngDecoder::finish() {
         if (head.type == kIdat && !afterData) {
             source.idatLeft = head.length;
             source.idatCrc = crcOf(kIdat, {});
-            while (source.idatLeft > 0) {
-                if (const PngFailure failure = refillInput(source); failure != PngFailure::none) {
-                    return failure;
-                }
+            if (const PngFailure failure = drainImageData(source); failure != PngFailure::none) {
+                return failure;
             }
             continue;
         }
         afterData = true;
-        if (head.length > kPngChunkSizeLimit && !critical(head.type)) {
-            return PngFailure::tooLarge;
-        }
-        std::vector<std::uint8_t> data;
-        if (const PngFailure failure = readChunkBody(source, head, data); failure != PngFailure::none) {
-            return failure;
-        }
         if (head.type == kIend) {
-            return PngFailure::none;
+            return endChunk(source, head);
+        }
+        if (head.length > kPngChunkSizeLimit && !critical(head.type)) {
+            if (const PngFailure failure = skipChunk(source, head); failure != PngFailure::none) {
+                return failure;
+            }
+            continue;
         }
         if (critical(head.type)) {
             return head.type == kIhdr || head.type == kPlte || head.type == kIdat ? PngFailure::badChunkOrder
@@ -638,6 +699,10 @@ PngFailure PngDecoder::finish() {
         }
         if (head.type == kTrns) {
             return PngFailure::badChunkOrder;
+        }
+        std::vector<std::uint8_t> data;
+        if (const PngFailure failure = readChunkBody(source, head, data); failure != PngFailure::none) {
+            return failure;
         }
         if (const PngFailure failure = measureAncillary(source, head, data); failure != PngFailure::none) {
             return failure;
