@@ -457,6 +457,48 @@ TEST(PngZlibForm, FailsEveryBadFileWithTheLibspngFormsReason) {
     }
 }
 
+// Faults where the order of judgement decides the reason: the zlib form judges them as
+// the libspng form does.
+TEST(PngZlibForm, JudgesFaultsInTheLibspngFormsOrder) {
+    const PngFixture plain = picture(2, 8, false, 9, 5);
+    const Bytes good = test::makePng(plain);
+    std::vector<Bytes> files = {
+        withChunks(plain,
+                   [](auto& c) {
+                       c.back().data = {1, 2};
+                   }),                                             // IEND not empty
+        withChunks(plain, [](auto& c) { c.back().crc = 5; }),      // IEND checksum
+        cut(good, 2),                                              // IEND checksum cut
+        cut(withChunks(plain, [](auto& c) { c.pop_back(); }), 1),  // IDAT checksum cut
+        withChunks(plain,
+                   [](auto& c) {
+                       c[0].data[12] = 7;  // interlace method and checksum both bad
+                       c[0].crc = 1;
+                   }),
+        withChunks(plain,
+                   [](auto& c) {
+                       c.insert(c.end() - 1, PngChunk{"ZEMx", Bytes(9), std::nullopt});
+                   }),
+        withChunks(plain,
+                   [](auto& c) {
+                       c.insert(c.begin() + 1, PngChunk{"IEND", {}, std::nullopt});
+                   }),
+        withChunks(plain,
+                   [](auto& c) {
+                       c.insert(c.begin() + 1, PngChunk{"tRNS", {0, 1}, std::nullopt});
+                   }),
+        withChunks(plain,
+                   [](auto& c) {
+                       PngChunk& idat = c[findChunk(c, "IDAT")];
+                       idat.data[idat.data.size() / 2] ^= 0x55U;  // damaged data, stale checksum
+                   }),
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE("file " + std::to_string(i));
+        expectSameDecode(files[i], kBudget);
+    }
+}
+
 TEST(PngZlibForm, ReadsStreamsLikeMemory) {
     const Bytes bytes = test::makePng(picture(6, 16, true));
     std::FILE* stream = std::tmpfile();

@@ -354,7 +354,7 @@ PngFailure takeChunkBeforeData(PngDecoder::Source& source, const PngHeader& head
             case PngColorType::grey:
             case PngColorType::trueColor:
                 if (!keyHasItsSize(data, header)) {
-                    return PngFailure::corrupt;
+                    return PngFailure::none;  // dropped, as libspng drops it
                 }
                 break;
             default:
@@ -479,7 +479,7 @@ PngFailure settleChecksum(PngDecoder::Source& source) {
     }
     source.crcPending = false;
     if (source.crcCut) {
-        return PngFailure::corrupt;  // the data is whole, its checksum cut
+        return PngFailure::truncated;
     }
     return source.storedCrc == source.idatCrc ? PngFailure::none : PngFailure::badCrc;
 }
