@@ -489,6 +489,10 @@ TEST(PngZlibForm, JudgesFaultsInTheLibspngFormsOrder) {
                    }),
         withChunks(plain,
                    [](auto& c) {
+                       c.insert(c.begin() + 1, PngChunk{"PLTE", Bytes(771), std::nullopt});  // 257 entries
+                   }),
+        withChunks(plain,
+                   [](auto& c) {
                        PngChunk& idat = c[findChunk(c, "IDAT")];
                        idat.data[idat.data.size() / 2] ^= 0x55U;  // damaged data, stale checksum
                    }),

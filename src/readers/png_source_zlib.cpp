@@ -311,12 +311,17 @@ bool keyHasItsSize(std::span<const std::uint8_t> data, const PngHeader& header) 
 }
 
 // A chunk's type before the image data, judged before its data is read: IHDR again or
-// IEND are out of order, other critical chunks than PLTE unknown.
-PngFailure checkTypeBeforeData(std::uint32_t type) {
-    if (type == kIhdr || type == kIend) {
+// IEND are out of order, a PLTE too long for 256 entries corrupt, other critical chunks
+// unknown.
+PngFailure checkTypeBeforeData(const ChunkHead& head) {
+    if (head.type == kIhdr || head.type == kIend) {
         return PngFailure::badChunkOrder;
     }
-    return critical(type) && type != kPlte ? PngFailure::unsupportedType : PngFailure::none;
+    if (head.type == kPlte) {
+        // No more than 256 entries: nothing larger is read in.
+        return head.length > 3 * kPngTableEntries ? PngFailure::corrupt : PngFailure::none;
+    }
+    return critical(head.type) ? PngFailure::unsupportedType : PngFailure::none;
 }
 
 // A chunk before the image data: PLTE and tRNS are kept, their order checked.
@@ -423,7 +428,7 @@ PngFailure PngDecoder::readTables() {
             source.idatLeft = head.length;
             break;
         }
-        if (const PngFailure failure = checkTypeBeforeData(head.type); failure != PngFailure::none) {
+        if (const PngFailure failure = checkTypeBeforeData(head); failure != PngFailure::none) {
             return failure;
         }
         if (head.length > kPngChunkSizeLimit && !critical(head.type)) {
