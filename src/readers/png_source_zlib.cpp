@@ -128,6 +128,7 @@ struct PngDecoder::Source {
     bool idatEnded = false;  // a chunk other than IDAT followed the image data
     std::vector<std::uint8_t> plte;
     std::vector<std::uint8_t> trns;
+    bool droppedChunk = false;  // the last ancillary chunk read had a wrong checksum
 
     // The image data: bytes left in the current IDAT, and the inflater.
     std::uint32_t idatLeft = 0;
@@ -197,7 +198,8 @@ std::uint32_t crcOf(std::uint32_t type, std::span<const std::uint8_t> data) {
     return static_cast<std::uint32_t>(crc);
 }
 
-// Reads a chunk's data and checksum; a critical chunk's checksum must match.
+// Reads a chunk's data and checksum; a critical chunk's checksum must match, an
+// ancillary chunk whose checksum does not is dropped (as libspng drops it).
 PngFailure readChunkBody(PngDecoder::Source& source, const ChunkHead& head, std::vector<std::uint8_t>& data) {
     try {
         data.resize(head.length);
@@ -208,9 +210,11 @@ PngFailure readChunkBody(PngDecoder::Source& source, const ChunkHead& head, std:
     if (!source.readAll(data.data(), data.size()) || !source.readAll(crc.data(), crc.size())) {
         return PngFailure::truncated;
     }
-    if (critical(head.type) && bigEndian32(crc.data()) != crcOf(head.type, data)) {
+    const bool intact = bigEndian32(crc.data()) == crcOf(head.type, data);
+    if (critical(head.type) && !intact) {
         return PngFailure::badCrc;
     }
+    source.droppedChunk = !intact;
     return PngFailure::none;
 }
 
@@ -440,6 +444,9 @@ PngFailure PngDecoder::readTables() {
         std::vector<std::uint8_t> data;
         if (const PngFailure failure = readChunkBody(source, head, data); failure != PngFailure::none) {
             return failure;
+        }
+        if (source.droppedChunk) {
+            continue;
         }
         if (const PngFailure failure = takeChunkBeforeData(source, header_, head, data); failure != PngFailure::none) {
             return failure;
