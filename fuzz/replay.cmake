@@ -3,10 +3,18 @@
 file(GLOB ZEM_FUZZ_HARNESSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
 foreach(harness ${ZEM_FUZZ_HARNESSES})
   get_filename_component(name ${harness} NAME_WE)
+  # The two PNG decoder forms need the zlib form's test library.
+  if(name STREQUAL "png_forms_fuzz" AND NOT TARGET zem_png_zlib_form)
+    continue()
+  endif()
   add_executable(${name}_replay ${harness} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE zemcore)
   target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(${name}_replay PRIVATE zemloader)
+  if(name STREQUAL "png_forms_fuzz")
+    target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${name}_replay PRIVATE zem_png_zlib_form)
+  endif()
   add_test(NAME ${name}_replay
     COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} ${CMAKE_SOURCE_DIR}/fuzz/crashers/${name})
 endforeach()

@@ -100,7 +100,6 @@ CATALOGUE = [
     ("PngTooLarge", FAILURE, "PNGの画像またはチャンクが大きすぎます。",
      "the PNG image or one of its chunks is over the limits"),
     ("PngInvalid", FAILURE, "PNGファイルが正しくありません。", "damaged PNG file: its image data cannot be read"),
-    ("PngUnavailable", FAILURE, "このビルドはPNGファイルを読めません。", "this build of zem cannot read PNG files"),
     ("BfntOnly8Bit", PLAIN_FAILURE, "あう! bfntはまだ8bitしか。\n",
      "BFNT+ fonts convert only at 8 bits per pixel (*BPP 8)\n"),
     ("BfntInvalid", FAILURE, "BFNT+ファイルが正しくありません。", "not a BFNT+ font: its header is not valid"),

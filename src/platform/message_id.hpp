@@ -50,7 +50,6 @@ enum class MessageId : std::uint16_t {
     PngUnsupported,  // unsupported PNG color type or bit depth
     PngTooLarge,  // the PNG image or one of its chunks is over the limits
     PngInvalid,  // damaged PNG file: its image data cannot be read
-    PngUnavailable,  // this build of zem cannot read PNG files
     BfntOnly8Bit,  // BFNT+ fonts convert only at 8 bits per pixel (*BPP 8)\n
     BfntInvalid,  // not a BFNT+ font: its header is not valid
     BfntEndOfFile,  // ? the font ends before its last character\n
@@ -83,7 +82,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 73;
+inline constexpr std::size_t kMessageCount = 72;
 
 }  // namespace zem
 // clang-format on

@@ -1,16 +1,12 @@
-// The PNG decoder over libspng.
+// The PNG decoder's shared half: the header facts, the color table and transparency,
+// and the rewriting of each stored row (big-endian samples, as the file holds them)
+// into the layout of a BMP holding the same picture. The form that reads the chunks
+// and inflates the rows is png_source_spng.cpp (libspng) or png_source_zlib.cpp.
 //
-// libspng parses the chunks, checks their checksums and order, inflates and unfilters
-// the image data and undoes the interlace; it delivers rows as stored (big-endian
-// samples). This file checks the header facts, reads the palette and tRNS chunk, and
-// rewrites each row into the layout of a BMP holding the same picture.
-//
-// Nothing large is allocated before the image is known to fit: libspng refuses
-// images over its limits, a file too short to inflate to the image it claims fails as
-// truncated, and the row buffers are measured against the caller's memory budget.
+// Nothing large is allocated before the image is known to fit: images over the limits
+// fail, a file too short to inflate to the image it claims fails as truncated, and the
+// row buffers are measured against the caller's memory budget.
 #include "readers/png_decoder.hpp"
-
-#include <spng.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,187 +14,15 @@
 #include <new>
 #include <vector>
 
+#include "readers/png_decoder_parts.hpp"
+
 namespace zem {
+inline namespace ZEM_PNG_FORM {
 
 namespace {
 
-constexpr std::uint8_t kOpaqueThreshold = 128;  // alpha below this is transparent
 constexpr std::uint32_t kTrueColorBits = 24;
 constexpr std::uint32_t kBytesPerEntry = 4;
-
-PngFailure failureFromSpng(int error) {
-    switch (error) {
-        case SPNG_OK:
-            return PngFailure::none;
-        case SPNG_ESIGNATURE:
-            return PngFailure::notPng;
-        case SPNG_ECHUNK_CRC:
-            return PngFailure::badCrc;
-        case SPNG_IO_EOF:
-        case SPNG_IO_ERROR:
-        case SPNG_EIDAT_TOO_SHORT:
-        case SPNG_EOF:
-            return PngFailure::truncated;
-        case SPNG_ENOIHDR:
-        case SPNG_ECHUNK_POS:
-        case SPNG_ENOPLTE:
-        case SPNG_ETRNS_NO_PLTE:
-        case SPNG_EBKGD_NO_PLTE:
-        case SPNG_EHIST_NO_PLTE:
-        case SPNG_EDUP_PLTE:
-        case SPNG_EDUP_CHRM:
-        case SPNG_EDUP_GAMA:
-        case SPNG_EDUP_ICCP:
-        case SPNG_EDUP_SBIT:
-        case SPNG_EDUP_SRGB:
-        case SPNG_EDUP_BKGD:
-        case SPNG_EDUP_HIST:
-        case SPNG_EDUP_TRNS:
-        case SPNG_EDUP_PHYS:
-        case SPNG_EDUP_TIME:
-        case SPNG_EDUP_OFFS:
-        case SPNG_EDUP_EXIF:
-            return PngFailure::badChunkOrder;
-        case SPNG_EBIT_DEPTH:
-        case SPNG_ECOLOR_TYPE:
-        case SPNG_ECOMPRESSION_METHOD:
-        case SPNG_EFILTER_METHOD:
-        case SPNG_EINTERLACE_METHOD:
-        case SPNG_ECHUNK_UNKNOWN_CRITICAL:
-            return PngFailure::unsupportedType;
-        case SPNG_EUSER_WIDTH:
-        case SPNG_EUSER_HEIGHT:
-        case SPNG_ECHUNK_LIMITS:
-        case SPNG_EOVERFLOW:
-            return PngFailure::tooLarge;
-        case SPNG_EMEM:
-            return PngFailure::outOfMemory;
-        default:
-            return PngFailure::corrupt;
-    }
-}
-
-// The eight bytes every PNG file starts with.
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-// True when `start` (at most the signature's length) matches the signature's beginning.
-bool startsLikePng(std::span<const std::uint8_t> start) {
-    return std::equal(start.begin(), start.end(), kPngSignature.begin());
-}
-
-std::optional<std::uint64_t> checkedMul(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return std::nullopt;
-    }
-    return product;
-}
-
-std::optional<std::uint64_t> checkedAdd(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return std::nullopt;
-    }
-    return sum;
-}
-
-// Bytes of `pixels` pixels at `bits` each, rounded up to a whole byte, then (when
-// `wordAligned`) to whole 32-bit words. Sizes here are bounded by the image limits.
-std::uint64_t rowBytes(std::uint64_t pixels, std::uint64_t bits, bool wordAligned) {
-    const std::uint64_t rowBits = pixels * bits;
-    return wordAligned ? ((rowBits + 31) / 32) * 4 : (rowBits + 7) / 8;
-}
-
-std::uint32_t channelCount(PngColorType type) {
-    switch (type) {
-        case PngColorType::trueColor:
-            return 3;
-        case PngColorType::greyAlpha:
-            return 2;
-        case PngColorType::trueColorAlpha:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-// The depth of the BMP with the same picture: indices stay as they are except that
-// 2-bit ones become 4-bit and 16-bit grey keeps its high byte.
-std::uint32_t bmpBitsFor(PngColorType type, std::uint8_t depth) {
-    if (type != PngColorType::grey && type != PngColorType::palette) {
-        return kTrueColorBits;
-    }
-    if (depth == 2) {
-        return 4;
-    }
-    return depth == 16 ? 8U : depth;
-}
-
-// A pure check of the IHDR fields libspng has accepted: a combination of color type
-// and depth that the PNG standard allows.
-bool supportedTypeAndDepth(std::uint8_t type, std::uint8_t depth) {
-    switch (static_cast<PngColorType>(type)) {
-        case PngColorType::grey:
-            return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-        case PngColorType::palette:
-            return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-        case PngColorType::trueColor:
-        case PngColorType::greyAlpha:
-        case PngColorType::trueColorAlpha:
-            return depth == 8 || depth == 16;
-    }
-    return false;
-}
-
-// True when a file of `sourceBytes` bytes can inflate to the image's rows at all.
-bool sourceCanHold(const PngHeader& header, std::optional<std::uint64_t> sourceBytes) {
-    if (!sourceBytes) {
-        return true;  // a stream of unknown length: the reads find out
-    }
-    const std::uint64_t bitsPerPixel = std::uint64_t{channelCount(header.colorType)} * header.bitDepth;
-    const std::uint64_t rawBytes = rowBytes(header.width, bitsPerPixel, false) * header.height;
-    const auto inflatable = checkedMul(*sourceBytes + 1, kDeflateMaxRatio);
-    return !inflatable || rawBytes <= *inflatable;
-}
-
-void setEntry(PngHeader& header, std::size_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    std::uint8_t* entry = header.colorTable.data() + index * kBytesPerEntry;
-    entry[0] = blue;
-    entry[1] = green;
-    entry[2] = red;
-    entry[3] = 0;
-}
-
-// The implied palette of a grey image: 2^depth entries (256 for 16 bits, whose high
-// byte is the value) with value v as grey v * 255 / (2^depth - 1).
-void fillGreyRamp(PngHeader& header) {
-    const std::uint32_t depth = std::min<std::uint32_t>(header.bitDepth, 8);
-    const std::uint32_t entries = 1U << depth;
-    header.tableEntries = entries;
-    for (std::uint32_t v = 0; v < entries; ++v) {
-        const auto grey = static_cast<std::uint8_t>(v * 255 / (entries - 1));
-        setEntry(header, v, grey, grey, grey);
-    }
-}
-
-// ---------------------------------------------------------------- row conversion
-
-}  // namespace
-
-// How one stored row becomes a delivered row.
-struct PngRowPlan {
-    std::uint32_t width = 0;
-    std::uint32_t sourceBits = 0;  // per pixel, indexed images only
-    std::uint32_t outputBits = 0;
-    bool copyAsIs = false;  // indexed rows whose layout and values stay the same
-    std::array<std::uint8_t, kPngTableEntries> remap{};
-    // True color: bytes per sample (1 or 2), channels, and the tRNS key, if any.
-    std::uint32_t sampleBytes = 1;
-    std::uint32_t channels = 3;
-    std::array<std::uint16_t, 3> key{};  // the tRNS color: red, green, blue
-};
-
-namespace {
 
 std::uint32_t unpackedAt(const std::uint8_t* row, std::uint32_t bits, std::uint32_t x) {
     if (bits == 8) {
@@ -286,6 +110,137 @@ TrueColorConverter trueColorConverter(std::uint32_t sampleBytes, std::uint32_t c
     }
 }
 
+}  // namespace
+
+bool startsLikePng(std::span<const std::uint8_t> start) {
+    return std::equal(start.begin(), start.end(), kPngSignature.begin());
+}
+
+std::optional<std::uint64_t> checkedMul(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) {
+        return std::nullopt;
+    }
+    return product;
+}
+
+std::optional<std::uint64_t> checkedAdd(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return std::nullopt;
+    }
+    return sum;
+}
+
+// Bytes of `pixels` pixels at `bits` each, rounded up to a whole byte, then (when
+// `wordAligned`) to whole 32-bit words. Sizes here are bounded by the image limits.
+std::uint64_t rowBytes(std::uint64_t pixels, std::uint64_t bits, bool wordAligned) {
+    const std::uint64_t rowBits = pixels * bits;
+    return wordAligned ? ((rowBits + 31) / 32) * 4 : (rowBits + 7) / 8;
+}
+
+std::uint32_t channelCount(PngColorType type) {
+    switch (type) {
+        case PngColorType::trueColor:
+            return 3;
+        case PngColorType::greyAlpha:
+            return 2;
+        case PngColorType::trueColorAlpha:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+// The depth of the BMP with the same picture: indices stay as they are except that
+// 2-bit ones become 4-bit and 16-bit grey keeps its high byte.
+static std::uint32_t bmpBitsFor(PngColorType type, std::uint8_t depth) {
+    if (type != PngColorType::grey && type != PngColorType::palette) {
+        return kTrueColorBits;
+    }
+    if (depth == 2) {
+        return 4;
+    }
+    return depth == 16 ? 8U : depth;
+}
+
+// A pure check of the IHDR fields libspng has accepted: a combination of color type
+// and depth that the PNG standard allows.
+static bool supportedTypeAndDepth(std::uint8_t type, std::uint8_t depth) {
+    switch (static_cast<PngColorType>(type)) {
+        case PngColorType::grey:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case PngColorType::palette:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case PngColorType::trueColor:
+        case PngColorType::greyAlpha:
+        case PngColorType::trueColorAlpha:
+            return depth == 8 || depth == 16;
+    }
+    return false;
+}
+
+// True when a file of `sourceBytes` bytes can inflate to the image's rows at all.
+static bool sourceCanHold(const PngHeader& header, std::optional<std::uint64_t> sourceBytes) {
+    if (!sourceBytes) {
+        return true;  // a stream of unknown length: the reads find out
+    }
+    const std::uint64_t bitsPerPixel = std::uint64_t{channelCount(header.colorType)} * header.bitDepth;
+    const std::uint64_t rawBytes = rowBytes(header.width, bitsPerPixel, false) * header.height;
+    const auto inflatable = checkedMul(*sourceBytes + 1, kDeflateMaxRatio);
+    return !inflatable || rawBytes <= *inflatable;
+}
+
+static void setEntry(PngHeader& header, std::size_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    std::uint8_t* entry = header.colorTable.data() + index * kBytesPerEntry;
+    entry[0] = blue;
+    entry[1] = green;
+    entry[2] = red;
+    entry[3] = 0;
+}
+
+// The implied palette of a grey image: 2^depth entries (256 for 16 bits, whose high
+// byte is the value) with value v as grey v * 255 / (2^depth - 1).
+void fillGreyRamp(PngHeader& header) {
+    const std::uint32_t depth = std::min<std::uint32_t>(header.bitDepth, 8);
+    const std::uint32_t entries = 1U << depth;
+    header.tableEntries = entries;
+    for (std::uint32_t v = 0; v < entries; ++v) {
+        const auto grey = static_cast<std::uint8_t>(v * 255 / (entries - 1));
+        setEntry(header, v, grey, grey, grey);
+    }
+}
+
+void tableFromPalette(std::span<const std::uint8_t> rgb, PngHeader& header) {
+    header.tableEntries = static_cast<std::uint32_t>(std::min<std::size_t>(rgb.size() / 3, 1U << header.bitDepth));
+    for (std::uint32_t i = 0; i < header.tableEntries; ++i) {
+        setEntry(header, i, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    }
+}
+
+PngFailure headerFromIhdr(const PngIhdrFields& ihdr, std::optional<std::uint64_t> sourceBytes, PngHeader& header) {
+    if (!supportedTypeAndDepth(ihdr.colorType, ihdr.bitDepth)) {
+        return PngFailure::unsupportedType;
+    }
+    header = PngHeader{};
+    header.width = ihdr.width;
+    header.height = ihdr.height;
+    header.colorType = static_cast<PngColorType>(ihdr.colorType);
+    header.bitDepth = ihdr.bitDepth;
+    header.interlaced = ihdr.interlaced;
+    header.bitsPerPixel = bmpBitsFor(header.colorType, header.bitDepth);
+    header.stride = rowBytes(header.width, header.bitsPerPixel, true);
+    header.hasAlphaMask =
+        header.colorType == PngColorType::greyAlpha || header.colorType == PngColorType::trueColorAlpha;
+    if (header.width > kPngMaxDimension || header.height > kPngMaxDimension) {
+        return PngFailure::tooLarge;
+    }
+    if (!sourceCanHold(header, sourceBytes)) {
+        return PngFailure::truncated;
+    }
+    return PngFailure::none;
+}
+
 PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPngTableEntries>& foldedEntries,
                     const std::array<std::uint16_t, 3>& key) {
     PngRowPlan plan;
@@ -308,8 +263,6 @@ PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPngTableEnt
     return plan;
 }
 
-}  // namespace
-
 std::string_view pngFailureName(PngFailure failure) {
     switch (failure) {
         case PngFailure::none:
@@ -330,117 +283,8 @@ std::string_view pngFailureName(PngFailure failure) {
             return "out of memory";
         case PngFailure::corrupt:
             return "corrupt";
-        case PngFailure::unavailable:
-            return "unavailable in this build";
     }
     return "corrupt";
-}
-
-void PngDecoder::ContextDeleter::operator()(spng_ctx* context) const {
-    spng_ctx_free(context);
-}
-
-PngDecoder::PngDecoder() : context_(spng_ctx_new(0)) {
-    if (!context_) {
-        return;
-    }
-    spng_set_image_limits(context_.get(), kPngMaxDimension, kPngMaxDimension);
-    spng_set_chunk_limits(context_.get(), kPngChunkSizeLimit, kPngChunkCacheLimit);
-    spng_set_option(context_.get(), SPNG_CHUNK_COUNT_LIMIT, kPngChunkCountLimit);
-}
-
-PngDecoder::~PngDecoder() = default;
-
-PngFailure PngDecoder::openMemory(std::span<const std::uint8_t> bytes) {
-    if (!context_) {
-        return PngFailure::outOfMemory;
-    }
-    if (const int error = spng_set_png_buffer(context_.get(), bytes.data(), bytes.size())) {
-        return bytes.empty() ? PngFailure::notPng : failureFromSpng(error);
-    }
-    const PngFailure failure = readHeader(bytes.size());
-    if (failure == PngFailure::truncated && !startsLikePng(bytes.first(std::min(bytes.size(), kPngSignature.size())))) {
-        return PngFailure::notPng;
-    }
-    return failure;
-}
-
-PngFailure PngDecoder::openStream(std::FILE* stream, std::optional<std::uint64_t> sourceBytes) {
-    if (!context_) {
-        return PngFailure::outOfMemory;
-    }
-    if (const int error = spng_set_png_file(context_.get(), stream)) {
-        return failureFromSpng(error);
-    }
-    const PngFailure failure = readHeader(sourceBytes);
-    if (failure != PngFailure::truncated || std::fseek(stream, 0, SEEK_SET) != 0) {
-        return failure;
-    }
-    // libspng reads the signature and IHDR in one piece: a short file that ends there
-    // is no PNG at all unless its first bytes are the signature's.
-    std::array<std::uint8_t, kPngSignature.size()> start{};
-    const std::size_t got = std::fread(start.data(), 1, start.size(), stream);
-    return startsLikePng(std::span<const std::uint8_t>(start.data(), got)) ? failure : PngFailure::notPng;
-}
-
-PngFailure PngDecoder::readHeader(std::optional<std::uint64_t> sourceBytes) {
-    spng_ihdr ihdr{};
-    if (const int error = spng_get_ihdr(context_.get(), &ihdr)) {
-        return failureFromSpng(error);
-    }
-    if (!supportedTypeAndDepth(ihdr.color_type, ihdr.bit_depth)) {
-        return PngFailure::unsupportedType;
-    }
-    header_ = PngHeader{};
-    header_.width = ihdr.width;
-    header_.height = ihdr.height;
-    header_.colorType = static_cast<PngColorType>(ihdr.color_type);
-    header_.bitDepth = ihdr.bit_depth;
-    header_.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-    header_.bitsPerPixel = bmpBitsFor(header_.colorType, header_.bitDepth);
-    header_.stride = rowBytes(header_.width, header_.bitsPerPixel, true);
-    header_.hasAlphaMask =
-        header_.colorType == PngColorType::greyAlpha || header_.colorType == PngColorType::trueColorAlpha;
-    if (header_.width > kPngMaxDimension || header_.height > kPngMaxDimension) {
-        return PngFailure::tooLarge;
-    }
-    if (!sourceCanHold(header_, sourceBytes)) {
-        return PngFailure::truncated;
-    }
-    if (const PngFailure failure = readTables(); failure != PngFailure::none) {
-        return failure;
-    }
-    opened_ = true;
-    return PngFailure::none;
-}
-
-// Reads the chunks up to the image data: the palette (or the grey ramp) and tRNS.
-PngFailure PngDecoder::readTables() {
-    spng_ctx* context = context_.get();
-    if (header_.colorType == PngColorType::palette) {
-        spng_plte plte{};
-        if (const int error = spng_get_plte(context, &plte)) {
-            return error == SPNG_ECHUNKAVAIL ? PngFailure::badChunkOrder : failureFromSpng(error);
-        }
-        header_.tableEntries = std::min<std::uint32_t>(plte.n_entries, 1U << header_.bitDepth);
-        for (std::uint32_t i = 0; i < header_.tableEntries; ++i) {
-            const spng_plte_entry& e = plte.entries[i];
-            setEntry(header_, i, e.red, e.green, e.blue);
-        }
-    } else if (header_.indexed()) {
-        fillGreyRamp(header_);
-    }
-    spng_trns trns{};
-    const int error = spng_get_trns(context, &trns);
-    if (error == SPNG_ECHUNKAVAIL) {
-        return PngFailure::none;
-    }
-    if (error != SPNG_OK) {
-        return failureFromSpng(error);
-    }
-    readTransparency(trns.type3_alpha, std::min<std::uint32_t>(trns.n_type3_entries, kPngTableEntries), trns.gray,
-                     {trns.red, trns.green, trns.blue});
-    return PngFailure::none;
 }
 
 // The tRNS facts: a palette's first entry with alpha below 128 and the entries folded
@@ -476,17 +320,6 @@ void PngDecoder::readTransparency(const std::uint8_t* alphas, std::uint32_t coun
     }
 }
 
-std::optional<std::uint64_t> PngDecoder::storedImageBytes() const {
-    if (!header_.interlaced) {
-        return 0;
-    }
-    std::size_t stored = 0;
-    if (spng_decoded_image_size(context_.get(), SPNG_FMT_RAW, &stored) != SPNG_OK) {
-        return std::nullopt;
-    }
-    return stored;
-}
-
 std::optional<std::uint64_t> PngDecoder::decodeBytes() const {
     const auto rows = checkedMul(header_.stride, header_.height);
     const auto mask = checkedMul(header_.hasAlphaMask ? header_.width : 0U, header_.height);
@@ -496,52 +329,6 @@ std::optional<std::uint64_t> PngDecoder::decodeBytes() const {
     }
     const auto both = checkedAdd(*rows, *mask);
     return both ? checkedAdd(*both, *stored) : std::nullopt;
-}
-
-PngFailure PngDecoder::startRows(std::uint64_t memoryBudget) {
-    if (!opened_ || plan_) {
-        return PngFailure::corrupt;
-    }
-    const auto stored = storedImageBytes();
-    if (!stored || *stored > memoryBudget) {
-        return PngFailure::outOfMemory;
-    }
-    const std::uint64_t storedBits = std::uint64_t{channelCount(header_.colorType)} * header_.bitDepth;
-    try {
-        plan_ = std::make_unique<PngRowPlan>(planRows(header_, foldedEntries_, keyColor_));
-        stored_.resize(header_.interlaced ? *stored : rowBytes(header_.width, storedBits, false));
-    } catch (const std::bad_alloc&) {
-        return PngFailure::outOfMemory;
-    }
-    spng_ctx* context = context_.get();
-    if (header_.interlaced) {
-        // The seven passes have to be in before any whole row is.
-        return failureFromSpng(spng_decode_image(context, stored_.data(), stored_.size(), SPNG_FMT_RAW, 0));
-    }
-    return failureFromSpng(spng_decode_image(context, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE));
-}
-
-const std::uint8_t* PngDecoder::nextStoredRow(PngFailure& failure) {
-    if (header_.interlaced) {
-        const std::size_t storedStride = stored_.size() / header_.height;
-        return stored_.data() + std::size_t{nextRow_} * storedStride;
-    }
-    spng_ctx* context = context_.get();
-    spng_row_info info{};
-    int error = spng_get_row_info(context, &info);
-    if (error == SPNG_OK && info.row_num != nextRow_) {
-        error = SPNG_EINTERNAL;
-    }
-    if (error == SPNG_OK) {
-        error = spng_decode_row(context, stored_.data(), stored_.size());
-    }
-    // The last row ends the image data.
-    const bool last = nextRow_ + 1 == header_.height;
-    if (error != SPNG_OK && !(error == SPNG_EOI && last)) {
-        failure = error == SPNG_EOI ? PngFailure::corrupt : failureFromSpng(error);
-        return nullptr;
-    }
-    return stored_.data();
 }
 
 PngFailure PngDecoder::readRow(std::span<std::uint8_t> row, std::span<std::uint8_t> mask) {
@@ -562,15 +349,6 @@ PngFailure PngDecoder::readRow(std::span<std::uint8_t> row, std::span<std::uint8
     }
     ++nextRow_;
     return PngFailure::none;
-}
-
-PngFailure PngDecoder::finish() {
-    if (!plan_ || nextRow_ != header_.height) {
-        return PngFailure::corrupt;
-    }
-    stored_ = std::vector<std::uint8_t>();
-    // The chunks after the image data, up to IEND: a file cut there is truncated too.
-    return failureFromSpng(spng_decode_chunks(context_.get()));
 }
 
 PngFailure PngDecoder::decode(std::uint64_t memoryBudget, PngImage& image) {
@@ -605,8 +383,6 @@ PngFailure PngDecoder::decode(std::uint64_t memoryBudget, PngImage& image) {
     return finish();
 }
 
-PngDecoder::PngDecoder(PngDecoder&&) noexcept = default;
-
 PngFailure decodePng(std::span<const std::uint8_t> bytes, std::uint64_t memoryBudget, PngImage& image) {
     PngDecoder decoder;
     if (const PngFailure failure = decoder.openMemory(bytes); failure != PngFailure::none) {
@@ -615,4 +391,5 @@ PngFailure decodePng(std::span<const std::uint8_t> bytes, std::uint64_t memoryBu
     return decoder.decode(memoryBudget, image);
 }
 
+}  // namespace ZEM_PNG_FORM
 }  // namespace zem

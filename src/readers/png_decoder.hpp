@@ -1,4 +1,4 @@
-// The PNG decoder: turns a PNG file (through libspng) into the picture a BMP of the
+// The PNG decoder: turns a PNG file into the picture a BMP of the
 // same image would hold: the header facts (size, bits per pixel, color table) and the
 // pixel rows in a BMP's layout, top row first, with the file's transparency facts.
 //
@@ -7,6 +7,11 @@
 // color images, with or without alpha, become 24-bit blue-green-red rows (16-bit
 // samples keep their high byte). The decoder knows nothing of the run: the caller
 // gives the memory budget and turns a failure into its line.
+//
+// Two forms stand behind this header: over libspng (png_source_spng.cpp, the Linux
+// build) and over zlib alone (png_source_zlib.cpp, the Windows build). Each keeps its
+// own reading state behind PngDecoder::Source. The tests build the zlib form a second
+// time with ZEM_PNG_FORM naming another inline namespace, to compare the two.
 #pragma once
 
 #include <array>
@@ -20,9 +25,12 @@
 
 #include "platform/byte_block.hpp"
 
-struct spng_ctx;
+#ifndef ZEM_PNG_FORM
+#define ZEM_PNG_FORM png_host
+#endif
 
 namespace zem {
+inline namespace ZEM_PNG_FORM {
 
 struct PngRowPlan;
 
@@ -37,7 +45,6 @@ enum class PngFailure : std::uint8_t {
     tooLarge,         // beyond the decoder's image or chunk limits
     outOfMemory,      // the buffers would exceed the memory budget, or could not be had
     corrupt,          // any other damage: bad image data, bad chunk contents
-    unavailable,      // this build reads no PNG (the Windows build, without libspng)
 };
 
 // A short English name of the reason ("bad CRC", "truncated", ...).
@@ -112,6 +119,10 @@ public:
     PngDecoder& operator=(const PngDecoder&) = delete;
     PngDecoder(PngDecoder&&) noexcept;
 
+    // The form's reading state (the libspng context, or the zlib form's chunk reader),
+    // opaque here.
+    struct Source;
+
     // Reads from bytes in memory, which must outlive the decoder.
     PngFailure openMemory(std::span<const std::uint8_t> bytes);
     // Reads from a stream at the file's start; `sourceBytes` is the file's length
@@ -138,9 +149,6 @@ public:
     PngFailure finish();
 
 private:
-    struct ContextDeleter {
-        void operator()(spng_ctx* context) const;
-    };
     PngFailure readHeader(std::optional<std::uint64_t> sourceBytes);
     PngFailure readTables();
     void readTransparency(const std::uint8_t* alphas, std::uint32_t count, std::uint16_t grey,
@@ -148,7 +156,7 @@ private:
     std::optional<std::uint64_t> storedImageBytes() const;
     const std::uint8_t* nextStoredRow(PngFailure& failure);
 
-    std::unique_ptr<spng_ctx, ContextDeleter> context_;
+    std::unique_ptr<Source> source_;
     PngHeader header_;
     // Palette entries whose pixels are delivered as the transparent index.
     std::array<bool, kPngTableEntries> foldedEntries_{};
@@ -165,4 +173,5 @@ private:
 // Opens and decodes bytes in memory in one call.
 PngFailure decodePng(std::span<const std::uint8_t> bytes, std::uint64_t memoryBudget, PngImage& image);
 
+}  // namespace ZEM_PNG_FORM
 }  // namespace zem

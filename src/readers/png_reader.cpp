@@ -128,8 +128,6 @@ MessageId pngFailureMessage(PngFailure failure) {
             return MessageId::ReaderOutOfMemory;
         case PngFailure::corrupt:
             return MessageId::PngInvalid;
-        case PngFailure::unavailable:
-            return MessageId::PngUnavailable;
     }
     return MessageId::PngInvalid;
 }

@@ -68,12 +68,16 @@ compare_example() {
 }
 
 # A settings file of its own (given as text, lines ending CR LF) run beside the example
-# assets by both builds: the same exit status, standard output and files.
+# assets by both builds: the same exit status, standard output and files. A third
+# argument, when given, is a command run in the assets folder first (to add files).
 compare_settings() {
   name=$1
   rm -rf "$work/linux" "$work/windows"
   cp -R "$repo/examples/assets" "$work/linux"
   printf "$2" >"$work/linux/own.txt"
+  if [ $# -ge 3 ]; then
+    (cd "$work/linux" && eval "$3")
+  fi
   cp -R "$work/linux" "$work/windows"
   linux_status=0
   windows_status=0
@@ -106,19 +110,16 @@ check_examples() {
   compare_example "output folder and dependency file" --output-dir out --depfile 'out\sprites.d' sprites.txt
 }
 
-# PNG input is not read by the Windows build (no libspng for mingw-w64): the first PNG
-# image line of the example fails with the line saying so, exit status 1, no outputs.
-check_png_refusal() {
-  rm -rf "$work/windows"
-  cp -R "$repo/examples/assets" "$work/windows"
-  status=0
-  (cd "$work/windows" && "$win/wine/zem" -v0 pngs.txt >"$work/windows.out") || status=$?
-  if [ "$status" -eq 1 ] && iconv -f CP932 -t UTF-8 "$work/windows.out" | grep -q "このビルドはPNGファイルを読めません" &&
-    [ ! -e "$work/windows/pngs.ZEM" ]; then
-    pass "PNG image line refused by the Windows build"
-  else
-    fail "PNG image line: exit status $status, $(iconv -f CP932 -t UTF-8 "$work/windows.out" 2>/dev/null)"
-  fi
+# PNG input through the Windows build's own decoder (zlib alone): the example PNG sheets
+# and the interlaced sky.png give the archive, symbol file and output of the Linux build;
+# a PNG cut in its image data and one with a damaged image data chunk fail with the
+# Linux build's lines.
+check_png() {
+  compare_example "example pngs.txt" pngs.txt
+  compare_settings "interlaced true-color PNG (sky.png)" '*Halftone\r\n%%64,32\r\nsky.png\r\n'
+  compare_settings "PNG cut in its image data" '%%32\r\ncut.png\r\n' 'head -c 200 hero.png >cut.png'
+  compare_settings "PNG with a bad image data checksum" '%%32\r\nbad.png\r\n' \
+    "cp hero.png bad.png && printf 'Z' | dd of=bad.png bs=1 seek=150 conv=notrunc 2>/dev/null"
 }
 
 # A zoomed image of about 5 MB (a block from VirtualAlloc) and one beyond the machine's
@@ -306,7 +307,7 @@ began=$(date +%s)
 start_wine
 check_conformance
 check_examples
-check_png_refusal
+check_png
 check_memory
 check_absolute_path
 check_shift_jis_name

@@ -1,0 +1,51 @@
+// The zlib form of the PNG decoder seen through plain facts (built with ZEM_PNG_FORM
+// naming the namespace png_zlib_form, beside the libspng form the tests link too).
+#include "readers/png_decoder.hpp"
+#include "support/png_decoded.hpp"
+
+namespace zem::test {
+
+namespace {
+
+PngDecoded factsOf(PngFailure failure, const PngImage& image) {
+    PngDecoded facts;
+    facts.failure = std::string(pngFailureName(failure));
+    if (failure != PngFailure::none) {
+        return facts;
+    }
+    const PngHeader& h = image.header;
+    facts.width = h.width;
+    facts.height = h.height;
+    facts.colorType = static_cast<std::uint32_t>(h.colorType);
+    facts.bitDepth = h.bitDepth;
+    facts.interlaced = h.interlaced;
+    facts.bitsPerPixel = h.bitsPerPixel;
+    facts.stride = h.stride;
+    facts.tableEntries = h.tableEntries;
+    facts.colorTable.assign(h.colorTable.begin(), h.colorTable.end());
+    facts.transparentIndex = h.transparentIndex;
+    facts.hasAlphaMask = h.hasAlphaMask;
+    facts.rows.assign(image.rows.data(), image.rows.data() + image.rows.size());
+    facts.alphaMask.assign(image.alphaMask.data(), image.alphaMask.data() + image.alphaMask.size());
+    return facts;
+}
+
+}  // namespace
+
+PngDecoded decodeWithZlibForm(std::span<const std::uint8_t> bytes, std::uint64_t memoryBudget) {
+    PngImage image;
+    const PngFailure failure = decodePng(bytes, memoryBudget, image);
+    return factsOf(failure, image);
+}
+
+PngDecoded decodeStreamWithZlibForm(std::FILE* stream, std::uint64_t sourceBytes, std::uint64_t memoryBudget) {
+    PngDecoder decoder;
+    PngImage image;
+    PngFailure failure = decoder.openStream(stream, sourceBytes);
+    if (failure == PngFailure::none) {
+        failure = decoder.decode(memoryBudget, image);
+    }
+    return factsOf(failure, image);
+}
+
+}  // namespace zem::test
