@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/archive_check.hpp"
@@ -158,10 +159,13 @@ TEST(ManPages, LoaderExampleCompilesAndPrintsWhatThePageShows) {
     writeFormatExample(dir);
     ASSERT_EQ(runZemBinary(dir.path(), {"ab.txt"}).exitStatus, 0);
     writeText(dir / "zeminfo.c", program);
-    const RunResult compiled = runProgram(dir.path(), ZEM_C_COMPILER,
-                                          {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-I",
-                                           ZEM_LOADER_INCLUDE_DIR, "-o", "zeminfo", "zeminfo.c", ZEM_LOADER_LIBRARY},
-                                          true);
+    std::vector<std::string> compileLine = {
+        "-std=c99", "-Wall",   "-Wextra",   "-pedantic",       "-Werror", "-I", ZEM_LOADER_INCLUDE_DIR,
+        "-o",       "zeminfo", "zeminfo.c", ZEM_LOADER_LIBRARY};
+    if (std::string_view(ZEM_SANITIZER_FLAG).size() > 0) {
+        compileLine.emplace_back(ZEM_SANITIZER_FLAG);
+    }
+    const RunResult compiled = runProgram(dir.path(), ZEM_C_COMPILER, compileLine, true);
     ASSERT_EQ(compiled.exitStatus, 0) << compiled.output << compiled.errors;
     const RunResult shown = runProgram(dir.path(), (dir / "zeminfo").string(), {"ab.ZEM"}, true);
     EXPECT_EQ(shown.exitStatus, 0) << shown.errors;
