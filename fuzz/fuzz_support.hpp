@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/run_state.hpp"
 
@@ -50,6 +51,38 @@ inline std::string writeScratchFile(const char* suffix, const std::uint8_t* data
         std::fclose(f);
     }
     return path;
+}
+
+inline constexpr std::size_t kPngSignatureBytes = 8;
+
+inline std::uint32_t pngCrc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
+        }
+    }
+    return crc ^ 0xFFFFFFFFU;
+}
+
+// Walks a PNG file's chunks (length, type, data, checksum) and writes each one's
+// checksum, so mutated files get past the checksum check.
+inline void fixPngChecksums(std::vector<std::uint8_t>& png) {
+    std::size_t at = kPngSignatureBytes;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = (std::uint32_t{png[at]} << 24U) | (std::uint32_t{png[at + 1]} << 16U) |
+                                     (std::uint32_t{png[at + 2]} << 8U) | png[at + 3];
+        if (length > png.size() - at - 12) {
+            return;
+        }
+        const std::uint32_t crc = pngCrc32(png.data() + at + 4, 4 + std::size_t{length});
+        std::uint8_t* out = png.data() + at + 8 + length;
+        for (int i = 0; i < 4; ++i) {
+            out[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        }
+        at += 12 + std::size_t{length};
+    }
 }
 
 }  // namespace zem::fuzz

@@ -20,38 +20,8 @@
 
 namespace {
 constexpr std::size_t kModeBytes = 7;
-constexpr std::size_t kSignatureBytes = 8;
 constexpr std::uint8_t kKeepChecksums = 2;
 constexpr std::array<std::int32_t, 4> kDepths = {8, 16, 24, 32};
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFU;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
-        }
-    }
-    return crc ^ 0xFFFFFFFFU;
-}
-
-// Walks the chunks (length, type, data, checksum) and writes each one's checksum.
-void fixChecksums(std::vector<std::uint8_t>& png) {
-    std::size_t at = kSignatureBytes;
-    while (at + 12 <= png.size()) {
-        const std::uint32_t length = (std::uint32_t{png[at]} << 24U) | (std::uint32_t{png[at + 1]} << 16U) |
-                                     (std::uint32_t{png[at + 2]} << 8U) | png[at + 3];
-        if (length > png.size() - at - 12) {
-            return;
-        }
-        const std::uint32_t crc = crc32(png.data() + at + 4, 4 + std::size_t{length});
-        std::uint8_t* out = png.data() + at + 8 + length;
-        for (int i = 0; i < 4; ++i) {
-            out[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-        }
-        at += 12 + std::size_t{length};
-    }
-}
 
 // Reads every delivered byte, so that a row or mask shorter than its header claims
 // shows up under the address sanitizer.
@@ -75,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::vector<std::uint8_t> file(data + kModeBytes, data + size);
     if ((data[1] & kKeepChecksums) == 0) {
-        fixChecksums(file);
+        zem::fuzz::fixPngChecksums(file);
     }
     zem::PngImage image;
     if (zem::decodePng(file, zem::fuzz::kFuzzImageBytes, image) == zem::PngFailure::none) {

@@ -369,26 +369,7 @@ TEST(PngBadInput, StreamsReadLikeMemory) {
 #ifdef ZEM_HAVE_ZLIB_PNG_DECODER
 
 test::PngDecoded factsOf(PngFailure failure, const PngImage& image) {
-    test::PngDecoded facts;
-    facts.failure = std::string(pngFailureName(failure));
-    if (failure != PngFailure::none) {
-        return facts;
-    }
-    const PngHeader& h = image.header;
-    facts.width = h.width;
-    facts.height = h.height;
-    facts.colorType = static_cast<std::uint32_t>(h.colorType);
-    facts.bitDepth = h.bitDepth;
-    facts.interlaced = h.interlaced;
-    facts.bitsPerPixel = h.bitsPerPixel;
-    facts.stride = h.stride;
-    facts.tableEntries = h.tableEntries;
-    facts.colorTable.assign(h.colorTable.begin(), h.colorTable.end());
-    facts.transparentIndex = h.transparentIndex;
-    facts.hasAlphaMask = h.hasAlphaMask;
-    facts.rows.assign(image.rows.data(), image.rows.data() + image.rows.size());
-    facts.alphaMask.assign(image.alphaMask.data(), image.alphaMask.data() + image.alphaMask.size());
-    return facts;
+    return test::pngFactsOf(failure, pngFailureName(failure), image);
 }
 
 void expectSameDecode(const Bytes& file, std::uint64_t budget) {

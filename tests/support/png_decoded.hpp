@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zem::test {
@@ -29,6 +30,32 @@ struct PngDecoded {
 
     bool operator==(const PngDecoded&) const = default;
 };
+
+// The facts of one decode by either form (each form's types live in a namespace of its
+// own, so this takes them as they come).
+template <typename Failure, typename Image>
+PngDecoded pngFactsOf(Failure failure, std::string_view failureName, const Image& image) {
+    PngDecoded facts;
+    facts.failure = std::string(failureName);
+    if (failure != Failure::none) {
+        return facts;
+    }
+    const auto& h = image.header;
+    facts.width = h.width;
+    facts.height = h.height;
+    facts.colorType = static_cast<std::uint32_t>(h.colorType);
+    facts.bitDepth = h.bitDepth;
+    facts.interlaced = h.interlaced;
+    facts.bitsPerPixel = h.bitsPerPixel;
+    facts.stride = h.stride;
+    facts.tableEntries = h.tableEntries;
+    facts.colorTable.assign(h.colorTable.begin(), h.colorTable.end());
+    facts.transparentIndex = h.transparentIndex;
+    facts.hasAlphaMask = h.hasAlphaMask;
+    facts.rows.assign(image.rows.data(), image.rows.data() + image.rows.size());
+    facts.alphaMask.assign(image.alphaMask.data(), image.alphaMask.data() + image.alphaMask.size());
+    return facts;
+}
 
 // Decodes bytes in memory, or a stream of `sourceBytes` bytes, with the zlib form.
 PngDecoded decodeWithZlibForm(std::span<const std::uint8_t> bytes, std::uint64_t memoryBudget);

@@ -8,26 +8,7 @@ namespace zem::test {
 namespace {
 
 PngDecoded factsOf(PngFailure failure, const PngImage& image) {
-    PngDecoded facts;
-    facts.failure = std::string(pngFailureName(failure));
-    if (failure != PngFailure::none) {
-        return facts;
-    }
-    const PngHeader& h = image.header;
-    facts.width = h.width;
-    facts.height = h.height;
-    facts.colorType = static_cast<std::uint32_t>(h.colorType);
-    facts.bitDepth = h.bitDepth;
-    facts.interlaced = h.interlaced;
-    facts.bitsPerPixel = h.bitsPerPixel;
-    facts.stride = h.stride;
-    facts.tableEntries = h.tableEntries;
-    facts.colorTable.assign(h.colorTable.begin(), h.colorTable.end());
-    facts.transparentIndex = h.transparentIndex;
-    facts.hasAlphaMask = h.hasAlphaMask;
-    facts.rows.assign(image.rows.data(), image.rows.data() + image.rows.size());
-    facts.alphaMask.assign(image.alphaMask.data(), image.alphaMask.data() + image.alphaMask.size());
-    return facts;
+    return pngFactsOf(failure, pngFailureName(failure), image);
 }
 
 }  // namespace
