@@ -39,6 +39,6 @@ for mode in $MODES; do
   printf '%-12s %15s %12s\n' "$mode" "$total" "$(awk -v t="$total" -v p="$pixels" 'BEGIN {printf "%.2f", t / p}')"
   if [ "${VERBOSE:-0}" = 1 ]; then
     callgrind_annotate --inclusive=no "$work/$mode.out" 2>/dev/null | sed -n '/^Ir/,$p' | head -14 |
-      awk -v p="$pixels" 'NR > 2 && $1 ~ /[0-9]/ {n = $1; gsub(",", "", n); printf "    %6.2f  %s\n", n / p, $0}'
+      awk -v p="$pixels" 'NR > 2 && $1 ~ /[0-9]/ {n = $1; gsub(",", "", n); printf "    %6.2f  %s\n", n / p, $0}' || true
   fi
 done

@@ -477,6 +477,15 @@ constexpr bool isAsciiLetter(char ch) {
 }
 
 // The letters right after the "*".
+// "*" and a directive word, as a warning names it.
+std::string starredWord(std::string_view word) {
+    std::string starred;
+    starred.reserve(word.size() + 1);
+    starred.push_back('*');
+    starred.append(word);
+    return starred;
+}
+
 std::string_view directiveWord(std::string_view line) {
     std::size_t end = 1;
     while (end < line.size() && isAsciiLetter(line[end])) {
@@ -489,7 +498,7 @@ void directiveTransparentIndex(RunState& run, std::string_view line, Scanner& sc
     std::int32_t index = kNoTransparentIndex;
     const NumberRead read = scan.readSigned(index);
     if (run.warnings.enabled() && isAsciiLetter(line.size() > 1 ? line[1] : '\0')) {
-        const std::string word = "*" + std::string(directiveWord(line));
+        const std::string word = starredWord(directiveWord(line));
         run.warnings.warn(MessageId::WarnUnknownDirective, word.c_str(), static_cast<int>(index));
     } else {
         checkNumber(run, line, read, false);
@@ -525,8 +534,8 @@ void checkDirectiveWord(RunState& run, std::string_view line, char selector) {
         }
         const std::string_view word = directiveWord(line);
         if (word != known.word) {
-            const std::string written = "*" + std::string(word);
-            const std::string meant = "*" + std::string(known.word);
+            const std::string written = starredWord(word);
+            const std::string meant = starredWord(known.word);
             run.warnings.warn(MessageId::WarnWordTakenFor, written.c_str(), meant.c_str());
         }
         if (selector == 'H' || selector == 'R') {
