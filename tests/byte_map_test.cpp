@@ -139,6 +139,32 @@ TEST(ByteMap, VectorKernelsMatchTheScalarPassesOnEveryValueAndPosition) {
     }
 }
 
+// Images whose values stop at a highest one take the vector lookup over fewer pieces
+// of the map: every value up to the highest, at every position, every bound where
+// the piece count changes.
+TEST(ByteMap, VectorMapUpToTheHighestValueMatchesTheScalarMap) {
+    const auto kernels = vectorKernels();
+    if (kernels.empty()) {
+        GTEST_SKIP() << "no vector kernel on this processor or build";
+    }
+    const auto map = shuffledMap(77);
+    for (unsigned highest : {0U, 1U, 15U, 16U, 31U, 32U, 63U, 64U, 127U, 128U, 254U, 255U}) {
+        Bytes source;
+        for (unsigned k = 0; k < 32; ++k) {
+            for (unsigned x = 0; x < 96; ++x) {
+                source.push_back(static_cast<std::uint8_t>((x + k) % (highest + 1)));
+            }
+        }
+        for (ByteKernel kernel : kernels) {
+            Image expected(96, 32, source, false);
+            Image mapped(96, 32, source, false);
+            mapBytesWith(ByteKernel::scalar, expected.rows, map);
+            mapBytesWith(kernel, mapped.rows, map, static_cast<std::uint8_t>(highest));
+            ASSERT_EQ(mapped.memory, expected.memory) << byteKernelName(kernel) << ", highest value " << highest;
+        }
+    }
+}
+
 TEST(ByteMap, VectorKernelsMatchTheScalarPassesOnEveryRowLength) {
     const auto kernels = vectorKernels();
     if (kernels.empty()) {

@@ -88,6 +88,7 @@ struct ScanCase {
     std::uint32_t width;
     std::uint32_t transparentPercent;  // share of pixels given the transparent value
     std::uint32_t transparent;
+    std::uint32_t opaqueRows = 0;  // rows at the bottom of the cell without a transparent pixel
 };
 
 TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
@@ -99,6 +100,10 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
         {24, 11, 60, 0x0102},    {32, 1, 50, 0},       {32, 2, 50, 0x00FF00FF}, {32, 5, 40, 0x12},
         {32, 9, 90, 0x7FFFFFFF}, {8, 70, 50, 7},       {8, 130, 97, 3},         {8, 100, 5, 0},
         {16, 40, 50, 0x1234},    {32, 33, 50, 0x12},   {24, 45, 50, 0x0102},
+        // Rows of up to 64 pixels are scanned in one pass that stores the opaque rows
+        // before the first transparent pixel late; rows of 65 take the long path.
+        {8, 12, 50, 7, 3},       {8, 64, 50, 7, 5},    {8, 64, 100, 7, 1},      {8, 65, 50, 7, 2},
+        {8, 64, 50, 7, 6},       {16, 5, 50, 0x1234, 4}, {32, 64, 60, 0x12, 2}, {24, 20, 50, 0x0102, 3},
     };
     test::TempDir dir;
     std::uint32_t state = 12345;
@@ -114,7 +119,7 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
             // Opaque pixels differ from the transparent value in one byte only, often
             // the last, so that a lane compare that looked at too few bytes would show.
             std::uint32_t value = c.transparent;
-            if (next() % 100 >= c.transparentPercent) {
+            if (p / c.width < c.opaqueRows || next() % 100 >= c.transparentPercent) {
                 value ^= (next() % 2 == 0 ? 1U : 0x80U) << (8 * (next() % bytes));
             }
             for (std::uint32_t k = 0; k < bytes; ++k) {

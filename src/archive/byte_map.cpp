@@ -97,12 +97,13 @@ void markUsedBytesWith(ByteKernel kernel, const ImageRows& rows, std::array<bool
     addSeen(seen, used);
 }
 
-void mapBytesWith(ByteKernel kernel, const ImageRows& rows, const std::array<std::uint8_t, 256>& map) {
+void mapBytesWith(ByteKernel kernel, const ImageRows& rows, const std::array<std::uint8_t, 256>& map,
+                  std::uint8_t highest) {
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         std::uint8_t* row = rows.row(y);
         const std::uint32_t done =
             kernel == ByteKernel::avx2
-                ? static_cast<std::uint32_t>(byte_map_kernels::mapRowAvx2(row, rows.width, map.data()))
+                ? static_cast<std::uint32_t>(byte_map_kernels::mapRowAvx2(row, rows.width, map.data(), highest))
                 : 0;
         mapRowScalar(row, done, rows.width, map);
     }
@@ -119,8 +120,8 @@ void markUsedBytes(const ImageRows& rows, std::array<bool, 256>& used) {
     markUsedBytesWith(fastestByteKernel(), rows, used);
 }
 
-void mapBytes(const ImageRows& rows, const std::array<std::uint8_t, 256>& map) {
-    mapBytesWith(fastestByteKernel(), rows, map);
+void mapBytes(const ImageRows& rows, const std::array<std::uint8_t, 256>& map, std::uint8_t highest) {
+    mapBytesWith(fastestByteKernel(), rows, map, highest);
 }
 
 }  // namespace zem

@@ -20,11 +20,14 @@ const char* byteKernelName(ByteKernel kernel);
 
 // Sets used[v] for every value v among the pixels (leaves the others as they are).
 void markUsedBytes(const ImageRows& rows, std::array<bool, 256>& used);
-// Replaces every pixel v by map[v]; bytes past each row's width are not touched.
-void mapBytes(const ImageRows& rows, const std::array<std::uint8_t, 256>& map);
+// Replaces every pixel v by map[v]; bytes past each row's width are not touched. No
+// pixel may exceed `highest` (the highest value markUsedBytes found): entries above
+// it are never read, and the vector kernel then looks at fewer of them.
+void mapBytes(const ImageRows& rows, const std::array<std::uint8_t, 256>& map, std::uint8_t highest = 255);
 
 // The same on a given kernel, which must be available.
 void markUsedBytesWith(ByteKernel kernel, const ImageRows& rows, std::array<bool, 256>& used);
-void mapBytesWith(ByteKernel kernel, const ImageRows& rows, const std::array<std::uint8_t, 256>& map);
+void mapBytesWith(ByteKernel kernel, const ImageRows& rows, const std::array<std::uint8_t, 256>& map,
+                  std::uint8_t highest = 255);
 
 }  // namespace zem

@@ -36,33 +36,35 @@ struct SeenSet {
     }
 };
 
-// 256-entry lookup: 16 shuffles of the map's 16-byte pieces on the low four bits,
-// then blends on value bits 4, 5, 6 and 7, each shifted up to a byte's top bit.
+// Lookup in the first `Pieces` 16-byte pieces of the map (values below 16 * Pieces):
+// one shuffle per piece on the low four bits, then blends on value bits 4, 5, 6 and 7
+// as far as the pieces reach, each bit shifted up to a byte's top bit.
+template <unsigned Pieces>
 struct MapTable {
-    __m256i piece[kMapPieces];
+    static_assert(Pieces == 1 || Pieces == 2 || Pieces == 4 || Pieces == 8 || Pieces == kMapPieces);
+    __m256i piece[Pieces];
 
     explicit MapTable(const std::uint8_t* map) {
-        for (unsigned k = 0; k < kMapPieces; ++k) {
+        for (unsigned k = 0; k < Pieces; ++k) {
             piece[k] = broadcast16(map + 16 * k);
         }
     }
 
     __m256i lookup(__m256i values) const {
         const __m256i low = _mm256_and_si256(values, _mm256_set1_epi8(0x0F));
-        const __m256i bit4 = _mm256_slli_epi16(values, 3);
-        const __m256i bit5 = _mm256_slli_epi16(values, 2);
-        const __m256i bit6 = _mm256_slli_epi16(values, 1);
-        __m256i level[kMapPieces / 2];
-        for (unsigned k = 0; k < kMapPieces / 2; ++k) {
-            level[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(piece[2 * k], low),
-                                          _mm256_shuffle_epi8(piece[2 * k + 1], low), bit4);
+        __m256i level[Pieces];
+        for (unsigned k = 0; k < Pieces; ++k) {
+            level[k] = _mm256_shuffle_epi8(piece[k], low);
         }
-        for (unsigned k = 0; k < kMapPieces / 4; ++k) {
-            level[k] = _mm256_blendv_epi8(level[2 * k], level[2 * k + 1], bit5);
+        // Bit 4 + b of the value, moved to bit 7 of its byte, picks between pairs.
+        unsigned count = Pieces;
+        for (int shift = 3; count > 1; --shift, count /= 2) {
+            const __m256i select = shift > 0 ? _mm256_slli_epi16(values, shift) : values;
+            for (unsigned k = 0; k < count / 2; ++k) {
+                level[k] = _mm256_blendv_epi8(level[2 * k], level[2 * k + 1], select);
+            }
         }
-        level[0] = _mm256_blendv_epi8(level[0], level[1], bit6);
-        level[1] = _mm256_blendv_epi8(level[2], level[3], bit6);
-        return _mm256_blendv_epi8(level[0], level[1], values);
+        return level[0];
     }
 };
 
@@ -88,13 +90,35 @@ std::size_t markSeenAvx2(const std::uint8_t* row, std::size_t count, std::uint8_
     return x;
 }
 
-std::size_t mapRowAvx2(std::uint8_t* row, std::size_t count, const std::uint8_t* map) {
-    const MapTable table(map);
+namespace {
+
+template <unsigned Pieces>
+std::size_t mapRowWith(std::uint8_t* row, std::size_t count, const std::uint8_t* map) {
+    const MapTable<Pieces> table(map);
     std::size_t x = 0;
     for (; x + kVector <= count; x += kVector) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), table.lookup(load(row + x)));
     }
     return x;
+}
+
+}  // namespace
+
+std::size_t mapRowAvx2(std::uint8_t* row, std::size_t count, const std::uint8_t* map, std::uint8_t highest) {
+    // Only the pieces that hold values up to the highest one in the row are looked at.
+    if (highest < 16) {
+        return mapRowWith<1>(row, count, map);
+    }
+    if (highest < 32) {
+        return mapRowWith<2>(row, count, map);
+    }
+    if (highest < 64) {
+        return mapRowWith<4>(row, count, map);
+    }
+    if (highest < 128) {
+        return mapRowWith<8>(row, count, map);
+    }
+    return mapRowWith<kMapPieces>(row, count, map);
 }
 
 }  // namespace zem::byte_map_kernels
@@ -107,7 +131,7 @@ std::size_t markSeenAvx2(const std::uint8_t*, std::size_t, std::uint8_t*) {
     return 0;
 }
 
-std::size_t mapRowAvx2(std::uint8_t*, std::size_t, const std::uint8_t*) {
+std::size_t mapRowAvx2(std::uint8_t*, std::size_t, const std::uint8_t*, std::uint8_t) {
     return 0;
 }
 

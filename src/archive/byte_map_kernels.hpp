@@ -13,6 +13,7 @@ inline constexpr std::size_t kSeenBytes = 32;
 // Each handles the longest prefix of the row that is whole 32-byte vectors and
 // returns the bytes it did (0 when the build lacks the instruction set).
 std::size_t markSeenAvx2(const std::uint8_t* row, std::size_t count, std::uint8_t* seen);
-std::size_t mapRowAvx2(std::uint8_t* row, std::size_t count, const std::uint8_t* map);
+// No byte of the row may exceed `highest`: only the map's entries up to it are read.
+std::size_t mapRowAvx2(std::uint8_t* row, std::size_t count, const std::uint8_t* map, std::uint8_t highest);
 
 }  // namespace zem::byte_map_kernels

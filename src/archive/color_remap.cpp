@@ -32,8 +32,19 @@ bool mapsUsedValuesToThemselves(const std::array<bool, kColorValues>& used,
     return true;
 }
 
-void translatePixels(const ImageRows& image, const std::array<std::uint8_t, kColorValues>& colorMap) {
-    mapBytes(byteRowsOf(image), colorMap);
+// The highest value that occurs (0 in an image without pixels).
+std::uint8_t highestUsedValue(const std::array<bool, kColorValues>& used) {
+    for (std::size_t value = used.size(); value-- > 0;) {
+        if (used[value]) {
+            return static_cast<std::uint8_t>(value);
+        }
+    }
+    return 0;
+}
+
+void translatePixels(const ImageRows& image, const std::array<std::uint8_t, kColorValues>& colorMap,
+                     const std::array<bool, kColorValues>& used) {
+    mapBytes(byteRowsOf(image), colorMap, highestUsedValue(used));
 }
 
 }  // namespace
@@ -93,7 +104,7 @@ RemapResult remapColors(ColorRegistry& registry, const ImageRows& image, const P
         result.transparent = kNoTransparentIndex;
     }
     if (!rawIndex && !mapsUsedValuesToThemselves(used, colorMap)) {
-        translatePixels(image, colorMap);
+        translatePixels(image, colorMap, used);
     }
     return result;
 }

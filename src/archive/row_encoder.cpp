@@ -8,10 +8,57 @@
 #include "archive/run_finder.hpp"
 #include "archive/segment_copy.hpp"
 #include "platform/binary_writer.hpp"
+#include "platform/little_endian.hpp"
 
 namespace zem {
 
 namespace {
+
+// The scan for one depth; the caller has checked that a row's bytes fit a descriptor
+// count and that `descriptors`, unless null, holds the worst case of the cell. With
+// null descriptors the cell is only measured.
+// The rows of up to 64 pixels of a cell, each from its one mask word straight to its
+// segments, in one pass: rows before the first transparent pixel are wholly opaque,
+// so their one segment each is stored once that pixel is met (and not at all in a
+// cell without one).
+template <std::uint32_t Bytes>
+std::uint32_t scanShortRows(RunFinder<Bytes>& finder, const std::uint8_t* cellStart, std::uint32_t cellWidth,
+                            std::uint32_t cellHeight, std::ptrdiff_t rowStep, RunDescriptor* descriptors) {
+    const std::uint8_t* row = cellStart;
+    std::uint32_t y = 0;
+    std::uint64_t mask = 0;
+    for (; y < cellHeight; ++y) {
+        if (y > 0) {
+            row += rowStep;  // never past the cell's top row
+        }
+        mask = finder.shortRowMask(row);
+        if (mask != 0) {
+            break;
+        }
+    }
+    if (y == cellHeight) {
+        return 0;
+    }
+    const std::uint32_t rowBytes = cellWidth * Bytes;
+    std::uint64_t widest = y > 0 ? storedSegmentBytes(rowBytes) : 0;
+    if (descriptors != nullptr) {
+        std::fill_n(descriptors, y, makeDescriptor(0, rowBytes));
+        descriptors += y;
+    }
+    for (;;) {
+        const RowSegments found = segmentsOfWord<Bytes>(mask, cellWidth, descriptors);
+        if (descriptors != nullptr) {
+            descriptors += found.count;
+        }
+        widest = std::max(widest, found.stored);
+        if (++y == cellHeight) {
+            break;
+        }
+        row += rowStep;
+        mask = finder.shortRowMask(row);
+    }
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(widest, kScanUnencodable));
+}
 
 // The scan for one depth; the caller has checked that a row's bytes fit a descriptor
 // count and that `descriptors`, unless null, holds the worst case of the cell. With
@@ -21,31 +68,26 @@ std::uint32_t scanRows(const std::uint8_t* cellStart, std::uint32_t cellWidth, s
                        std::ptrdiff_t rowStep, RunDescriptor* descriptors, std::uint32_t transparent) {
     const std::uint32_t rowBytes = cellWidth * Bytes;
     RunFinder<Bytes> finder(rowBytes, transparent);
+    constexpr std::uint32_t kShortRowPixels = 64;
+    if (cellWidth <= kShortRowPixels) {
+        return scanShortRows(finder, cellStart, cellWidth, cellHeight, rowStep, descriptors);
+    }
     // Most cells of most images hold no transparent pixel at all: those need only the
     // search for one, not the segments.
     if (!finder.cellHoldsTransparent(cellStart, cellHeight, rowStep)) {
         return 0;
     }
-    // Rows of up to 64 pixels go from their one mask word straight to their segments.
-    constexpr std::uint32_t kShortRowPixels = 64;
-    const bool shortRows = cellWidth <= kShortRowPixels;
     const std::uint8_t* row = cellStart;
     std::uint64_t widest = 0;
-    bool sawTransparent = false;
     for (std::uint32_t y = 0; y < cellHeight; ++y) {
         if (y > 0) {
             row += rowStep;
         }
-        const RowSegments found = shortRows ? segmentsOfWord<Bytes>(finder.shortRowMask(row), cellWidth, descriptors)
-                                            : scanRowSegments(finder, row, rowBytes, descriptors);
+        const RowSegments found = scanRowSegments(finder, row, rowBytes, descriptors);
         if (descriptors != nullptr) {
             descriptors += found.count;
         }
-        sawTransparent = sawTransparent || found.sawTransparent;
         widest = std::max(widest, found.stored);
-    }
-    if (!sawTransparent) {
-        return 0;
     }
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(widest, kScanUnencodable));
 }
@@ -88,12 +130,9 @@ std::uint32_t rowSegmentsAtDepth(std::uint32_t bytesPerPixel, const std::uint8_t
     }
 }
 
-// Stores a descriptor at `at`, low byte first.
+// Stores a descriptor at `at`: the two 16-bit counts, low byte first, in one word.
 void storeDescriptor(std::uint8_t* at, std::uint32_t transparentBytes, std::uint32_t opaqueBytes) {
-    at[0] = static_cast<std::uint8_t>(transparentBytes);
-    at[1] = static_cast<std::uint8_t>(transparentBytes >> 8);
-    at[2] = static_cast<std::uint8_t>(opaqueBytes);
-    at[3] = static_cast<std::uint8_t>(opaqueBytes >> 8);
+    storeLe32(at, (transparentBytes & 0xFFFFU) | (opaqueBytes << 16U));
 }
 
 // Writes `bytes` bytes through the writer's buffer with `fill`, which stores exactly
@@ -212,6 +251,8 @@ void writeScannedRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, 
         writeRunRows(cellStart, rowBytes, cellHeight, rowStep, linebytes, descriptors, out);
         return;
     }
+    // Every byte that no segment fills (the runs' padding, the rows' ends) is zero.
+    std::memset(room, 0, static_cast<std::size_t>(cellBytes));
     const RunDescriptor* segment = descriptors.data();
     const std::uint8_t* row = cellStart;
     for (std::uint32_t y = 0; y < cellHeight; ++y, room += linebytes) {
@@ -225,11 +266,10 @@ void writeScannedRunRows(const std::uint8_t* cellStart, std::uint32_t rowBytes, 
             storeDescriptor(at, segment->transparentBytes, segment->opaqueBytes);
             at += kDescriptorSize;
             offset += segment->transparentBytes;
-            at += copyPaddedTo4(at, row + offset, segment->opaqueBytes);
+            at += copyIntoZeroed(at, row + offset, segment->opaqueBytes);
             offset += segment->opaqueBytes;
             ++segment;
         }
-        std::memset(at, 0, static_cast<std::size_t>(room + linebytes - at));
     }
 }
 

@@ -176,37 +176,42 @@ struct RowSegments {
 // opaque pixels that a transparent pixel (or the row's end) closes. They are stored
 // to `out` when it is not null.
 // The segments of a row of at most 64 pixels whose transparent pixels are the set
-// bits of `transparent`, found by bit arithmetic on the one mask word.
+// bits of `transparent` (none past the row), found by bit arithmetic on the one mask
+// word: the first and the last pixel of every opaque run are the set bits of two
+// words, taken lowest first; a transparent run at the row's end (or a row without an
+// opaque pixel) closes the row with a segment of its own.
 template <std::uint32_t Bytes>
 [[gnu::always_inline]] inline RowSegments segmentsOfWord(std::uint64_t transparent, std::uint32_t pixels,
                                                          RunDescriptor* out) {
     constexpr std::uint32_t kWordBits = 64;
     const std::uint64_t valid = pixels == kWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << pixels) - 1;
     const std::uint64_t opaque = ~transparent & valid;
+    std::uint64_t firsts = opaque & ~(opaque << 1U);
+    std::uint64_t lasts = opaque & ~(opaque >> 1U);
     RowSegments found;
-    std::uint32_t at = 0;  // always below `pixels`
-    for (;;) {
-        const std::uint64_t opaqueAhead = opaque & (~std::uint64_t{0} << at);
-        const std::uint32_t opaqueStart =
-            opaqueAhead == 0 ? pixels : static_cast<std::uint32_t>(std::countr_zero(opaqueAhead));
-        std::uint32_t opaqueEnd = pixels;
-        if (opaqueStart < pixels) {
-            const std::uint64_t transparentAhead = transparent & (~std::uint64_t{0} << opaqueStart);
-            opaqueEnd = transparentAhead == 0 ? pixels : static_cast<std::uint32_t>(std::countr_zero(transparentAhead));
-        }
-        const std::uint32_t transparentBytes = (opaqueStart - at) * Bytes;
-        const std::uint32_t opaqueBytes = (opaqueEnd - opaqueStart) * Bytes;
-        found.sawTransparent = found.sawTransparent || transparentBytes > 0;
+    found.sawTransparent = (transparent & valid) != 0;
+    std::uint32_t at = 0;  // the pixel after the last opaque run
+    while (firsts != 0) {
+        const auto first = static_cast<std::uint32_t>(std::countr_zero(firsts));
+        const auto end = static_cast<std::uint32_t>(std::countr_zero(lasts)) + 1;
+        const std::uint32_t opaqueBytes = (end - first) * Bytes;
         if (out != nullptr) {
-            out[found.count] = makeDescriptor(transparentBytes, opaqueBytes);
+            out[found.count] = makeDescriptor((first - at) * Bytes, opaqueBytes);
         }
         ++found.count;
         found.stored += storedSegmentBytes(opaqueBytes);
-        if (opaqueEnd == pixels) {
-            return found;
-        }
-        at = opaqueEnd;
+        at = end;
+        firsts &= firsts - 1;
+        lasts &= lasts - 1;
     }
+    if (at < pixels || found.count == 0) {
+        if (out != nullptr) {
+            out[found.count] = makeDescriptor((pixels - at) * Bytes, 0);
+        }
+        ++found.count;
+        found.stored += storedSegmentBytes(0);
+    }
+    return found;
 }
 
 template <std::uint32_t Bytes>

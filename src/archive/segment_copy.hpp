@@ -8,18 +8,16 @@
 
 namespace zem {
 
-// Copies `count` bytes from `from` to `to` and zeroes the bytes after them up to the
-// next multiple of 4; returns that multiple. Reads and writes nothing outside those.
-inline std::uint32_t copyPaddedTo4(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
+// Copies `count` bytes from `from` to `to` and returns the next multiple of 4: the
+// stored size of the run, whose padding bytes the caller has already zeroed. Reads and
+// writes nothing outside the `count` bytes.
+inline std::uint32_t copyIntoZeroed(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
     constexpr std::uint32_t kWord = 4;
     constexpr std::uint32_t kDouble = 8;
     constexpr std::uint32_t kVector = 16;
     if (count == 0) {
         return 0;
     }
-    const std::uint32_t padded = (count + kWord - 1) & ~(kWord - 1);
-    // The last word first: the copy below overwrites its leading bytes, the padding stays 0.
-    std::memset(to + padded - kWord, 0, kWord);
     if (count < kWord) {
         to[0] = from[0];
         to[count / 2] = from[count / 2];
@@ -36,7 +34,20 @@ inline std::uint32_t copyPaddedTo4(std::uint8_t* to, const std::uint8_t* from, s
     } else {
         std::memcpy(to, from, count);
     }
-    return padded;
+    return (count + kWord - 1) & ~(kWord - 1);
+}
+
+// Copies `count` bytes from `from` to `to` and zeroes the bytes after them up to the
+// next multiple of 4; returns that multiple. Reads and writes nothing outside those.
+inline std::uint32_t copyPaddedTo4(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
+    constexpr std::uint32_t kWord = 4;
+    if (count == 0) {
+        return 0;
+    }
+    const std::uint32_t padded = (count + kWord - 1) & ~(kWord - 1);
+    // The last word first: the copy overwrites its leading bytes, the padding stays 0.
+    std::memset(to + padded - kWord, 0, kWord);
+    return copyIntoZeroed(to, from, count);
 }
 
 }  // namespace zem
