@@ -240,7 +240,7 @@ void writeCellsScannedAhead(CutContext& context, ImageCut& cut, const CellGrid& 
         row.runCoded.resize(static_cast<std::size_t>(grid.columns));
     }
     const ImageCut scanCut = cut;  // the worker's own copy; writing the records changes `cut`
-    WorkerThread worker;
+    WorkerThread worker(kOverlapScans);
     rows[0].scan(scanCut, grid, image, 0, perCell);
     for (std::uint64_t r = 0; r < grid.rows; ++r) {
         CellRowScan& current = rows[r % 2];

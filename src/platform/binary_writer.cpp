@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/host_files.hpp"
+
 namespace zem {
 
 BinaryWriter::BinaryWriter(File file) : file_(std::move(file)) {}
@@ -44,7 +46,7 @@ bool BinaryWriter::flushBehind() {
     }
     if (!worker_) {
         try {
-            worker_ = std::make_unique<WorkerThread>();
+            worker_ = std::make_unique<WorkerThread>(kOverlapWrites);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -61,6 +63,7 @@ bool BinaryWriter::flushBehind() {
         if (std::fwrite(data, 1, size, stream) != size) {
             behindFailed_ = true;
         }
+        startHostWriteback(stream);
     });
     return true;
 }
@@ -72,7 +75,9 @@ void BinaryWriter::writeDirect(std::span<const std::uint8_t> bytes) {
     }
     if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
         failed_ = true;
+        return;
     }
+    startHostWriteback(file_.get());
 }
 
 void BinaryWriter::flushBuffer() {

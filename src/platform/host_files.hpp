@@ -20,6 +20,13 @@ std::FILE* openHostFile(std::string_view path, FileAccess access);
 // Deletes a file; false when it did not exist or could not be removed.
 bool removeHostFile(std::string_view path);
 
+// Asks the host to start writing what the stream holds of its file to the disk now,
+// without waiting for it. A file renamed over an older one must reach the disk before
+// the rename completes on some file systems (ext4 flushes it there); started early and
+// piece by piece behind the run, that flush finds little left to do. Only a hint:
+// streams that are not files, and hosts without it, ignore it.
+void startHostWriteback(std::FILE* stream);
+
 // Puts standard input, output and error in binary mode, so the CR LF zem writes
 // reaches them byte for byte.
 void useBinaryStandardStreams();

@@ -20,16 +20,21 @@
 
 namespace zem {
 
-// Whether the program's workers run on threads of their own. On the 2-core
-// development host the hand-overs between threads cost more than the overlap saved
-// (halftone 0.061 s with threads, 0.050 s in place; bench/compare.sh), so they run in
-// place; the threaded path stays tested.
-inline constexpr bool kWorkersOverlap = false;
+// Whether each kind of job runs on a thread of its own (on a host with two cores or
+// more). Measured on the 2-core development host, medians of 9 runs at 4096 x 4096:
+// writing the archive behind the work, each megabyte's writeback started as it is
+// written, gains (indexed 8-bit 35 -> 28 ms, *BPP 32 110 -> 87 ms); reading the next
+// rows ahead gains nothing measurable, and scanning the next row of cells ahead loses
+// (its hand-over per row of cells costs more than the overlap saves: indexed 8-bit
+// 33 -> 39 ms), so those two run in place. Their threaded paths stay tested.
+inline constexpr bool kOverlapWrites = true;
+inline constexpr bool kOverlapReads = false;
+inline constexpr bool kOverlapScans = false;
 
 class WorkerThread {
 public:
     // With `overlap` false every job runs in place.
-    explicit WorkerThread(bool overlap = kWorkersOverlap);
+    explicit WorkerThread(bool overlap);
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;

@@ -95,7 +95,7 @@ private:
     std::uint64_t rowsPerChunk_ = 1;
     bool nextRead_ = true;  // set by the worker's read
     // Last, so that it is stopped (and its job finished) before the buffers go.
-    WorkerThread worker_;
+    WorkerThread worker_{kOverlapReads};
 };
 
 }  // namespace zem

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
 
@@ -29,6 +33,17 @@ std::FILE* openHostFile(std::string_view path, FileAccess access) {
 bool removeHostFile(std::string_view path) {
     const std::string host = hostPath(path);
     return std::remove(host.c_str()) == 0;
+}
+
+void startHostWriteback(std::FILE* stream) {
+#if defined(__linux__)
+    if (stream != nullptr && std::fflush(stream) == 0) {
+        // A pipe or device answers with an error, which changes nothing.
+        (void)sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#else
+    (void)stream;
+#endif
 }
 
 void useBinaryStandardStreams() {}

@@ -37,4 +37,7 @@ void useBinaryStandardStreams() {
     (void)_setmode(_fileno(stderr), _O_BINARY);
 }
 
+// Windows starts writing a closed file's data on its own; nothing to ask for.
+void startHostWriteback(std::FILE*) {}
+
 }  // namespace zem
