@@ -844,6 +844,25 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
     }
 }
 
+// The check before writing scans the pixels as the archive stores them: here two
+// palette entries of the key color, 3 among them, become transparent only once the
+// pixels are rewritten to archive indices.
+TEST(PatternCutterLimits, RowsTooLongOnlyAfterTheRewriteAreRejected) {
+    const Rgb key{10, 20, 30};
+    const std::vector<Rgb> palette = {{0, 0, 0}, key, {200, 200, 200}, key};
+    std::vector<std::uint32_t> alternating(16384, 2);
+    for (std::size_t x = 0; x < alternating.size(); x += 2) {
+        alternating[x] = 3;
+    }
+    CutterRun r;
+    r.run.messages.setVerbosity(0);
+    TestImage image({alternating}, 8, palette);
+    EXPECT_FALSE(r.cut(image, CellGeometry{}, keyColor(key)));
+    EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternTooLarge)));
+    EXPECT_TRUE(r.records().empty());
+    EXPECT_EQ(r.run.counters.patternTotal, 0);
+}
+
 TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting) {
     // 16384 pixels alternating opaque and transparent: 8192 segments of 8 bytes and a
     // last one of 4, 65540 bytes; the same row without transparent pixels fits.
