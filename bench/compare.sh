@@ -8,6 +8,9 @@
 # from /usr/bin/time -v, and each zem run's peak RSS against its limit (the converted
 # image plus 8 MiB), including a sheet cut as one cell with a key. With LARGE=1 (the
 # default) a 2*SIDE halftone run checks that the time stays linear in the pixels.
+# Each run is also timed without its conversion (bench/io_floor: the input read into an
+# image block, an archive-sized output written and put in place as a run does), and
+# the same ratios are printed for it: what no conversion, however fast, gets below.
 # Installs GNU time and ImageMagick with apt-get when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,10 +45,11 @@ if [ -z "$IM" ]; then
 fi
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_BENCH=ON -DZEM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target zem make_bench_inputs decode_png >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target zem make_bench_inputs decode_png io_floor >/dev/null
 DECODE_PNG="$(pwd)/$BUILD/bench/decode_png"
 ZEM="$(pwd)/$BUILD/zem"
 MAKE_INPUTS="$(pwd)/$BUILD/bench/make_bench_inputs"
+IO_FLOOR="$(pwd)/$BUILD/bench/io_floor"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -86,17 +90,17 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else 
 verdict() {
   awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {ok = (op == "le") ? v <= l : v >= l; print ok ? "met" : "NOT met"}'
 }
-row() { printf '%-26s %8s %8s %8s %11s  %s\n' "$@"; }
+row() { printf '%-26s %8s %8s %8s %9s %11s  %s\n' "$@"; }
 target() { printf '%-52s %8s  %-9s %s\n' "$@"; }
 
 cd "$work"
 echo "$RUNS runs each, ${SIDE}x${SIDE} pixels, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-declare -A cp_time zem_time zem_rss floor_time
+declare -A cp_time zem_time zem_rss floor_time noconv_time
 for f in big24.bmp sheet8.bmp sheet1.bmp; do
   read -r t r < <(measure cp "$f" copy.bmp)
   cp_time[$f]="$t"
 done
-row "run" "zem s" "cp in s" "floor s" "peak RSS" "RSS limit (image + 8 MiB)"
+row "run" "zem s" "cp in s" "floor s" "no-conv s" "peak RSS" "RSS limit (image + 8 MiB)"
 # name:input:bytes per output pixel
 for run in halftone:big24.bmp:1 indexed8:sheet8.bmp:1 indexed1:sheet1.bmp:1 bpp16:big24.bmp:2 bpp32:big24.bmp:4 \
   wholecell:sheet8.bmp:1; do
@@ -106,18 +110,21 @@ for run in halftone:big24.bmp:1 indexed8:sheet8.bmp:1 indexed1:sheet1.bmp:1 bpp1
   cp "$name.ZEM" "archive-$name.bin"
   read -r a _ < <(measure cp "archive-$name.bin" archive-copy.bin)
   rm -f "archive-$name.bin" archive-copy.bin
+  read -r n _ < <(measure "$IO_FLOOR" "$input" $((SIDE * SIDE * bytes)) "$(wc -c <"$name.ZEM")" "noconv-$name.bin")
+  rm -f "noconv-$name.bin"
+  noconv_time[$name]="$n"
   zem_time[$name]="$t"
   zem_rss[$name]="$r"
   floor_time[$name]="$(awk -v a="${cp_time[$input]}" -v b="$a" 'BEGIN {printf "%.4f", a + b}')"
   limit=$(((SIDE * SIDE * bytes + 8 * 1024 * 1024) / 1024))
-  row "zem $name" "$t" "${cp_time[$input]}" "${floor_time[$name]}" "${r} KiB" \
+  row "zem $name" "$t" "${cp_time[$input]}" "${floor_time[$name]}" "$n" "${r} KiB" \
     "$([ "$r" -le "$limit" ] && echo within || echo OVER) ${limit} KiB"
 done
 im_ratio=""
 if [ -n "$IM" ]; then
   read -r t r < <(measure "$IM" big24.bmp -ordered-dither o8x8,6 null:)
   im_ratio="$(ratio "$t" "${zem_time[halftone]}")"
-  row "$(basename "$IM") o8x8,6" "$t" "" "" "${r} KiB" ""
+  row "$(basename "$IM") o8x8,6" "$t" "" "" "" "${r} KiB" ""
 else
   echo "ImageMagick is not available: its row is left out"
 fi
@@ -131,7 +138,7 @@ if [ "$LARGE" = 1 ]; then
   printf '*Halftone\n%%64\nlarge/big24.bmp*\n' > large_halftone.txt
   read -r t r < <(measure "$ZEM" -v0 large_halftone.txt)
   large_ratio="$(ratio "$t" "${zem_time[halftone]}")"
-  row "zem halftone $((2 * SIDE))^2 %64" "$t" "" "" "${r} KiB" ""
+  row "zem halftone $((2 * SIDE))^2 %64" "$t" "" "" "" "${r} KiB" ""
   rm -rf large
 fi
 
@@ -154,6 +161,20 @@ fi
 if [ -n "$large_ratio" ]; then
   target "$((2 * SIDE))^2 halftone / ${SIDE}^2 halftone" "$large_ratio" "$(verdict "$large_ratio" le 4.4)" "<= 4.4"
 fi
+echo
+echo "The same ratios for the run without its conversion (io_floor), against the same bounds:"
+for name in halftone indexed8; do
+  input="$([ "$name" = halftone ] && echo big24.bmp || echo sheet8.bmp)"
+  v="$(ratio "${noconv_time[$name]}" "${cp_time[$input]}")"
+  target "$name without conversion / cp(input)" "$v" "$(verdict "$v" le 1.2)" "<= 1.2"
+  v="$(ratio "${noconv_time[$name]}" "${floor_time[$name]}")"
+  target "$name without conversion / floor" "$v" "$(verdict "$v" le 0.8)" "<= 0.8"
+done
+for name in indexed1 bpp16 bpp32; do
+  v="$(ratio "${noconv_time[$name]}" "${floor_time[$name]}")"
+  target "$name without conversion / floor" "$v" "$(verdict "$v" le 1.0)" "<= 1.0"
+done
+echo
 for run in halftone:1 indexed8:1 indexed1:1 bpp16:2 bpp32:4 wholecell:1; do
   IFS=: read -r name bytes <<<"$run"
   over="$(awk -v r="${zem_rss[$name]}" -v img=$((SIDE * SIDE * bytes)) 'BEGIN {printf "%.1f", (r * 1024 - img) / 1048576}')"
