@@ -21,14 +21,16 @@
 namespace zem {
 
 // Whether each kind of job runs on a thread of its own (on a host with two cores or
-// more). Measured on the 2-core development host, medians of 9 runs at 4096 x 4096:
-// writing the archive behind the work, each megabyte's writeback started as it is
-// written, gains (indexed 8-bit 35 -> 28 ms, *BPP 32 110 -> 87 ms); reading the next
-// rows ahead gains nothing measurable, and scanning the next row of cells ahead loses
-// (its hand-over per row of cells costs more than the overlap saves: indexed 8-bit
-// 33 -> 39 ms), so those two run in place. Their threaded paths stay tested.
+// more). Measured on the 2-core development host, medians of 21 to 25 runs at
+// 4096 x 4096: writing the archive behind the work, each megabyte's writeback started
+// as it is written, gains (indexed 8-bit 35 -> 28 ms, *BPP 32 110 -> 87 ms); reading
+// the next rows while the current ones are converted gains a little (*BPP 32 97 -> 91
+// ms, halftone 42 -> 41 ms). Scanning the next row of cells ahead loses (its hand-over
+// per row of cells costs more than the overlap saves: indexed 8-bit 33 -> 39 ms), as
+// does sharing the dither of each chunk of rows between the two threads (halftone 40
+// -> 42 ms), so the scan runs in place; its threaded path stays tested.
 inline constexpr bool kOverlapWrites = true;
-inline constexpr bool kOverlapReads = false;
+inline constexpr bool kOverlapReads = true;
 inline constexpr bool kOverlapScans = false;
 
 class WorkerThread {
