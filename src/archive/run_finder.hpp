@@ -90,9 +90,30 @@ public:
         return false;
     }
 
-    // The mask of a row of at most 64 pixels, without keeping it.
+    // The mask of a row of at most 64 pixels, without keeping it. A row of 16 pixels or
+    // more that is not a whole number of groups of 16 takes its last 16 pixels as one
+    // more group, overlapping the one before: their bits land on themselves.
     std::uint64_t shortRowMask(const std::uint8_t* row) const {
-        return matchable_ ? wordBits(row, 0, pixels_) : 0;
+        if (!matchable_) {
+            return 0;
+        }
+#if defined(__SSE2__)
+        if constexpr (Bytes != 3) {
+            if (pixels_ >= kMatchPixels) {
+                std::uint64_t bits = 0;
+                std::uint32_t k = 0;
+                for (; k + kMatchPixels <= pixels_; k += kMatchPixels) {
+                    bits |= std::uint64_t{equalPixels16<Bytes>(row + k * Bytes, vectorValue_)} << k;
+                }
+                if (k < pixels_) {
+                    const std::uint32_t last = pixels_ - kMatchPixels;
+                    bits |= std::uint64_t{equalPixels16<Bytes>(row + last * Bytes, vectorValue_)} << last;
+                }
+                return bits;
+            }
+        }
+#endif
+        return wordBits(row, 0, pixels_);
     }
 
     // Pixels of a row, and the mask word that holds pixels 64 w .. 64 w + 63 of the
