@@ -8,8 +8,9 @@
 # from /usr/bin/time -v, and each zem run's peak RSS against its limit (the converted
 # image plus 8 MiB), including a sheet cut as one cell with a key. With LARGE=1 (the
 # default) a 2*SIDE halftone run checks that the time stays linear in the pixels.
-# Each run is also timed without its conversion (bench/io_floor: the input read into an
-# image block, an archive-sized output written and put in place as a run does), and
+# Each run is also timed without its conversion (bench/io_floor: the input read into a
+# fresh block of the image's size, every page of it touched once, an archive-sized
+# output written and put in place as a run does), and
 # the same ratios are printed for it: what no conversion, however fast, gets below.
 # Installs GNU time and ImageMagick with apt-get when missing.
 set -euo pipefail
