@@ -143,19 +143,27 @@ if [ "$LARGE" = 1 ]; then
   rm -rf large
 fi
 
+# time_targets TIMES LABEL: the time targets of the runs whose times are in the
+# associative array named TIMES, each line labelled "<run> LABEL / ...".
+time_targets() {
+  local -n times="$1"
+  local name input v
+  for name in halftone indexed8; do
+    input="$([ "$name" = halftone ] && echo big24.bmp || echo sheet8.bmp)"
+    v="$(ratio "${times[$name]}" "${cp_time[$input]}")"
+    target "$name$2 / cp(input)" "$v" "$(verdict "$v" le 1.2)" "<= 1.2"
+    v="$(ratio "${times[$name]}" "${floor_time[$name]}")"
+    target "$name$2 / floor" "$v" "$(verdict "$v" le 0.8)" "<= 0.8"
+  done
+  for name in indexed1 bpp16 bpp32; do
+    v="$(ratio "${times[$name]}" "${floor_time[$name]}")"
+    target "$name$2 / floor" "$v" "$(verdict "$v" le 1.0)" "<= 1.0"
+  done
+}
+
 echo
 target "target" "ratio" "verdict" "(bound)"
-for name in halftone indexed8; do
-  input="$([ "$name" = halftone ] && echo big24.bmp || echo sheet8.bmp)"
-  v="$(ratio "${zem_time[$name]}" "${cp_time[$input]}")"
-  target "$name: zem / cp(input)" "$v" "$(verdict "$v" le 1.2)" "<= 1.2"
-  v="$(ratio "${zem_time[$name]}" "${floor_time[$name]}")"
-  target "$name: zem / floor" "$v" "$(verdict "$v" le 0.8)" "<= 0.8"
-done
-for name in indexed1 bpp16 bpp32; do
-  v="$(ratio "${zem_time[$name]}" "${floor_time[$name]}")"
-  target "$name: zem / floor" "$v" "$(verdict "$v" le 1.0)" "<= 1.0"
-done
+time_targets zem_time ": zem"
 if [ -n "$im_ratio" ]; then
   target "ImageMagick ordered dither / zem halftone" "$im_ratio" "$(verdict "$im_ratio" ge 20)" ">= 20"
 fi
@@ -164,17 +172,7 @@ if [ -n "$large_ratio" ]; then
 fi
 echo
 echo "The same ratios for the run without its conversion (io_floor), against the same bounds:"
-for name in halftone indexed8; do
-  input="$([ "$name" = halftone ] && echo big24.bmp || echo sheet8.bmp)"
-  v="$(ratio "${noconv_time[$name]}" "${cp_time[$input]}")"
-  target "$name without conversion / cp(input)" "$v" "$(verdict "$v" le 1.2)" "<= 1.2"
-  v="$(ratio "${noconv_time[$name]}" "${floor_time[$name]}")"
-  target "$name without conversion / floor" "$v" "$(verdict "$v" le 0.8)" "<= 0.8"
-done
-for name in indexed1 bpp16 bpp32; do
-  v="$(ratio "${noconv_time[$name]}" "${floor_time[$name]}")"
-  target "$name without conversion / floor" "$v" "$(verdict "$v" le 1.0)" "<= 1.0"
-done
+time_targets noconv_time " without conversion"
 echo
 for run in halftone:1 indexed8:1 indexed1:1 bpp16:2 bpp32:4 wholecell:1; do
   IFS=: read -r name bytes <<<"$run"
