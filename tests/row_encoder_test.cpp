@@ -88,22 +88,23 @@ struct ScanCase {
     std::uint32_t width;
     std::uint32_t transparentPercent;  // share of pixels given the transparent value
     std::uint32_t transparent;
-    std::uint32_t opaqueRows = 0;  // rows at the bottom of the cell without a transparent pixel
+    // Rows at the bottom of the cell without a transparent pixel: rows of up to 64
+    // pixels are scanned in one pass that stores such rows late (rows of 65 take the
+    // long path).
+    std::uint32_t opaqueRows = 0;
 };
 
 TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
     const ScanCase cases[] = {
-        {8, 1, 50, 7},           {8, 7, 50, 7},        {8, 8, 50, 0},           {8, 9, 30, 200},
-        {8, 17, 80, 7},          {8, 33, 10, 255},     {8, 40, 95, 7},          {8, 24, 0, 7},
-        {8, 24, 100, 7},         {8, 16, 50, 0x107},   {16, 3, 50, 0x1234},     {16, 4, 50, 0},
-        {16, 5, 70, 0x7FFF},     {16, 13, 20, 0x1234}, {16, 9, 50, 0x11234},    {24, 3, 50, 0xFF00FF},
-        {24, 11, 60, 0x0102},    {32, 1, 50, 0},       {32, 2, 50, 0x00FF00FF}, {32, 5, 40, 0x12},
-        {32, 9, 90, 0x7FFFFFFF}, {8, 70, 50, 7},       {8, 130, 97, 3},         {8, 100, 5, 0},
-        {16, 40, 50, 0x1234},    {32, 33, 50, 0x12},   {24, 45, 50, 0x0102},
-        // Rows of up to 64 pixels are scanned in one pass that stores the opaque rows
-        // before the first transparent pixel late; rows of 65 take the long path.
-        {8, 12, 50, 7, 3},       {8, 64, 50, 7, 5},    {8, 64, 100, 7, 1},      {8, 65, 50, 7, 2},
-        {8, 64, 50, 7, 6},       {16, 5, 50, 0x1234, 4}, {32, 64, 60, 0x12, 2}, {24, 20, 50, 0x0102, 3},
+        {8, 1, 50, 7},           {8, 7, 50, 7},         {8, 8, 50, 0},           {8, 9, 30, 200},
+        {8, 17, 80, 7},          {8, 33, 10, 255},      {8, 40, 95, 7},          {8, 24, 0, 7},
+        {8, 24, 100, 7},         {8, 16, 50, 0x107},    {16, 3, 50, 0x1234},     {16, 4, 50, 0},
+        {16, 5, 70, 0x7FFF},     {16, 13, 20, 0x1234},  {16, 9, 50, 0x11234},    {24, 3, 50, 0xFF00FF},
+        {24, 11, 60, 0x0102},    {32, 1, 50, 0},        {32, 2, 50, 0x00FF00FF}, {32, 5, 40, 0x12},
+        {32, 9, 90, 0x7FFFFFFF}, {8, 70, 50, 7},        {8, 130, 97, 3},         {8, 100, 5, 0},
+        {16, 40, 50, 0x1234},    {32, 33, 50, 0x12},    {24, 45, 50, 0x0102},    {8, 12, 50, 7, 3},
+        {8, 64, 50, 7, 5},       {8, 64, 100, 7, 1},    {8, 65, 50, 7, 2},       {8, 64, 50, 7, 6},
+        {16, 5, 50, 0x1234, 4},  {32, 64, 60, 0x12, 2}, {24, 20, 50, 0x0102, 3},
     };
     test::TempDir dir;
     std::uint32_t state = 12345;

@@ -14,9 +14,6 @@ namespace zem {
 
 namespace {
 
-// The scan for one depth; the caller has checked that a row's bytes fit a descriptor
-// count and that `descriptors`, unless null, holds the worst case of the cell. With
-// null descriptors the cell is only measured.
 // The rows of up to 64 pixels of a cell, each from its one mask word straight to its
 // segments, in one pass: rows before the first transparent pixel are wholly opaque,
 // so their one segment each is stored once that pixel is met (and not at all in a

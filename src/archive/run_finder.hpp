@@ -190,15 +190,15 @@ private:
 struct RowSegments {
     std::uint32_t count = 0;   // segments of the row
     std::uint64_t stored = 0;  // bytes the segments take in the archive
-    bool sawTransparent = false;
 };
 
 // The segments of one row: each is a run of transparent pixels followed by the run of
 // opaque pixels that a transparent pixel (or the row's end) closes. They are stored
 // to `out` when it is not null.
-// The segments of a row of at most 64 pixels whose transparent pixels are the set
-// bits of `transparent` (none past the row), found by bit arithmetic on the one mask
-// word: the first and the last pixel of every opaque run are the set bits of two
+//
+// segmentsOfWord: the segments of a row of at most 64 pixels whose transparent pixels
+// are the set bits of `transparent` (none past the row), found by bit arithmetic on
+// the one mask word: the first and the last pixel of every opaque run are the set bits of two
 // words, taken lowest first; a transparent run at the row's end (or a row without an
 // opaque pixel) closes the row with a segment of its own.
 template <std::uint32_t Bytes>
@@ -210,7 +210,6 @@ template <std::uint32_t Bytes>
     std::uint64_t firsts = opaque & ~(opaque << 1U);
     std::uint64_t lasts = opaque & ~(opaque >> 1U);
     RowSegments found;
-    found.sawTransparent = (transparent & valid) != 0;
     std::uint32_t at = 0;  // the pixel after the last opaque run
     while (firsts != 0) {
         const auto first = static_cast<std::uint32_t>(std::countr_zero(firsts));
@@ -250,7 +249,6 @@ template <std::uint32_t Bytes>
         const std::uint32_t opaqueEnd = opaqueStart == rowBytes ? rowBytes : finder.nextTransparent(opaqueStart);
         const std::uint32_t transparentBytes = opaqueStart - at;
         const std::uint32_t opaqueBytes = opaqueEnd - opaqueStart;
-        found.sawTransparent = found.sawTransparent || transparentBytes > 0;
         if (out != nullptr) {
             out[found.count] = makeDescriptor(transparentBytes, opaqueBytes);
         }
