@@ -211,10 +211,10 @@ TEST(Statements, AssignRegistersAndNamesTheColor) {
     h.lines({"*Assign 16 [255,128,0] ORANGE", "*Assign 16 (1 2 3) deep navy", "*ASSIGN[200,100,50]",
              "*Asgn 300 [9,9,9] big", "*Assign 20 [255,128,0] again"});
     EXPECT_EQ(h.symbolText, crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n"
-                                 "#define ZEM_DEEP NAVY\t10\t\t/* palette (  1,  2,  3) */\n"
+                                 "#define ZEM_DEEP_NAVY\t10\t\t/* palette (  1,  2,  3) */\n"
                                  "#define ZEM_BIG\t12\t\t/* palette (  9,  9,  9) */\n"
                                  "#define ZEM_AGAIN\t16\t\t/* palette (255,128,  0) */\n"));
-    EXPECT_EQ(h.messages, crlf("\nZEM_ORANGE 16 RGB(255,128,  0)\nZEM_DEEP NAVY 10 RGB(  1,  2,  3)"
+    EXPECT_EQ(h.messages, crlf("\nZEM_ORANGE 16 RGB(255,128,  0)\nZEM_DEEP_NAVY 10 RGB(  1,  2,  3)"
                                "\nZEM_BIG 12 RGB(  9,  9,  9)\nZEM_AGAIN 16 RGB(255,128,  0)"));
     // The nameless one is registered all the same (index 11, the lowest free one).
     EXPECT_EQ(h.run.registry.registerColor(200, 100, 50, 0), 11);
@@ -240,14 +240,33 @@ TEST(Statements, AssignWithHugeWantedIndexGetsLowestFreeIndex) {
     EXPECT_EQ(h.messages, "");
 }
 
-TEST(Statements, LabelKeepsEverythingAfterTheColonUpperCased) {
-    StatementHarness h;
-    h.run.counters.patternTotal = 8;
-    h.lines({": x", ":hero_end", ":"});
-    EXPECT_EQ(h.symbolText, crlf("\n#define ZEM_ X (ZEM_SET_BASE+8)\n\n"
-                                 "\n#define ZEM_HERO_END (ZEM_SET_BASE+8)\n\n"
-                                 "\n#define ZEM_ (ZEM_SET_BASE+8)\n\n"));
-    EXPECT_EQ(h.messages, crlf("\nZEM_ X #8\nZEM_HERO_END #8\nZEM_ #8"));
+TEST(Statements, LabelsAndColorNamesBecomeIdentifiers) {
+    struct Case {
+        const char* line;
+        const char* name;
+    };
+    // Every ASCII byte that cannot stand in a C or Pascal identifier becomes "_", so the
+    // symbol file compiles whatever follows the colon or the color.
+    const Case cases[] = {{": x", "_X"},
+                          {":hero_end", "HERO_END"},
+                          {":after hero", "AFTER_HERO"},
+                          {":x/*evil", "X__EVIL"},
+                          {":a-b.c+d", "A_B_C_D"},
+                          {":\ttab\"q\"", "_TAB_Q_"},
+                          {":", ""},
+                          {"*Assign 20 [1,2,3] my color", "MY_COLOR"},
+                          {"*Assign 20 [1,2,3] x*/y", "X__Y"}};
+    for (const Case& c : cases) {
+        StatementHarness h;
+        h.run.counters.patternTotal = 8;
+        h.run.messages.setVerbosity(1);
+        h.lines({c.line});
+        const std::string define = std::string("#define ZEM_") + c.name;
+        EXPECT_NE(h.symbolText.find(define + (c.line[0] == ':' ? " (" : "\t")), std::string::npos)
+            << c.line << " wrote " << h.symbolText;
+        EXPECT_EQ(h.messages.find("\r\nZEM_" + std::string(c.name) + " "), 0U)
+            << c.line << " said " << h.messages;
+    }
 }
 
 TEST(Statements, LabelUpperCasesOnlySingleByteLetters) {

@@ -293,6 +293,51 @@ TEST(SymbolFileCompile, NamesFromAwkwardPathsCompileAsC89) {
     EXPECT_EQ(runIn(dir, "./check"), 0);
 }
 
+// Labels and color names with every kind of ASCII byte that cannot stand in a name,
+// under a settings name that is no identifier either.
+constexpr const char* kAwkwardNameSettings =
+    ": x\n:after hero\n:x/*evil\n:a-b.c+d(e)\n:{p}*q'r\n"
+    "*Assign 20 [1,2,3] my color\n*Assign 21 [4,5,6] x*/y\n*Assign 22 [7,8,9] (*z*)\n";
+
+TEST(SymbolFileCompile, AwkwardLabelsAndColorNamesCompileAsC89) {
+    if (!toolAvailable("gcc")) {
+        GTEST_SKIP() << "gcc not installed";
+    }
+    TempDir dir;
+    writeText(dir / "my-sprites.txt", kAwkwardNameSettings);
+    const RunResult r = runZemBinary(dir.path(), {"-v0", "my-sprites.txt"});
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    writeText(dir / "check.c",
+              "#include \"my-sprites.ZEH\"\n"
+              "int main(void) {\n"
+              "    return (ZEM__X == 0 && ZEM_AFTER_HERO == 0 && ZEM_X__EVIL == 0 && ZEM_A_B_C_D_E_ == 0 &&\n"
+              "            ZEM__P__Q_R == 0 && ZEM_MY_COLOR == 20 && ZEM_X__Y == 21 && ZEM___Z__ == 22 &&\n"
+              "            ZEM_MY_SPRITES_BASE == 0) ? 0 : 1;\n"
+              "}\n");
+    ASSERT_EQ(runIn(dir, "gcc -std=c89 -pedantic -Werror -Wall -o check check.c"), 0) << readText(dir / "build.log");
+    EXPECT_EQ(runIn(dir, "./check"), 0);
+}
+
+TEST(SymbolFileCompile, AwkwardLabelsAndColorNamesCompileWithFreePascal) {
+    if (!toolAvailable("fpc")) {
+        GTEST_SKIP() << "fpc not installed";
+    }
+    TempDir dir;
+    writeText(dir / "my-sprites.txt", kAwkwardNameSettings);
+    const RunResult r = runZemBinary(dir.path(), {"-p", "-v0", "my-sprites.txt"});
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    // The unit's file name is made an identifier with its case kept.
+    const std::string unit = readText(dir / "ZEM_my_sprites.pas");
+    EXPECT_NE(unit.find("Unit ZEM_MY_SPRITES;"), std::string::npos) << unit;
+    std::filesystem::rename(dir / "ZEM_my_sprites.pas", dir / "zem_my_sprites.pas");
+    writeText(dir / "check.pas",
+              "program check;\nuses ZEM_MY_SPRITES;\nbegin\n"
+              "  if (ZEM__X = 0) and (ZEM_X__EVIL = 0) and (ZEM__P__Q_R = 0) and (ZEM_MY_COLOR = 20) and\n"
+              "     (ZEM___Z__ = 22) then halt(0) else halt(1);\nend.\n");
+    ASSERT_EQ(runIn(dir, "fpc -Fu. check.pas"), 0) << readText(dir / "build.log");
+    EXPECT_EQ(runIn(dir, "./check"), 0);
+}
+
 TEST(SymbolFileCompile, PascalUnitWithoutPatternsCompilesWithFreePascal) {
     if (!toolAvailable("fpc")) {
         GTEST_SKIP() << "fpc not installed";

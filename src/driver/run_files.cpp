@@ -2,6 +2,7 @@
 
 #include "driver/run_state.hpp"
 #include "platform/path.hpp"
+#include "platform/sjis.hpp"
 #include "platform/text_writer.hpp"
 
 namespace zem {
@@ -48,7 +49,7 @@ OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal, const std
         folder = endsWithSeparator ? *outputFolder : *outputFolder + "/";
     }
     return OutputPaths{folder + parts.name + ".ZEM",
-                       pascal ? folder + "ZEM_" + parts.name + ".pas" : folder + parts.name + ".ZEH"};
+                       pascal ? folder + "ZEM_" + identifierSafe(parts.name) + ".pas" : folder + parts.name + ".ZEH"};
 }
 
 std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,

@@ -366,7 +366,7 @@ void directiveAssign(RunState& run, std::string_view line, Scanner& scan) {
     if (scan.atEnd()) {
         return;
     }
-    const std::string name = upperAscii(scan.rest());
+    const std::string name = identifierSafe(upperAscii(scan.rest()));
     if (run.symbols) {
         run.symbols->writePaletteConstant(name, index, triple.red, triple.green, triple.blue);
     }
@@ -588,13 +588,12 @@ void interpretDirective(RunState& run, std::string_view line) {
 // ---- ":" labels -----------------------------------------------------------------
 
 void interpretLabel(RunState& run, std::string_view line) {
-    const std::string upper = upperAscii(line);
-    const std::string_view name = std::string_view(upper).substr(1);
+    const std::string name = identifierSafe(upperAscii(line.substr(1)));
     if (run.symbols) {
         run.symbols->writeLabel(name, run.counters.patternTotal);
     }
     if (run.messages.verbosity() == 1) {
-        run.messages.say(MessageId::ProgressConstant, std::string(name).c_str(), run.counters.patternTotal);
+        run.messages.say(MessageId::ProgressConstant, name.c_str(), run.counters.patternTotal);
     }
 }
 

@@ -38,8 +38,9 @@ constexpr char lowerAsciiChar(char ch) {
 std::string upperAscii(std::string_view text);
 
 // Makes a name usable as a C or Pascal identifier: every single-byte character below
-// 0x80 other than "A".."Z", "0".."9" and "_" becomes "_". Bytes from 0x80 up (half-width
-// katakana) and both bytes of every double-byte character stay as they are.
+// 0x80 other than "A".."Z", "a".."z", "0".."9" and "_" becomes "_"; letters keep their
+// case (constant names are upper-cased before). Bytes from 0x80 up (half-width katakana)
+// and both bytes of every double-byte character stay as they are.
 std::string identifierSafe(std::string_view text);
 
 // Position of the last single-byte character that is one of `separators`, or npos.
