@@ -85,9 +85,7 @@ TEST(OutputDir, AFolderThatIsNotThereFailsBeforeAnythingIsWritten) {
             runZemBinary(dir.path(), {"--output-dir", c.folder, "--depfile", "out/stale.d", "art/set.txt"});
         EXPECT_EQ(r.exitStatus, 1) << c.folder;
         EXPECT_EQ(r.output, c.message) << c.folder;
-        std::vector<std::string> expected = before;
-        std::erase(expected, "out/stale.d");
-        EXPECT_EQ(filesIn(dir.path()), expected) << c.folder << ": nothing written, the stale dependency file gone";
+        EXPECT_EQ(filesIn(dir.path()), before) << c.folder << ": nothing written, the dependency file kept";
     }
 }
 
@@ -123,16 +121,19 @@ TEST(Depfile, NamesBothOutputsAndEveryFileTheRunOpenedOnce) {
     EXPECT_EQ(readText(dir / "set.d"), expected);
 }
 
-TEST(Depfile, AFailedRunWritesNoneAndRemovesAStaleOne) {
+// A failed run deletes the previous outputs and the dependency file with them; a run
+// that never began (no settings file, a usage error) leaves all of them.
+TEST(Depfile, AFailedRunWritesNoneAndRemovesAStaleOneWithTheOutputs) {
     struct Case {
         const char* what;
         std::string settings;
         std::vector<std::string> extraArgs;
+        std::vector<std::string> left;
     };
     const std::vector<Case> cases = {
-        {"an image that cannot be opened", "missing.bmp\r\n", {}},
-        {"settings file missing", "", {"missing.txt"}},
-        {"a usage error", "", {"extra", "set.txt"}},
+        {"an image that cannot be opened", "missing.bmp\r\n", {}, {"set.txt"}},
+        {"settings file missing", "", {"missing.txt"}, {"set.d", "set.txt"}},
+        {"a usage error", "", {"extra", "set.txt"}, {"set.d", "set.txt"}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -144,7 +145,7 @@ TEST(Depfile, AFailedRunWritesNoneAndRemovesAStaleOne) {
             args.push_back("set.txt");
         }
         EXPECT_EQ(runZemBinary(dir.path(), args).exitStatus, 1) << c.what;
-        EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"set.txt"}) << c.what;
+        EXPECT_EQ(filesIn(dir.path()), c.left) << c.what;
     }
 }
 

@@ -181,11 +181,12 @@ TEST(OutputSafety, ALinkedOutputHasItsTargetReplacedWhole) {
     fs::rename(dir / "set.ZEM", dir / "real/set.ZEM");
     fs::create_symlink("real/set.ZEM", dir / "set.ZEM");
 
+    // The file the link leads to is the output: a failed run deletes it, not the link.
     writeText(dir / "set.txt", "%4\nhero.bmp\nmissing.bmp\n");
     EXPECT_EQ(runZemBinary(dir, {"set.txt"}).exitStatus, 1);
-    EXPECT_EQ(readBytes(dir / "real/set.ZEM"), previous.before.at("set.ZEM")) << "a failed run leaves the target";
+    EXPECT_TRUE(fs::is_symlink(dir / "set.ZEM")) << "the link stays";
+    EXPECT_FALSE(fs::exists(dir / "real/set.ZEM")) << "the stale output it leads to is gone";
 
-    fs::create_symlink("real/set.ZEM", dir / "set.ZEM");
     writeText(dir / "set.txt", "%4\nhero.bmp\n");
     EXPECT_EQ(runZemBinary(dir, {"set.txt"}).exitStatus, 0);
     EXPECT_TRUE(fs::is_symlink(dir / "set.ZEM"));

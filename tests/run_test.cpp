@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/archive_check.hpp"
+#include "support/bmp_fixture.hpp"
+#include "support/process.hpp"
 #include "support/test_support.hpp"
 
 namespace zem::test {
@@ -163,8 +165,23 @@ TEST(Run, OutputsThatCannotBeCreated) {
         const RunResult r = runZemBinary(dir.path(), {"set.txt"});
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_EQ(normaliseIdent(r.output), "headerfile 'set.ZEH' could not open\r\n" + kUsage);
-        EXPECT_EQ(readBytes(dir / "set.ZEM").size(), 0U) << "the archive created before stays, empty";
+        EXPECT_FALSE(fs::exists(dir / "set.ZEM")) << "no archive is created";
     }
+}
+
+// A symbol file that cannot be created leaves every output as it was: the previous
+// archive is neither emptied nor removed.
+TEST(Run, ASymbolFileThatCannotBeCreatedLeavesThePreviousOutputs) {
+    TempDir dir;
+    writeBytes(dir / "hero.bmp", makeBmp8(8, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0}));
+    writeText(dir / "set.txt", "hero.bmp\n");
+    ASSERT_EQ(runZemBinary(dir.path(), {"--depfile", "set.d", "set.txt"}).exitStatus, 0);
+    fs::remove(dir / "set.ZEH");
+    fs::create_directory(dir / "set.ZEH");
+    const auto before = folderSnapshot(dir.path());
+    const RunResult r = runZemBinary(dir.path(), {"--depfile", "set.d", "set.txt"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(folderSnapshot(dir.path()), before) << "the archive and the dependency file stay as they were";
 }
 
 bool haveDevFull() {
@@ -182,6 +199,10 @@ TEST(Run, WriteFailuresAreReportedAndLeaveNoOutputs) {
         const RunResult r = runZemBinary(dir.path(), {"set.txt"});
         EXPECT_EQ(r.exitStatus, 1) << full;
         EXPECT_EQ(r.output, std::string("Error: '") + full + "' could not be written.\r\n") << full;
+        // The failed run deletes no device: the link and the device it leads to stay.
+        EXPECT_TRUE(fs::is_symlink(dir / full)) << full;
+        EXPECT_TRUE(fs::exists("/dev/full")) << full;
+        fs::remove(dir / full);
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"set.txt"}) << full;
     }
 }

@@ -83,6 +83,8 @@ CATALOGUE = [
     # Readers.
     ("ReaderCouldNotOpen", FAILURE, "could not open", "cannot open the file"),
     ("ImageIsRunFile", FAILURE, "'%s' is this run's %s, not an image.", "'%s' is this run's %s, not an image"),
+    ("PaletteIsRunFile", FAILURE, "'%s' is this run's %s, not a palette archive.",
+     "'%s' is this run's %s, not a palette archive"),
     ("ReaderOutOfMemory", FAILURE, "Out of memory.", "out of memory"),
     ("ReaderUnexpectedEnd", FAILURE, "Unexpect end of file.", "unexpected end of file"),
     ("BmpInvalid", FAILURE, "BMPファイルが正しくありません。", "not a BMP file: its headers are not valid"),

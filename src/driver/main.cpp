@@ -10,6 +10,7 @@
 #include "platform/text_writer.hpp"
 
 int main(int argc, char** argv) {
+    zem::reserveStandardDescriptors();
     zem::installInterruptCleanup();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

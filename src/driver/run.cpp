@@ -176,8 +176,8 @@ File openSettings(const std::string& settingsPath) {
 }
 
 // Starts both outputs (written whole, see run_files.hpp); false after the
-// could-not-open line. A symbol file that cannot be created leaves the archive created
-// before it on disk, empty, as it always has.
+// could-not-open line. When the symbol file cannot be created the archive begun before
+// it is abandoned: every output stays as it was.
 bool openOutputs(RunState& run) {
     run.files.archive = createRunOutput(run.archivePath);
     if (!run.files.archive) {
@@ -188,7 +188,7 @@ bool openOutputs(RunState& run) {
     run.files.symbols = createRunOutput(run.symbolPath);
     if (!run.files.symbols) {
         run.archive.finish();
-        run.files.archive.commit();
+        run.files.archive.abandon();
         failWithUsage(run, MessageId::SymbolFileCannotOpen, run.symbolPath);
         return false;
     }
@@ -266,9 +266,10 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         return kExitFailure;
     }
     if (line->request != Request::Convert) {
+        // Help or version lost to a full disk is no success either.
         console.setLineEnds(LineEnds::Lf);
         console.write(line->request == Request::Help ? helpText() : versionText());
-        return kExitSuccess;
+        return console.flush() ? kExitSuccess : kExitFailure;
     }
     if (!chooseForm(run, *line)) {
         return kExitFailure;
@@ -307,12 +308,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         status = convert(run, *line);
     }
     warnings.finish();
-    status = settleRun(run, status, errorFile);
-    // A dependency file describes a completed run only: a failed run leaves none.
-    if (status != kExitSuccess && line->depfile) {
-        removeFile(*line->depfile);
-    }
-    return status;
+    return settleRun(run, status, errorFile);
 }
 
 }  // namespace zem

@@ -7,7 +7,10 @@
 #include "driver/run.hpp"
 #include "driver/run_state.hpp"
 #include "platform/file.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/output_lock.hpp"
+#include "platform/path.hpp"
 
 namespace zem {
 
@@ -17,7 +20,7 @@ namespace {
 enum class Ending : std::uint8_t {
     Completed,     // the new outputs replace the previous ones
     Failed,        // the previous outputs are deleted
-    KeepPrevious,  // refused, or standard output's reader went away: nothing changes
+    KeepPrevious,  // refused, never started, or standard output's reader went away: nothing changes
 };
 
 // Standard output that lost bytes fails the run; the line goes where it can be read.
@@ -35,16 +38,24 @@ bool standardOutputKept(RunState& run) {
 
 Ending endingOf(RunState& run, int status, bool logFlushed) {
     const bool outputKept = standardOutputKept(run);
-    if (run.files.imageNamedRole || (!outputKept && run.messages.console().readerGone())) {
+    // A run that could not create its outputs never began to replace them.
+    const bool opened = run.symbolStream != nullptr;
+    if (!opened || run.files.inputNamedRole || (!outputKept && run.messages.console().readerGone())) {
         return Ending::KeepPrevious;
     }
     const bool completed = status == kExitSuccess && !run.failed && outputKept && logFlushed;
     return completed ? Ending::Completed : Ending::Failed;
 }
 
+// A failed run's previous outputs, deleted as one set: the files their links lead to,
+// regular files only (a device or a folder named as an output is never removed).
 void deletePreviousOutputs(const RunState& run) {
-    removeFile(run.archivePath);
-    removeFile(run.symbolPath);
+    ReplacingFile::removeOutput(hostPath(run.archivePath));
+    ReplacingFile::removeOutput(hostPath(run.symbolPath));
+    if (const std::string dependencies = typedPathOf(run.files.roles, FileRole::DependencyFile);
+        !dependencies.empty()) {
+        ReplacingFile::removeOutput(hostPath(dependencies));
+    }
 }
 
 // Puts both outputs in place, then the dependency file that describes them; false
@@ -68,10 +79,9 @@ bool commitOutputs(RunState& run) {
     return true;
 }
 
-// Commits or abandons both outputs; true when the new outputs are in place.
+// Commits or abandons the outputs; true when the new outputs are in place.
 bool settleOutputs(RunState& run, Ending ending) {
-    const bool opened = run.symbolStream != nullptr;
-    if (ending == Ending::Completed && opened) {
+    if (ending == Ending::Completed) {
         if (commitOutputs(run)) {
             return true;
         }
@@ -81,10 +91,10 @@ bool settleOutputs(RunState& run, Ending ending) {
     run.files.archive.abandon();
     run.files.symbols.abandon();
     run.files.dependencies.abandon();
-    if (opened && ending == Ending::Failed) {
+    if (ending == Ending::Failed) {
         deletePreviousOutputs(run);
     }
-    return ending == Ending::Completed;
+    return false;
 }
 
 // Writes the error file whole; false when its messages were lost.
@@ -92,7 +102,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     if (!errorFile.writer) {
         return true;
     }
-    if (run.files.imageNamedRole == FileRole::ErrorFile) {
+    if (run.files.inputNamedRole == FileRole::ErrorFile) {
         errorFile.writer->finish();
         errorFile.file.abandon();
         run.messages.consoleSay(MessageId::ErrorFileIsImage, errorFile.path.c_str());
@@ -128,6 +138,11 @@ int settleRun(RunState& run, int status, ErrorFile& errorFile) {
     const Ending ending = endingOf(run, status, logFlushed);
 
     const InterruptShield shield;
+    // Runs writing the same outputs put their sets in place one after the other.
+    std::optional<OutputLock> lock;
+    if (ending != Ending::KeepPrevious) {
+        lock.emplace(followLinks(hostPath(run.archivePath)));
+    }
     bool placed = settleOutputs(run, ending);
     if (!settleErrorFile(run, errorFile) || !logFlushed) {
         if (placed) {

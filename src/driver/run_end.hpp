@@ -23,15 +23,18 @@ struct ErrorFile {
 
 ErrorFile openErrorFile(const std::optional<std::string>& path);
 
-// Settles a run that `status` (from the conversion) describes:
+// Settles a run that `status` (from the conversion) describes. The outputs are the
+// archive, the symbol file and the dependency file (when named); they change as one
+// set, under the output lock, so concurrent runs never leave a mix:
 // - a completed run whose standard output and error file took every byte replaces
-//   the archive and the symbol file with the new ones;
+//   them with the new ones;
 // - a failed run (a failed image, a write or read error, standard output lost to a
 //   full disk or any other fault) removes its temporary files and deletes the
-//   previous outputs;
-// - a refused run (an image line that named one of the run's files) and a run whose
-//   standard output was a pipe with no reader left remove their temporary files and
-//   leave the previous outputs as they were.
+//   previous outputs (regular files only, through their links);
+// - a refused run (an image line or *Palette statement that named one of the files
+//   the run writes), a run that could not open its settings file or create its
+//   outputs, and a run whose standard output was a pipe with no reader left remove
+//   their temporary files and leave the previous outputs as they were.
 // The error file is then put in place, unless its messages were lost or it is one of
 // the images. Interrupting signals wait until all of this is done. Returns the exit
 // status.

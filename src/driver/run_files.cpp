@@ -13,14 +13,26 @@ FileIdentity identifyRunPath(std::string_view path) {
     return identifyFile(hostPath(path));
 }
 
-// The role among the outputs and the error file that `identity` names, if any.
-std::optional<FileRole> writtenRoleOf(const std::vector<RoleFile>& roles, const FileIdentity& identity) {
+// The role among the files the run writes (but `allowed`) that `identity` names, if any.
+std::optional<FileRole> writtenRoleOf(const std::vector<RoleFile>& roles, const FileIdentity& identity,
+                                      std::optional<FileRole> allowed = std::nullopt) {
     for (const RoleFile& file : roles) {
-        if (file.role != FileRole::Settings && sameFile(file.identity, identity)) {
+        if (file.role != FileRole::Settings && file.role != allowed && sameFile(file.identity, identity)) {
             return file.role;
         }
     }
     return std::nullopt;
+}
+
+// Two roles on one file. Outputs are compared by their resolved paths: their files
+// may be replaced by another run between two looks, and a new file may then take the
+// device and inode an old one had.
+bool sameRoleFile(const RoleFile& first, const RoleFile& second) {
+    const bool bothWritten = first.role != FileRole::Settings && second.role != FileRole::Settings;
+    if (bothWritten) {
+        return first.identity.normalisedPath == second.identity.normalisedPath;
+    }
+    return sameFile(first.identity, second.identity);
 }
 
 }  // namespace
@@ -70,7 +82,7 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
 std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form) {
     for (std::size_t first = 0; first < roles.size(); ++first) {
         for (std::size_t second = first + 1; second < roles.size(); ++second) {
-            if (sameFile(roles[first].identity, roles[second].identity)) {
+            if (sameRoleFile(roles[first], roles[second])) {
                 return formatMessage(form, MessageId::RoleConflict, roles[first].typedPath.c_str(),
                                      roleName(roles[first].role), roleName(roles[second].role));
             }
@@ -89,10 +101,32 @@ Status refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
         if (!role) {
             return Status::success();
         }
-        run.files.imageNamedRole = role;
+        run.files.inputNamedRole = role;
         return Status::failure(MessageId::ImageIsRunFile, candidate, roleName(*role));
     }
     return Status::success();
+}
+
+Status refuseRunFileAsPalette(RunState& run, std::string_view archivePath) {
+    const FileIdentity identity = identifyRunPath(archivePath);
+    if (identity.kind == FileKind::Missing) {
+        return Status::success();
+    }
+    const std::optional<FileRole> role = writtenRoleOf(run.files.roles, identity, FileRole::Archive);
+    if (!role) {
+        return Status::success();
+    }
+    run.files.inputNamedRole = role;
+    return Status::failure(MessageId::PaletteIsRunFile, archivePath, roleName(*role));
+}
+
+std::string typedPathOf(const std::vector<RoleFile>& roles, FileRole role) {
+    for (const RoleFile& file : roles) {
+        if (file.role == role) {
+            return file.typedPath;
+        }
+    }
+    return {};
 }
 
 ReplacingFile createRunOutput(std::string_view path) {

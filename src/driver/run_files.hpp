@@ -1,11 +1,14 @@
 // The files of one run and their roles.
 //
-// The settings file, the error file, the archive and the symbol file are identified
-// before anything is created, so that a run never writes over one of its own inputs:
-// two roles on one file refuse the run at once, and an image line that names one of
-// the run's outputs (or the error file) refuses it when the line is reached. The
-// archive and the symbol file are written whole (ReplacingFile): they replace the
-// previous outputs only after a completed run.
+// The settings file, the error file, the archive, the symbol file and the dependency
+// file are identified before anything is created, so that a run never writes over one
+// of its own inputs: two roles on one file refuse the run at once, and an image line or
+// a *Palette statement that names one of the files the run writes refuses it when the
+// line is reached. An input is compared with the outputs by the file it names (device
+// and inode); two outputs by their paths, links and folders resolved, so that a
+// concurrent run replacing a file (and the host reusing its inode) cannot make two
+// outputs look like one. Every output is written whole (ReplacingFile): they replace
+// the previous outputs only after a completed run.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +42,9 @@ struct RunFiles {
     ReplacingFile archive;
     ReplacingFile symbols;
     ReplacingFile dependencies;  // the --depfile file of a completed run, put in place after the outputs
-    // Set when an image line named one of the roles: the run is refused, and the
-    // previous outputs stay as they were.
-    std::optional<FileRole> imageNamedRole;
+    // Set when an image line or a *Palette statement named one of the files the run
+    // writes: the run is refused, and the previous outputs stay as they were.
+    std::optional<FileRole> inputNamedRole;
 };
 
 struct OutputPaths {
@@ -65,6 +68,14 @@ std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, 
 // (as the readers would open it: as written, then with the settings folder in front):
 // records the role and fails with the refusal's line.
 Status refuseRunFileAsImage(RunState& run, std::string_view imagePath);
+
+// Refuses a *Palette statement whose archive is the error file, the symbol file or the
+// dependency file (the run's own archive may be named: the previous one is read):
+// records the role and fails with the refusal's line.
+Status refuseRunFileAsPalette(RunState& run, std::string_view archivePath);
+
+// The path typed for `role`, or empty when the run has no such file.
+std::string typedPathOf(const std::vector<RoleFile>& roles, FileRole role);
 
 // "settings file", "error file", "archive", "symbol file", "dependency file".
 const char* roleName(FileRole role);

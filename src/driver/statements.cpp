@@ -447,14 +447,19 @@ void directiveOffset(RunState& run, std::string_view line, Scanner& scan) {
     run.warnings.noteOneShot(SettingsWarnings::OneShot::Offset, line, g.offsetX != 0 || g.offsetY != 0);
 }
 
-void directivePalette(RunState& run, Scanner& scan) {
+Status directivePalette(RunState& run, Scanner& scan) {
     scan.consumeLetters("ALETTE", LetterCase::Any);
     scan.skipBlanks();
     const std::string_view path = scan.rest();
+    if (Status refused = refuseRunFileAsPalette(run, path); !refused) {
+        refused.about(path);
+        return refused;
+    }
     File archive = run.inputs.openArchive(path);
     importPalette(run.registry, run.messages, archive, path);
     run.params.halftone = false;
     run.params.rawIndex = false;
+    return Status::success();
 }
 
 void directiveRawIndex(RunState& run) {
@@ -544,12 +549,13 @@ void checkDirectiveWord(RunState& run, std::string_view line, char selector) {
     }
 }
 
-void interpretDirective(RunState& run, std::string_view line) {
+// A directive; only *Palette can fail (it refuses a file the run writes).
+Status interpretDirective(RunState& run, std::string_view line) {
     Scanner scan(line, 1);
     const char selector = upperAsciiChar(scan.peek());
     if (selector == '[' || selector == '(') {
         directiveColorKey(run, line, scan);
-        return;
+        return Status::success();
     }
     checkDirectiveWord(run, line, selector);
     // The lettered directives go on after their selecting letter.
@@ -571,8 +577,7 @@ void interpretDirective(RunState& run, std::string_view line) {
             directiveOffset(run, line, afterLetter);
             break;
         case 'P':
-            directivePalette(run, afterLetter);
-            break;
+            return directivePalette(run, afterLetter);
         case 'R':
             directiveRawIndex(run);
             break;
@@ -583,6 +588,7 @@ void interpretDirective(RunState& run, std::string_view line) {
             directiveTransparentIndex(run, line, scan);
             break;
     }
+    return Status::success();
 }
 
 // ---- ":" labels -----------------------------------------------------------------
@@ -700,8 +706,7 @@ Status interpretLine(RunState& run, std::string_view line) {
             interpretGeometry(run, line);
             return Status::success();
         case kDirective:
-            interpretDirective(run, line);
-            return Status::success();
+            return interpretDirective(run, line);
         case kLabel:
             interpretLabel(run, line);
             return Status::success();

@@ -27,6 +27,13 @@ bool removeHostFile(std::string_view path);
 // streams that are not files, and hosts without it, ignore it.
 void startHostWriteback(std::FILE* stream);
 
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on the null device,
+// so that no file the program opens later can take its number (a temporary output
+// made descriptor 2 would receive the warnings). A closed standard output is opened
+// for reading only: writing to it still fails, and the run still reports that.
+// Called first by each program's main.
+void reserveStandardDescriptors();
+
 // Puts standard input, output and error in binary mode, so the CR LF zem writes
 // reaches them byte for byte.
 void useBinaryStandardStreams();

@@ -38,6 +38,7 @@ enum class MessageId : std::uint16_t {
     ImportIncomplete,  // Warning: the palette was not taken over whole. Write *Palette before the first image.\n
     ReaderCouldNotOpen,  // cannot open the file
     ImageIsRunFile,  // '%s' is this run's %s, not an image
+    PaletteIsRunFile,  // '%s' is this run's %s, not a palette archive
     ReaderOutOfMemory,  // out of memory
     ReaderUnexpectedEnd,  // unexpected end of file
     BmpInvalid,  // not a BMP file: its headers are not valid
@@ -82,7 +83,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 72;
+inline constexpr std::size_t kMessageCount = 73;
 
 }  // namespace zem
 // clang-format on

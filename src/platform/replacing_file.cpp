@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/file_identity.hpp"
 #include "platform/interrupt_cleanup.hpp"
 
 namespace zem {
@@ -27,6 +28,13 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
         cleanupSlot_ = std::exchange(other.cleanupSlot_, -1);
     }
     return *this;
+}
+
+void ReplacingFile::removeOutput(const std::string& hostPath) {
+    const std::string target = followLinks(hostPath);
+    if (identifyFile(target).kind == FileKind::Regular) {
+        removeTemporary(target);
+    }
 }
 
 bool ReplacingFile::commit() {

@@ -43,6 +43,11 @@ public:
     // Removes the temporary file; the final name stays as it was.
     void abandon();
 
+    // Deletes the output at `hostPath` as a failed run does: the file a chain of links
+    // leads to (the links stay, as when writing), and only a regular file, never a
+    // device, a pipe or a folder.
+    static void removeOutput(const std::string& hostPath);
+
     // The file that commit() replaces (the end of a chain of links).
     const std::string& finalPath() const { return finalPath_; }
     // The temporary file, or empty when the output is written in place.

@@ -10,6 +10,7 @@
 #include "listing.hpp"
 #include "options.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/host_files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "zem_version.h"
 
@@ -67,6 +68,7 @@ int run(const zemdump::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zem::reserveStandardDescriptors();
     zem::installInterruptCleanup();
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) {

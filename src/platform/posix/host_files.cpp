@@ -2,11 +2,11 @@
 // and streams never translate.
 #include "platform/host_files.hpp"
 
-#include <string>
-
-#if defined(__linux__)
 #include <fcntl.h>
-#endif
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
@@ -44,6 +44,20 @@ void startHostWriteback(std::FILE* stream) {
 #else
     (void)stream;
 #endif
+}
+
+void reserveStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int flags = descriptor == STDERR_FILENO ? O_WRONLY : O_RDONLY;
+        const int opened = ::open("/dev/null", flags);
+        if (opened >= 0 && opened != descriptor) {
+            ::dup2(opened, descriptor);
+            ::close(opened);
+        }
+    }
 }
 
 void useBinaryStandardStreams() {}

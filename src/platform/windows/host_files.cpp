@@ -31,6 +31,19 @@ bool removeHostFile(std::string_view path) {
     return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
 }
 
+void reserveStandardDescriptors() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (_get_osfhandle(descriptor) >= 0) {
+            continue;
+        }
+        const int opened = _open("NUL", descriptor == 2 ? _O_WRONLY : _O_RDONLY);
+        if (opened >= 0 && opened != descriptor) {
+            _dup2(opened, descriptor);
+            _close(opened);
+        }
+    }
+}
+
 void useBinaryStandardStreams() {
     (void)_setmode(_fileno(stdin), _O_BINARY);
     (void)_setmode(_fileno(stdout), _O_BINARY);
