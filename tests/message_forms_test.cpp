@@ -2,6 +2,9 @@
 // and names its file; UTF-8 is the Shift-JIS output decoded, with LF line ends; the
 // outputs never change with the form; ZEM_MESSAGES and its precedence.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -145,6 +148,26 @@ TEST(MessageForms, EnglishFailuresAreAsciiAndNameTheirFile) {
     }
 }
 
+// `output` without the host's reasons that the UTF-8 and English forms put after a
+// failure line: each reason written on standard error ("zem: 'path': reason") is
+// taken out of the line it follows (": reason" before its line end).
+std::string withoutHostReasons(std::string output, const std::string& errors) {
+    std::size_t start = 0;
+    for (std::size_t end = errors.find('\n'); end != std::string::npos; end = errors.find('\n', start)) {
+        const std::string line = errors.substr(start, end - start);
+        start = end + 1;
+        const std::size_t reasonAt = line.rfind("': ");
+        if (line.rfind("zem: '", 0) != 0 || reasonAt == std::string::npos) {
+            continue;
+        }
+        const std::string appended = ": " + line.substr(reasonAt + 3) + "\n";
+        if (const std::size_t at = output.find(appended); at != std::string::npos) {
+            output.erase(at, appended.size() - 1);
+        }
+    }
+    return output;
+}
+
 TEST(MessageForms, Utf8IsTheShiftJisOutputDecoded) {
     if (!shiftJisToUtf8("a")) {
         GTEST_SKIP() << "the C library has no CP932 converter";
@@ -175,9 +198,88 @@ TEST(MessageForms, Utf8IsTheShiftJisOutputDecoded) {
         EXPECT_EQ(sjis.exitStatus, utf8.exitStatus) << c.what;
         const std::optional<std::string> decoded = shiftJisToUtf8(lfOnly(sjis.output));
         ASSERT_TRUE(decoded.has_value()) << c.what;
-        EXPECT_EQ(*decoded, utf8.output) << c.what;
+        EXPECT_EQ(*decoded, withoutHostReasons(utf8.output, utf8.errors)) << c.what;
         EXPECT_EQ(utf8.output.find('\r'), std::string::npos) << c.what;
         EXPECT_EQ(shiftJisToUtf8(lfOnly(sjis.errors)), utf8.errors) << c.what;
+    }
+}
+
+struct HostFailureCase {
+    const char* what;
+    std::function<void(const TempDir&)> prepare;
+    std::vector<std::string> args;
+    std::string englishLine;  // the line on standard output in English, reason after it
+    std::string errors;       // standard error, in every form
+};
+
+// A failure of the host carries the host's reason: after the line in English and
+// UTF-8, on standard error in every form; the Shift-JIS line stays as it was. The first
+// failure is reported even when the error file fails after it.
+TEST(MessageForms, HostFailuresCarryTheHostsReason) {
+    const bool haveFull = ::access("/dev/full", W_OK) == 0;
+    const auto emptySettings = [](const TempDir& d) { writeSettings(d, ""); };
+    std::vector<HostFailureCase> cases = {
+        {"archive is a folder",
+         [&](const TempDir& d) {
+             emptySettings(d);
+             std::filesystem::create_directory(d / "set.ZEM");
+         },
+         {"set.txt"},
+         "cannot create the archive 'set.ZEM': Is a directory\n",
+         "zem: 'set.ZEM': Is a directory\n"},
+        {"header is a folder",
+         [&](const TempDir& d) {
+             emptySettings(d);
+             std::filesystem::create_directory(d / "set.ZEH");
+         },
+         {"set.txt"},
+         "cannot create the symbol file 'set.ZEH': Is a directory\n",
+         "zem: 'set.ZEH': Is a directory\n"},
+        {"archive in a folder that is not there",
+         emptySettings,
+         {"--depfile", "no/such/folder/set.d", "set.txt"},
+         "error: 'no/such/folder/set.d' could not be written: No such file or directory\n",
+         "zem: 'no/such/folder/set.d': No such file or directory\n"},
+    };
+    if (haveFull) {
+        cases.push_back({"archive on a full disk",
+                         [&](const TempDir& d) {
+                             emptySettings(d);
+                             std::filesystem::create_symlink("/dev/full", d / "set.ZEM");
+                         },
+                         {"set.txt"},
+                         "error: 'set.ZEM' could not be written: No space left on device\n",
+                         "zem: 'set.ZEM': No space left on device\n"});
+        cases.push_back({"archive and error file on a full disk",
+                         [&](const TempDir& d) {
+                             emptySettings(d);
+                             std::filesystem::create_symlink("/dev/full", d / "set.ZEM");
+                             // A second full device: a node of its own, not the same file.
+                             if (::mknod((d / "log.txt").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+                                 std::filesystem::create_symlink("/dev/full", d / "log.txt");
+                             }
+                         },
+                         {"-o", "log.txt", "set.txt"},
+                         "error: 'log.txt' could not be written: No space left on device\n",
+                         "zem: 'set.ZEM': No space left on device\nzem: 'log.txt': No space left on device\n"});
+    }
+    for (const HostFailureCase& c : cases) {
+        if (std::string(c.what) == "archive and error file on a full disk" && ::geteuid() != 0) {
+            continue;  // only root can make the second device node
+        }
+        TempDir englishDir;
+        TempDir sjisDir;
+        c.prepare(englishDir);
+        c.prepare(sjisDir);
+        const RunResult english = runInForm(englishDir, "en", c.args);
+        EXPECT_EQ(english.exitStatus, 1) << c.what;
+        EXPECT_EQ(english.output.rfind(c.englishLine, 0), 0U) << c.what << ": " << english.output;
+        EXPECT_EQ(english.errors, c.errors) << c.what;
+        const RunResult sjis = runInForm(sjisDir, "sjis", c.args);
+        EXPECT_EQ(sjis.exitStatus, 1) << c.what;
+        EXPECT_EQ(sjis.output.find(": No "), std::string::npos) << c.what << ": " << sjis.output;
+        EXPECT_EQ(sjis.output.find(": Is a"), std::string::npos) << c.what << ": " << sjis.output;
+        EXPECT_EQ(lfOnly(sjis.errors), c.errors) << c.what;
     }
 }
 

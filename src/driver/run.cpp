@@ -1,6 +1,7 @@
 #include "driver/run.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -122,18 +123,20 @@ void closeOutputs(RunState& run) {
     const bool archiveOk = run.archive.finish();
     const bool symbolsOk = run.symbolStream->finish();
     if (!archiveOk) {
-        run.messages.say(MessageId::OutputWriteFailed, run.archivePath.c_str());
+        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.archivePath,
+                                    writeFailureReason(run.archive.errorCode()));
     }
     if (!symbolsOk) {
-        run.messages.say(MessageId::OutputWriteFailed, run.symbolPath.c_str());
+        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.symbolPath,
+                                    writeFailureReason(run.symbolStream->errorCode()));
     }
     if (!archiveOk || !symbolsOk) {
         run.failed = true;
     }
 }
 
-int failWithUsage(RunState& run, MessageId message, const std::string& path) {
-    run.messages.say(message, path.c_str());
+int failWithUsage(RunState& run, MessageId message, const std::string& path, const std::string& reason = {}) {
+    run.messages.sayHostFailure(message, path, reason);
     writeUsage(run.messages);
     return kExitFailure;
 }
@@ -156,12 +159,19 @@ bool startDependencyFile(RunState& run, const std::string& settingsPath, const s
     const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
     const std::optional<std::string> text =
         formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened()));
-    run.files.dependencies = text ? createRunOutput(path) : ReplacingFile();
+    std::string reason;
+    run.files.dependencies = text ? createRunOutput(path, &reason) : ReplacingFile();
     File file = run.files.dependencies.takeFile();
     const bool written = file && std::fwrite(text->data(), 1, text->size(), file.get()) == text->size();
+    if (file && !written) {
+        reason = errnoText(errno);
+    }
     if (!file.close() || !written) {
+        if (file && written) {
+            reason = errnoText(errno);
+        }
         run.files.dependencies.abandon();
-        run.messages.say(MessageId::OutputWriteFailed, path.c_str());
+        run.messages.sayHostFailure(MessageId::OutputWriteFailed, path, reason);
         return false;
     }
     return true;
@@ -179,17 +189,18 @@ File openSettings(const std::string& settingsPath) {
 // could-not-open line. When the symbol file cannot be created the archive begun before
 // it is abandoned: every output stays as it was.
 bool openOutputs(RunState& run) {
-    run.files.archive = createRunOutput(run.archivePath);
+    std::string reason;
+    run.files.archive = createRunOutput(run.archivePath, &reason);
     if (!run.files.archive) {
-        failWithUsage(run, MessageId::ArchiveCannotOpen, run.archivePath);
+        failWithUsage(run, MessageId::ArchiveCannotOpen, run.archivePath, reason);
         return false;
     }
     run.archive = BinaryWriter(run.files.archive.takeFile());
-    run.files.symbols = createRunOutput(run.symbolPath);
+    run.files.symbols = createRunOutput(run.symbolPath, &reason);
     if (!run.files.symbols) {
         run.archive.finish();
         run.files.archive.abandon();
-        failWithUsage(run, MessageId::SymbolFileCannotOpen, run.symbolPath);
+        failWithUsage(run, MessageId::SymbolFileCannotOpen, run.symbolPath, reason);
         return false;
     }
     run.symbolStream = std::make_unique<TextWriter>(run.files.symbols.takeFile());
@@ -224,7 +235,7 @@ int convert(RunState& run, const CommandLine& line) {
 
     processSettings(run, settings);
     if (std::ferror(settings.get()) != 0) {
-        run.messages.say(MessageId::SettingsReadFailed, settingsPath.c_str());
+        run.messages.sayHostFailure(MessageId::SettingsReadFailed, settingsPath, errnoText(errno));
         run.failed = true;
     }
     if (run.strict && run.warnings.count() > 0 && !run.failed) {
@@ -280,6 +291,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     TextWriter standardError(stderr);
     TextWriter& warnings = warningStream != nullptr ? *warningStream : standardError;
     warnings.setLineEnds(lineEndsFor(run.messages.form()));
+    run.messages.setErrorStream(warnings);
     if ((line->warnings || line->strict) && line->rest.size() == 1) {
         run.warnings.enable(warnings, run.messages.form(), line->rest.front());
         run.inputs.lookForShadowedImages();

@@ -8,6 +8,7 @@
 #include "driver/run_state.hpp"
 #include "platform/file.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/host_files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/output_lock.hpp"
 #include "platform/path.hpp"
@@ -61,20 +62,21 @@ void deletePreviousOutputs(const RunState& run) {
 // Puts both outputs in place, then the dependency file that describes them; false
 // (with the message) when one of them could not be.
 bool commitOutputs(RunState& run) {
-    const bool archivePlaced = run.files.archive.commit();
-    const bool symbolsPlaced = run.files.symbols.commit();
-    if (!archivePlaced) {
-        run.messages.say(MessageId::OutputWriteFailed, run.archivePath.c_str());
-    }
-    if (!symbolsPlaced) {
-        run.messages.say(MessageId::OutputWriteFailed, run.symbolPath.c_str());
-    }
-    if (!archivePlaced || !symbolsPlaced) {
+    if (!run.files.archive.commit()) {
+        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.archivePath, lastHostErrorText());
+        run.files.symbols.abandon();
         return false;
     }
-    if (run.files.dependencies && !run.files.dependencies.commit()) {
-        run.messages.say(MessageId::OutputWriteFailed, run.files.dependencies.finalPath().c_str());
+    if (!run.files.symbols.commit()) {
+        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.symbolPath, lastHostErrorText());
         return false;
+    }
+    if (run.files.dependencies) {
+        const std::string path = run.files.dependencies.finalPath();
+        if (!run.files.dependencies.commit()) {
+            run.messages.sayHostFailure(MessageId::OutputWriteFailed, path, lastHostErrorText());
+            return false;
+        }
     }
     return true;
 }
@@ -108,12 +110,17 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
         run.messages.consoleSay(MessageId::ErrorFileIsImage, errorFile.path.c_str());
         return true;
     }
-    if (errorFile.writer->finish() && errorFile.file.commit()) {
+    const bool written = errorFile.writer->finish();
+    std::string reason = writeFailureReason(errorFile.writer->errorCode());
+    if (written && errorFile.file.commit()) {
         return true;
+    }
+    if (written) {
+        reason = lastHostErrorText();
     }
     errorFile.file.abandon();
     // The log is lost: say so where it can still be read.
-    run.messages.consoleSay(MessageId::OutputWriteFailed, errorFile.path.c_str());
+    run.messages.sayHostFailure(MessageId::OutputWriteFailed, errorFile.path, reason, true);
     return false;
 }
 

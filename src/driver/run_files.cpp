@@ -1,6 +1,9 @@
 #include "driver/run_files.hpp"
 
+#include <cerrno>
+
 #include "driver/run_state.hpp"
+#include "platform/host_files.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
 #include "platform/text_writer.hpp"
@@ -129,11 +132,22 @@ std::string typedPathOf(const std::vector<RoleFile>& roles, FileRole role) {
     return {};
 }
 
-ReplacingFile createRunOutput(std::string_view path) {
+ReplacingFile createRunOutput(std::string_view path, std::string* reason) {
     if (path.size() > kMaxRunPath) {
+        if (reason != nullptr) {
+            *reason = errnoText(ENAMETOOLONG);
+        }
         return ReplacingFile();
     }
-    return ReplacingFile::create(hostPath(path));
+    ReplacingFile output = ReplacingFile::create(hostPath(path));
+    if (!output && reason != nullptr) {
+        *reason = lastHostErrorText();
+    }
+    return output;
+}
+
+std::string writeFailureReason(int errorCode) {
+    return errorCode == 0 ? std::string() : errnoText(errorCode);
 }
 
 }  // namespace zem

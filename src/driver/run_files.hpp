@@ -81,7 +81,11 @@ std::string typedPathOf(const std::vector<RoleFile>& roles, FileRole role);
 const char* roleName(FileRole role);
 
 // Starts an output written whole at the run path `path` (Windows style, within the
-// run's path limit); an empty object when it cannot be created.
-ReplacingFile createRunOutput(std::string_view path);
+// run's path limit); an empty object when it cannot be created, with the host's
+// reason in `reason` when one is given.
+ReplacingFile createRunOutput(std::string_view path, std::string* reason = nullptr);
+
+// The host's text for a writer's errno value; empty for 0 (no reason known).
+std::string writeFailureReason(int errorCode);
 
 }  // namespace zem

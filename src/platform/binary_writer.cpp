@@ -1,6 +1,7 @@
 #include "platform/binary_writer.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -18,6 +19,8 @@ BinaryWriter::BinaryWriter(BinaryWriter&& other) noexcept {
     spare_ = std::move(other.spare_);
     used_ = std::exchange(other.used_, 0);
     failed_ = std::exchange(other.failed_, false);
+    errorCode_ = std::exchange(other.errorCode_, 0);
+    behindError_ = other.behindError_.exchange(0);
 }
 
 BinaryWriter& BinaryWriter::operator=(BinaryWriter&& other) noexcept {
@@ -29,6 +32,8 @@ BinaryWriter& BinaryWriter::operator=(BinaryWriter&& other) noexcept {
         spare_ = std::move(other.spare_);
         used_ = std::exchange(other.used_, 0);
         failed_ = std::exchange(other.failed_, false);
+        errorCode_ = std::exchange(other.errorCode_, 0);
+        behindError_ = other.behindError_.exchange(0);
     }
     return *this;
 }
@@ -61,6 +66,8 @@ bool BinaryWriter::flushBehind() {
     const std::size_t size = std::exchange(used_, 0);
     worker_->start([this, stream, data, size] {
         if (std::fwrite(data, 1, size, stream) != size) {
+            int none = 0;
+            behindError_.compare_exchange_strong(none, errno);
             behindFailed_ = true;
         }
         startHostWriteback(stream);
@@ -74,7 +81,7 @@ void BinaryWriter::writeDirect(std::span<const std::uint8_t> bytes) {
         return;
     }
     if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-        failed_ = true;
+        noteFailure();
         return;
     }
     startHostWriteback(file_.get());
@@ -136,7 +143,7 @@ void BinaryWriter::seek(std::uint64_t offset) {
     flushBuffer();
     catchUp();
     if (!file_ || std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) {
-        failed_ = true;
+        noteFailure();
     }
 }
 
@@ -144,7 +151,7 @@ void BinaryWriter::seekEnd() {
     flushBuffer();
     catchUp();
     if (!file_ || std::fseek(file_.get(), 0, SEEK_END) != 0) {
-        failed_ = true;
+        noteFailure();
     }
 }
 
@@ -156,9 +163,16 @@ bool BinaryWriter::finish() {
     }
     flushBuffer();
     if (!file_.close()) {
-        failed_ = true;
+        noteFailure();
     }
     return !failed_;
+}
+
+void BinaryWriter::noteFailure() {
+    if (!failed_ && errorCode_ == 0) {
+        errorCode_ = errno;
+    }
+    failed_ = true;
 }
 
 }  // namespace zem

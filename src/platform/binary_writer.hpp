@@ -77,6 +77,8 @@ public:
     bool failed() const { return failed_ || behindFailed_.load(); }
     // Flushes and closes; false when anything written was lost.
     bool finish();
+    // The errno value of the first lost write (0 when none was lost or none was given).
+    int errorCode() const { return errorCode_ != 0 ? errorCode_ : behindError_.load(); }
 
 private:
     std::uint8_t* claimSlow(std::size_t count);
@@ -87,13 +89,17 @@ private:
     // Waits for the write on its way, if any, and takes over its outcome.
     void catchUp();
     void writeDirect(std::span<const std::uint8_t> bytes);
+    // Marks the writer failed, keeping the errno of its first failure.
+    void noteFailure();
 
     File file_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::unique_ptr<std::uint8_t[]> spare_;  // the buffer on its way, or free
     std::size_t used_ = 0;
     bool failed_ = false;
+    int errorCode_ = 0;
     std::atomic<bool> behindFailed_{false};  // set by the worker
+    std::atomic<int> behindError_{0};        // the worker's errno for it
     std::unique_ptr<WorkerThread> worker_;   // made with the first full buffer
 };
 

@@ -1,5 +1,7 @@
 #include "platform/file.hpp"
 
+#include <cstring>
+
 #include "platform/host_files.hpp"
 
 namespace zem {
@@ -49,6 +51,10 @@ std::optional<std::uint64_t> File::remainingBytes() const {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(end - here);
+}
+
+std::string errnoText(int code) {
+    return std::strerror(code);
 }
 
 bool removeFile(std::string_view path) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace zem {
@@ -48,5 +49,9 @@ bool readExact(std::FILE* stream, std::span<std::uint8_t> into);
 
 // Deletes a file; false when it did not exist or could not be removed.
 bool removeFile(std::string_view path);
+
+// The C library's text for an errno value ("No space left on device"): the reason
+// a failed file call gives.
+std::string errnoText(int code);
 
 }  // namespace zem

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace zem {
@@ -26,6 +27,10 @@ bool removeHostFile(std::string_view path);
 // piece by piece behind the run, that flush finds little left to do. Only a hint:
 // streams that are not files, and hosts without it, ignore it.
 void startHostWriteback(std::FILE* stream);
+
+// The host's reason for the file call that failed last on this thread ("Permission
+// denied", "No space left on device"), read at once after the failure.
+std::string lastHostErrorText();
 
 // Opens each of the standard descriptors 0, 1 and 2 that is closed on the null device,
 // so that no file the program opens later can take its number (a temporary output

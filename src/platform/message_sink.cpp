@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "platform/message_catalogue.hpp"
+
 namespace zem {
 
 void MessageSink::setForm(MessageForm form) {
@@ -32,6 +34,19 @@ void MessageSink::say(MessageId id, ...) {
     const std::string text = formatMessageList(form_, id, args);
     va_end(args);
     writeLine(*messages_, form_, text);
+}
+
+void MessageSink::sayHostFailure(MessageId id, const std::string& path, const std::string& reason, bool onConsole) {
+    std::string line = formatMessage(form_, id, path.c_str());
+    const bool withReason = !reason.empty() && !line.empty() && line.back() == '\n';
+    if (withReason && form_ != MessageForm::ShiftJis) {
+        line.insert(line.size() - 1, ": " + reason);
+    }
+    writeLine(onConsole ? *console_ : *messages_, form_, line);
+    if (withReason && errors_ != nullptr) {
+        errors_->write("zem: '" + path + "': " + reason + "\n");
+        errors_->flush();
+    }
 }
 
 void MessageSink::consoleSay(MessageId id, ...) {

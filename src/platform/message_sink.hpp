@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/message_catalogue.hpp"
@@ -43,6 +44,15 @@ public:
     // Text that is no message of its own (the echo of a settings line).
     void write(std::string_view text) { messages_->write(text); }
 
+    // A host failure (a file that cannot be created, written, put in place or read):
+    // the message about `path`, with the host's `reason` after it in the English and
+    // UTF-8 forms (the Japanese line stays as it is); every form also writes the
+    // reason on the error stream, when one is set, so it is seen whatever else failed.
+    // With `onConsole` the line goes to the console (the error file itself failed).
+    void sayHostFailure(MessageId id, const std::string& path, const std::string& reason, bool onConsole = false);
+    // Where sayHostFailure writes the reason (standard error).
+    void setErrorStream(TextWriter& errors) { errors_ = &errors; }
+
     // Writes the line of a failed status ("  <text>  Abort." in Japanese, "<file>:
     // <text>" in English). A successful status writes nothing.
     void report(const Status& status);
@@ -54,6 +64,7 @@ public:
 private:
     TextWriter* console_;
     TextWriter* messages_;
+    TextWriter* errors_ = nullptr;
     std::int32_t verbosity_ = 1;
     MessageForm form_ = MessageForm::ShiftJis;
 };

@@ -67,8 +67,9 @@ void TextWriter::print(const char* format, ...) {
 }
 
 void TextWriter::noteFailure() {
-    if (!failed_ && errno == EPIPE) {
-        readerGone_ = true;
+    if (!failed_) {
+        readerGone_ = errno == EPIPE;
+        errorCode_ = errno;
     }
     failed_ = true;
 }
@@ -84,7 +85,7 @@ bool TextWriter::finish() {
     if (owned_) {
         stream_ = nullptr;
         if (!owned_.close()) {
-            failed_ = true;
+            noteFailure();
         }
     } else if (stream_ != nullptr && std::fflush(stream_) != 0) {
         noteFailure();

@@ -41,6 +41,8 @@ public:
     bool failed() const { return failed_; }
     // True when the first lost write went to a pipe whose reader had gone away.
     bool readerGone() const { return readerGone_; }
+    // The errno value of the first lost write (0 when none was lost or none was given).
+    int errorCode() const { return errorCode_; }
     // Hands buffered bytes to the file; false when anything written was lost.
     bool flush();
     // Flushes (and closes an owned file); false when anything written was lost.
@@ -55,6 +57,7 @@ private:
     std::string* sink_ = nullptr;
     bool failed_ = false;
     bool readerGone_ = false;
+    int errorCode_ = 0;
     LineEnds lineEnds_ = LineEnds::CrLf;
     bool atLineStart_ = true;
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/file.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
 
@@ -44,6 +45,10 @@ void startHostWriteback(std::FILE* stream) {
 #else
     (void)stream;
 #endif
+}
+
+std::string lastHostErrorText() {
+    return errnoText(errno);
 }
 
 void reserveStandardDescriptors() {

@@ -52,6 +52,7 @@ ReplacingFile ReplacingFile::create(const std::string& hostPath) {
     struct stat existing {};
     const bool exists = ::stat(finalPath.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
         return out;
     }
     if (exists && ::access(finalPath.c_str(), W_OK) != 0) {

@@ -7,8 +7,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <string>
 
+#include "platform/file.hpp"
 #include "platform/path.hpp"
 #include "platform/windows/wide_path.hpp"
 
@@ -29,6 +31,23 @@ std::FILE* openHostFile(std::string_view path, FileAccess access) {
 bool removeHostFile(std::string_view path) {
     const std::wstring wide = widePath(path);
     return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
+}
+
+std::string lastHostErrorText() {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS) {
+        return errnoText(errno);
+    }
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    return reason;
 }
 
 void reserveStandardDescriptors() {

@@ -73,6 +73,7 @@ ReplacingFile ReplacingFile::create(const std::string& hostPath) {
     const DWORD attributes = GetFileAttributesW(finalWide.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return out;
     }
     if (namesDevice(finalWide)) {
