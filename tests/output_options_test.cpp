@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,6 +66,33 @@ TEST(OutputDir, OutputsGoToTheFolderWithTheBytesOfARunWithout) {
         EXPECT_EQ(readBytes(dir / "out/ZEM_set.pas"), readBytes(plain / "art/ZEM_set.pas")) << folderOption;
         EXPECT_TRUE(soundArchiveFile(dir / "out/set.ZEM"));
         EXPECT_EQ(filesIn(dir / "art"), (std::vector<std::string>{"font.fnt", "hero.bmp", "set.txt"})) << folderOption;
+    }
+}
+
+TEST(OutputDir, AFolderNamedLikeADriveIsAFolderToo) {
+    struct Case {
+        const char* folder;
+        std::string inside;   // the folder the outputs land in
+        const char* targets;  // the dependency file's targets
+    };
+    const std::vector<Case> cases = {
+        {"c:", "c:", "c\\:/set.ZEM c\\:/set.ZEH:"},
+        {"c:/", "c:", "c\\:/set.ZEM c\\:/set.ZEH:"},
+        {"out", "out", "out/set.ZEM out/set.ZEH:"},
+        {"out/", "out", "out/set.ZEM out/set.ZEH:"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeScene(dir);
+        fs::create_directory(dir / "c:");
+        std::vector<std::string> expected = filesIn(dir.path());
+        const RunResult r =
+            runZemBinary(dir.path(), {"-v0", "--output-dir", c.folder, "--depfile=set.d", "art/set.txt"});
+        EXPECT_EQ(r.exitStatus, 0) << c.folder << r.output;
+        expected.insert(expected.end(), {c.inside + "/set.ZEH", c.inside + "/set.ZEM", "set.d"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesIn(dir.path()), expected) << c.folder;
+        EXPECT_TRUE(readText(dir / "set.d").starts_with(c.targets)) << c.folder << ": " << readText(dir / "set.d");
     }
 }
 

@@ -50,7 +50,7 @@ struct OutputPaths {
 };
 
 // The outputs beside the settings file, with its drive, folder and name as typed, or
-// in `outputFolder` (a separator put after it when it has none at its end).
+// in `outputFolder` (joined as joinFolder does: on POSIX hosts "c:" is a folder).
 OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal,
                            const std::optional<std::string>& outputFolder = std::nullopt);
 
