@@ -35,7 +35,7 @@ bool standardOutputKept(RunState& run) {
 
 Ending endingOf(RunState& run, int status, bool logFlushed) {
     const bool outputKept = standardOutputKept(run);
-    if (run.files.imageNamedRole || (!outputKept && run.messages.console().readerGone())) {
+    if (run.files.refused() || (!outputKept && run.messages.console().readerGone())) {
         return Ending::KeepPrevious;
     }
     const bool completed = status == kExitSuccess && !run.failed && outputKept && logFlushed;

@@ -29,9 +29,10 @@ ErrorFile openErrorFile(const std::optional<std::string>& path);
 // - a failed run (a failed image, a write or read error, standard output lost to a
 //   full disk or any other fault) removes its temporary files and deletes the
 //   previous outputs;
-// - a refused run (an image line that named one of the run's files) and a run whose
-//   standard output was a pipe with no reader left remove their temporary files and
-//   leave the previous outputs as they were.
+// - a refused run (an image line that named one of the run's files, or a path the
+//   dependency file cannot name) and a run whose standard output was a pipe with no
+//   reader left remove their temporary files and leave the previous outputs as they
+//   were.
 // The error file is then put in place, unless its messages were lost or it is one of
 // the images. Interrupting signals wait until all of this is done. Returns the exit
 // status.

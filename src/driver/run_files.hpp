@@ -42,6 +42,11 @@ struct RunFiles {
     // Set when an image line named one of the roles: the run is refused, and the
     // previous outputs stay as they were.
     std::optional<FileRole> imageNamedRole;
+    // Set when the dependency file cannot name one of the paths: the run is refused.
+    bool dependencyPathRefused = false;
+
+    // A refused run leaves the previous outputs and dependency file as they were.
+    bool refused() const { return imageNamedRole.has_value() || dependencyPathRefused; }
 };
 
 struct OutputPaths {
