@@ -10,8 +10,12 @@ mkdir -p "$out"
 cp -R "$here/assets/." "$out/"
 cd "$out"
 
+# A symbol file for this terminal. The file is read without a pipe, so one that cannot
+# be read stops the demo (sh has no pipefail); text iconv cannot convert is shown as is.
 show() {
-  tr -d '\r' < "$1" | (iconv -f CP932 -t UTF-8 2>/dev/null || cat)
+  text=$(tr -d '\r' <"$1") || return 1
+  converted=$(printf '%s\n' "$text" | iconv -f CP932 -t UTF-8 2>/dev/null) || converted=$text
+  printf '%s\n' "$converted"
 }
 
 # zem's messages in UTF-8 for this terminal; the symbol files stay Shift-JIS.
@@ -33,5 +37,7 @@ echo
 echo "Outputs in $out:"
 for settings in sprites scenery badges pngs; do
   echo "  archive $out/$settings.ZEM, symbol file $out/$settings.ZEH"
-  [ -f "$settings.png" ] && echo "  contact sheet $out/$settings.png"
+  if [ -f "$settings.png" ]; then
+    echo "  contact sheet $out/$settings.png"
+  fi
 done

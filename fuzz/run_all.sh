@@ -6,8 +6,10 @@ bin_dir="$1"
 seconds="${2:-60}"
 here="$(cd "$(dirname "$0")" && pwd)"
 status=0
+ran=0
 for harness in "$bin_dir"/*_fuzz; do
   [ -x "$harness" ] || continue
+  ran=$((ran + 1))
   name="$(basename "$harness")"
   work="$(mktemp -d)"
   [ -d "$here/corpus/$name" ] && cp "$here/corpus/$name"/* "$work"/ 2>/dev/null || true
@@ -18,8 +20,14 @@ for harness in "$bin_dir"/*_fuzz; do
     tail -n 40 "$work.log"
     status=1
   else
+    # Only shows how far it got: the harness's own status above decides.
     grep -E '^(#[0-9]+.*DONE|Done)' "$work.log" | tail -n 1 || true
     rm -rf "$work" "$work.log"
   fi
 done
+# No harness built is no fuzzing: that fails too.
+if [ "$ran" -eq 0 ]; then
+  echo "!! no fuzz harness in $bin_dir"
+  exit 1
+fi
 exit $status

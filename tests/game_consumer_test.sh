@@ -90,13 +90,20 @@ make_dir="$work/with-make"
 quiet cmake -S "$work/game" -B "$make_dir" -G "Unix Makefiles" -DCMAKE_PREFIX_PATH="$prefix"
 quiet make -C "$make_dir"
 check_game "$make_dir/game"
+# The steps a make run did; a make that fails fails the test (called as an
+# assignment, so that set -e sees its status).
 steps_run() {
-  make -C "$1" 2>&1 | grep -E 'Converting|Building|Linking' || true
+  local log
+  log=$(make -C "$1" 2>&1) || fail "make -C $1 failed: $log"
+  grep -E 'Converting|Building|Linking' <<<"$log" || true
 }
-[ -z "$(steps_run "$make_dir")" ] || fail "make with nothing touched builds again"
+steps=$(steps_run "$make_dir")
+[ -z "$steps" ] || fail "make with nothing touched builds again: $steps"
 touch_image
-[ "$(steps_run "$make_dir" | head -n 1)" != "" ] || fail "make does not convert again after touching an image"
-[ -z "$(steps_run "$make_dir")" ] || fail "make builds again after the touched image was converted"
+steps=$(steps_run "$make_dir")
+[ -n "$steps" ] || fail "make does not convert again after touching an image"
+steps=$(steps_run "$make_dir")
+[ -z "$steps" ] || fail "make builds again after the touched image was converted: $steps"
 check_game "$make_dir/game"
 
 # --- pkg-config, for other build systems: the loader with the header the build made

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,7 @@
 #include "support/archive_check.hpp"
 #include "support/bfnt_fixture.hpp"
 #include "support/bmp_fixture.hpp"
+#include "support/process.hpp"
 #include "support/test_support.hpp"
 
 namespace zem::test {
@@ -64,6 +67,33 @@ TEST(OutputDir, OutputsGoToTheFolderWithTheBytesOfARunWithout) {
         EXPECT_EQ(readBytes(dir / "out/ZEM_set.pas"), readBytes(plain / "art/ZEM_set.pas")) << folderOption;
         EXPECT_TRUE(soundArchiveFile(dir / "out/set.ZEM"));
         EXPECT_EQ(filesIn(dir / "art"), (std::vector<std::string>{"font.fnt", "hero.bmp", "set.txt"})) << folderOption;
+    }
+}
+
+TEST(OutputDir, AFolderNamedLikeADriveIsAFolderToo) {
+    struct Case {
+        const char* folder;
+        std::string inside;   // the folder the outputs land in
+        const char* targets;  // the dependency file's targets
+    };
+    const std::vector<Case> cases = {
+        {"c:", "c:", "c\\:/set.ZEM c\\:/set.ZEH:"},
+        {"c:/", "c:", "c\\:/set.ZEM c\\:/set.ZEH:"},
+        {"out", "out", "out/set.ZEM out/set.ZEH:"},
+        {"out/", "out", "out/set.ZEM out/set.ZEH:"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeScene(dir);
+        fs::create_directory(dir / "c:");
+        std::vector<std::string> expected = filesIn(dir.path());
+        const RunResult r =
+            runZemBinary(dir.path(), {"-v0", "--output-dir", c.folder, "--depfile=set.d", "art/set.txt"});
+        EXPECT_EQ(r.exitStatus, 0) << c.folder << r.output;
+        expected.insert(expected.end(), {c.inside + "/set.ZEH", c.inside + "/set.ZEM", "set.d"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filesIn(dir.path()), expected) << c.folder;
+        EXPECT_TRUE(readText(dir / "set.d").starts_with(c.targets)) << c.folder << ": " << readText(dir / "set.d");
     }
 }
 
@@ -149,6 +179,20 @@ TEST(Depfile, AFailedRunWritesNoneAndRemovesAStaleOneWithTheOutputs) {
     }
 }
 
+TEST(Depfile, ARefusedRunLeavesTheOldOneWithThePreviousOutputs) {
+    TempDir dir;
+    writeScene(dir);
+    ASSERT_EQ(runZemBinary(dir.path(), {"-v0", "--output-dir=out", "--depfile=out/set.d", "art/set.txt"}).exitStatus,
+              0);
+    const auto before = folderSnapshot(dir / "out");
+    // An image line naming the run's own archive refuses the run when it is reached.
+    writeText(dir / "art/set.txt", "%8\r\nhero.bmp\r\n../out/set.ZEM\r\n");
+    const RunResult r = runZemBinary(dir.path(), {"-v0", "--output-dir=out", "--depfile=out/set.d", "art/set.txt"});
+    EXPECT_EQ(r.exitStatus, 1) << r.output;
+    EXPECT_NE(r.output.find("is this run's archive, not an image"), std::string::npos) << r.output;
+    EXPECT_EQ(folderSnapshot(dir / "out"), before);
+}
+
 TEST(Depfile, ADependencyFileThatCannotBeWrittenFailsTheRun) {
     struct Case {
         const char* what;
@@ -157,7 +201,6 @@ TEST(Depfile, ADependencyFileThatCannotBeWrittenFailsTheRun) {
     };
     const std::vector<Case> cases = {
         {"folder missing", "hero.bmp", "no/such/folder/set.d"},
-        {"a tab in an image name", "he\tro.bmp", "set.d"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -308,6 +351,223 @@ TEST(DepfileBuild, NinjaRebuildsWhenAnImageChangesAndOnlyThen) {
         EXPECT_NE(ninjaPlan(dir).find("[1/1]"), std::string::npos) << input;
         ASSERT_EQ(runProgram(dir.path(), "ninja", {}).exitStatus, 0) << input;
         EXPECT_NE(ninjaPlan(dir).find("no work to do"), std::string::npos) << input;
+    }
+}
+
+// --- Paths that GNU make and Ninja read alike, and those refused: each case runs
+// through the real tools.
+
+// A build tool driving zem as the README shows: its build file, a build, and whether
+// the outputs are up to date.
+struct BuildTool {
+    std::string name;
+    std::string buildFile;
+    std::string buildText;
+    std::vector<std::string> buildArgs;
+    bool (*upToDate)(const TempDir& dir);
+};
+
+const std::string kZemCommand = std::string("'") + ZEM_BINARY + "' -v0 --output-dir out --depfile out/set.d set.txt";
+
+bool makeUpToDate(const TempDir& dir) {
+    return runProgram(dir.path(), "make", {"-q", "out/set.ZEM"}).exitStatus == 0;
+}
+
+bool ninjaUpToDate(const TempDir& dir) {
+    return ninjaPlan(dir).find("no work to do") != std::string::npos;
+}
+
+const std::vector<BuildTool> kBuildTools = {
+    {"make",
+     "Makefile",
+     "out/set.ZEM: set.txt\n\t" + kZemCommand + "\n-include out/set.d\n",
+     {"out/set.ZEM"},
+     makeUpToDate},
+    {"ninja",
+     "build.ninja",
+     "rule zem\n  command = " + kZemCommand +
+         "\n  depfile = out/set.d\n  deps = gcc\nbuild out/set.ZEM out/set.ZEH: zem set.txt\n",
+     {},
+     ninjaUpToDate},
+};
+
+// The prerequisites that Ninja recorded from the dependency file for out/set.ZEM.
+std::vector<std::string> ninjaDeps(const TempDir& dir) {
+    const std::string listing = runProgram(dir.path(), "ninja", {"-t", "deps", "out/set.ZEM"}).output;
+    std::vector<std::string> deps;
+    std::size_t pos = listing.find('\n');
+    while (pos != std::string::npos && listing.compare(pos + 1, 4, "    ") == 0) {
+        const std::size_t end = listing.find('\n', pos + 1);
+        deps.push_back(listing.substr(pos + 5, end - pos - 5));
+        pos = end;
+    }
+    return deps;
+}
+
+// The tools of kBuildTools that are installed; a line for each one that is not.
+std::vector<BuildTool> installedBuildTools() {
+    std::vector<BuildTool> tools;
+    for (const BuildTool& tool : kBuildTools) {
+        if (haveTool(tool.name)) {
+            tools.push_back(tool);
+        } else {
+            std::printf("%s is not installed: its cases are skipped\n", tool.name.c_str());
+        }
+    }
+    return tools;
+}
+
+RunResult build(const TempDir& dir, const BuildTool& tool) {
+    return runProgram(dir.path(), tool.name, tool.buildArgs, true);
+}
+
+Bytes sceneFont() {
+    BfntFixture font;
+    font.pixels.assign(16, 1);
+    return buildBfnt(font);
+}
+
+const std::string kFontOnly = "%8\r\nart/font.fnt\r\n";
+
+// A scene for `tool` whose settings file names a font and then `file` (relative to
+// the run folder; a BMP image when its name ends in ".bmp", else a font). It is built
+// once with the font alone, so that outputs and a dependency file are there before.
+void writePathScene(const TempDir& dir, const BuildTool& tool, const std::string& file) {
+    fs::create_directories(dir / "art");
+    fs::create_directories(dir / "out");
+    fs::create_directories((dir / file).parent_path());
+    writeBytes(dir / "art/font.fnt", sceneFont());
+    const bool bmp = file.ends_with(".bmp");
+    writeBytes(dir / file, bmp ? makeBmp8(16, 8, 1, {0, 0, 0, 0, 255, 255, 255, 0}) : sceneFont());
+    writeText(dir / tool.buildFile, tool.buildText);
+    writeText(dir / "set.txt", kFontOnly);
+    const RunResult first = build(dir, tool);
+    ASSERT_EQ(first.exitStatus, 0) << tool.name << ": " << first.output << first.errors;
+    writeText(dir / "set.txt", kFontOnly + file + "\r\n");
+}
+
+struct PathCase {
+    std::string file;       // named by the settings file as written
+    std::string character;  // as the refusal shows it; empty: written, and read as the path
+};
+
+const std::vector<PathCase> kPathCases = {
+    {"art/my hero.bmp", ""},
+    {"art/price$1.bmp", ""},
+    {"art/no#1.bmp", ""},
+    {"art/a:b.bmp", ""},
+    {"art/(x)]{z}~,+@!-.bmp", ""},
+    {"art/lib(member).bmp", ""},
+    {"art/\x95\x5c"
+     "a.bmp",
+     ""},
+    {"art/100%.bmp", "'%'"},
+    {"art/a=b.bmp", "'='"},
+    {"art/a;b.bmp", "';'"},
+    {"art/a|b.bmp", "'|'"},
+    {"art/a*b.bmp", "'*'"},
+    {"art/a?b.bmp", "'?'"},
+    {"art/a[1].bmp", "'['"},
+    {"art/hero's.bmp", "'''"},
+    {"art/\"q\".bmp", "'\"'"},
+    {"art/a&b.bmp", "'&'"},
+    {"art/a^b.bmp", "'^'"},
+    {"art/a<b.bmp", "'<'"},
+    {"art/a>b.bmp", "'>'"},
+    {"art/a`b.bmp", "'`'"},
+    {"art/tab\there.bmp", "0x09"},
+    {"art/bell\x07.bmp", "0x07"},
+    {"~/hero.bmp", "'~'"},
+    {"art/font:", "':'"},
+    {"art/lib(member)", "')'"},
+};
+
+// A written path: the build is up to date, out of date once the file changes, and
+// goes on when the file is dropped from the settings file and deleted.
+void expectReadAsThePath(const TempDir& dir, const BuildTool& tool, const std::string& file) {
+    const std::string what = tool.name + " " + file;
+    const RunResult r = build(dir, tool);
+    ASSERT_EQ(r.exitStatus, 0) << what << ": " << r.output << r.errors;
+    EXPECT_EQ(r.errors, "") << what;
+    EXPECT_TRUE(tool.upToDate(dir)) << what;
+    touchNow(dir / file);
+    EXPECT_FALSE(tool.upToDate(dir)) << what << ": the change is not seen";
+    ASSERT_EQ(build(dir, tool).exitStatus, 0) << what;
+    EXPECT_TRUE(tool.upToDate(dir)) << what;
+    if (tool.name == "ninja") {
+        EXPECT_EQ(ninjaDeps(dir), (std::vector<std::string>{"set.txt", "art/font.fnt", file})) << what;
+    }
+    writeText(dir / "set.txt", kFontOnly);
+    fs::remove(dir / file);
+    EXPECT_EQ(build(dir, tool).exitStatus, 0) << what;
+    EXPECT_TRUE(tool.upToDate(dir)) << what;
+}
+
+// A refused path: the run fails with the line naming it, the outputs and the
+// dependency file stay as they were, and the build goes on once the settings file
+// no longer names it.
+void expectRefused(const TempDir& dir, const BuildTool& tool, const PathCase& c) {
+    const std::string what = tool.name + " " + c.file;
+    const auto before = folderSnapshot(dir / "out");
+    const RunResult r = build(dir, tool);
+    EXPECT_NE(r.exitStatus, 0) << what;
+    const std::string line = "Error: the dependency file cannot name '" + c.file +
+                             "': make or Ninja would misread its " + c.character + ".\r\n";
+    EXPECT_NE(r.output.find(line), std::string::npos) << what << ": " << r.output;
+    EXPECT_EQ(folderSnapshot(dir / "out"), before) << what;
+    writeText(dir / "set.txt", kFontOnly);
+    EXPECT_EQ(build(dir, tool).exitStatus, 0) << what;
+    EXPECT_TRUE(tool.upToDate(dir)) << what;
+}
+
+TEST(DepfileBuild, EveryPathIsReadAsItselfByMakeAndNinjaOrTheRunIsRefused) {
+    const std::vector<BuildTool> tools = installedBuildTools();
+    if (tools.empty()) {
+        GTEST_SKIP() << "neither GNU make nor Ninja is installed: skipped";
+    }
+    for (const BuildTool& tool : tools) {
+        for (const PathCase& c : kPathCases) {
+            TempDir dir;
+            writePathScene(dir, tool, c.file);
+            if (c.character.empty()) {
+                expectReadAsThePath(dir, tool, c.file);
+            } else {
+                expectRefused(dir, tool, c);
+            }
+        }
+    }
+}
+
+TEST(DepfileBuild, TheRunsOwnArchiveReadByPaletteIsNoPrerequisite) {
+    const std::vector<BuildTool> tools = installedBuildTools();
+    if (tools.empty()) {
+        GTEST_SKIP() << "neither GNU make nor Ninja is installed: skipped";
+    }
+    for (const BuildTool& tool : tools) {
+        for (const std::string palette : {"out/set.ZEM", "./out/../out/set.ZEM"}) {
+            const std::string what = tool.name + " " + palette;
+            TempDir dir;
+            writePathScene(dir, tool, "art/hero.bmp");
+            writeText(dir / "set.txt", "*Palette " + palette + "\r\n" + kFontOnly + "art/hero.bmp\r\n");
+            const RunResult r = build(dir, tool);
+            ASSERT_EQ(r.exitStatus, 0) << what << ": " << r.output << r.errors;
+            EXPECT_EQ(r.errors, "") << what;
+            if (tool.name == "ninja") {  // Ninja takes the file into its own log and deletes it
+                EXPECT_EQ(ninjaDeps(dir), (std::vector<std::string>{"set.txt", "art/font.fnt", "art/hero.bmp"}))
+                    << what;
+            } else {
+                EXPECT_EQ(readText(dir / "out/set.d"),
+                          "out/set.ZEM out/set.ZEH: set.txt \\\n"
+                          " art/font.fnt \\\n"
+                          " art/hero.bmp\n"
+                          "\n"
+                          "art/font.fnt:\n"
+                          "\n"
+                          "art/hero.bmp:\n")
+                    << what;
+            }
+            EXPECT_TRUE(tool.upToDate(dir)) << what;
+        }
     }
 }
 

@@ -46,6 +46,26 @@ TEST(HostPath, BackslashBecomesSlashButNotInsideDoubleByteCharacters) {
     EXPECT_EQ(hostPath("\x95\x5c\\a"), "\x95\x5c/a");
 }
 
+TEST(JoinFolder, ASeparatorUnlessTheFolderEndsWithOneAndADriveIsAFolderName) {
+    struct JoinCase {
+        const char* folder;
+        const char* joined;
+    };
+    const std::vector<JoinCase> cases = {
+        {"c:", "c:/s.ZEM"},
+        {"c:/", "c:/s.ZEM"},
+        {"out", "out/s.ZEM"},
+        {"out/", "out/s.ZEM"},
+        {"out\\", "out\\s.ZEM"},
+        {"c:out", "c:out/s.ZEM"},
+        // The trail byte 0x5C of a double-byte character is no separator.
+        {"\x95\x5c", "\x95\x5c/s.ZEM"},
+    };
+    for (const JoinCase& c : cases) {
+        EXPECT_EQ(joinFolder(c.folder, "s.ZEM"), c.joined) << c.folder;
+    }
+}
+
 TEST(UpperAscii, OnlySingleByteLettersChange) {
     EXPECT_EQ(upperAscii("abz AZ09_-"), "ABZ AZ09_-");
     // 0x83 0x61 is one character: its "a" trail byte stays.

@@ -50,6 +50,10 @@ CATALOGUE = [
      "For a halftone image put *Halftone at the top of the settings file and run again.\n"),
     ("StrictFailed", TEXT, "エラー: --strict のため、警告%d件で失敗とします。\n",
      "error: --strict: %d warning(s), so the run fails\n"),
+    # The path and the character, shown as 'c' or as 0xNN.
+    ("DependencyPathRefused", TEXT,
+     "Error: the dependency file cannot name '%s': make or Ninja would misread its %s.\n",
+     "error: the dependency file cannot name '%s': make or Ninja would misread its %s\n"),
 
     # Progress lines.
     ("ProgressConstant", TEXT, "\nZEM_%s #%d", "\nZEM_%s #%d"),

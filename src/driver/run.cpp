@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "archive/archive_format.hpp"
 #include "driver/command_line.hpp"
@@ -154,15 +155,23 @@ bool outputFolderExists(RunState& run, const std::string& folder) {
 
 // Writes the dependency file of a completed run beside its final name, to be put in
 // place with the outputs: both outputs made from every file the run opened. False
-// after the could-not-be-written line.
+// after the could-not-be-written line, or after the refusal of a path the file cannot
+// name (the run is then refused).
 bool startDependencyFile(RunState& run, const std::string& settingsPath, const std::string& path) {
     const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
-    const std::optional<std::string> text =
-        formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened()));
+    const std::variant<std::string, UnwritablePath> formatted =
+        formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened(), run.files.roles));
+    if (const auto* refused = std::get_if<UnwritablePath>(&formatted)) {
+        run.messages.say(MessageId::DependencyPathRefused, refused->path.c_str(),
+                         describeCharacter(refused->character).c_str());
+        run.files.dependencyPathRefused = true;
+        return false;
+    }
+    const std::string& text = std::get<std::string>(formatted);
     std::string reason;
-    run.files.dependencies = text ? createRunOutput(path, &reason) : ReplacingFile();
+    run.files.dependencies = createRunOutput(path, &reason);
     File file = run.files.dependencies.takeFile();
-    const bool written = file && std::fwrite(text->data(), 1, text->size(), file.get()) == text->size();
+    const bool written = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
     if (file && !written) {
         reason = errnoText(errno);
     }

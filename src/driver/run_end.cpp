@@ -41,7 +41,7 @@ Ending endingOf(RunState& run, int status, bool logFlushed) {
     const bool outputKept = standardOutputKept(run);
     // A run that could not create its outputs never began to replace them.
     const bool opened = run.symbolStream != nullptr;
-    if (!opened || run.files.inputNamedRole || (!outputKept && run.messages.console().readerGone())) {
+    if (!opened || run.files.refused() || (!outputKept && run.messages.console().readerGone())) {
         return Ending::KeepPrevious;
     }
     const bool completed = status == kExitSuccess && !run.failed && outputKept && logFlushed;

@@ -32,9 +32,10 @@ ErrorFile openErrorFile(const std::optional<std::string>& path);
 //   full disk or any other fault) removes its temporary files and deletes the
 //   previous outputs (regular files only, through their links);
 // - a refused run (an image line or *Palette statement that named one of the files
-//   the run writes), a run that could not open its settings file or create its
-//   outputs, and a run whose standard output was a pipe with no reader left remove
-//   their temporary files and leave the previous outputs as they were.
+//   the run writes, or a path the dependency file cannot name), a run that could not
+//   open its settings file or create its outputs, and a run whose standard output was
+//   a pipe with no reader left remove their temporary files and leave the previous
+//   outputs as they were.
 // The error file is then put in place, unless its messages were lost or it is one of
 // the images. Interrupting signals wait until all of this is done. Returns the exit
 // status.

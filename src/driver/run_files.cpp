@@ -57,14 +57,13 @@ const char* roleName(FileRole role) {
 
 OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal, const std::optional<std::string>& outputFolder) {
     const PathParts parts = splitPath(settingsPath);
-    std::string folder = parts.drive + parts.directory;
+    const std::string archive = parts.name + ".ZEM";
+    const std::string symbols = pascal ? "ZEM_" + identifierSafe(parts.name) + ".pas" : parts.name + ".ZEH";
     if (outputFolder) {
-        const PathParts folderParts = splitPath(*outputFolder);
-        const bool endsWithSeparator = folderParts.name.empty() && folderParts.extension.empty();
-        folder = endsWithSeparator ? *outputFolder : *outputFolder + "/";
+        return OutputPaths{joinFolder(*outputFolder, archive), joinFolder(*outputFolder, symbols)};
     }
-    return OutputPaths{folder + parts.name + ".ZEM",
-                       pascal ? folder + "ZEM_" + identifierSafe(parts.name) + ".pas" : folder + parts.name + ".ZEH"};
+    const std::string folder = parts.drive + parts.directory;
+    return OutputPaths{folder + archive, folder + symbols};
 }
 
 std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,

@@ -45,6 +45,11 @@ struct RunFiles {
     // Set when an image line or a *Palette statement named one of the files the run
     // writes: the run is refused, and the previous outputs stay as they were.
     std::optional<FileRole> inputNamedRole;
+    // Set when the dependency file cannot name one of the paths: the run is refused.
+    bool dependencyPathRefused = false;
+
+    // A refused run leaves the previous outputs and dependency file as they were.
+    bool refused() const { return inputNamedRole.has_value() || dependencyPathRefused; }
 };
 
 struct OutputPaths {
@@ -53,7 +58,7 @@ struct OutputPaths {
 };
 
 // The outputs beside the settings file, with its drive, folder and name as typed, or
-// in `outputFolder` (a separator put after it when it has none at its end).
+// in `outputFolder` (joined as joinFolder does: on POSIX hosts "c:" is a folder).
 OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal,
                            const std::optional<std::string>& outputFolder = std::nullopt);
 

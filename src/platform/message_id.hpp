@@ -23,6 +23,7 @@ enum class MessageId : std::uint16_t {
     Totals,  // \nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n
     TooManyColors,  // Warning: too many colors: the colors beyond 256 were given the nearest ones. For a halftone image put *Halftone at the top of the settings file and run again.\n
     StrictFailed,  // error: --strict: %d warning(s), so the run fails\n
+    DependencyPathRefused,  // error: the dependency file cannot name '%s': make or Ninja would misread its %s\n
     ProgressConstant,  // \nZEM_%s #%d
     ProgressNoSymbol,  // \n#%d
     ProgressColor,  // \nZEM_%s %d RGB(%3d,%3d,%3d)
@@ -83,7 +84,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 73;
+inline constexpr std::size_t kMessageCount = 74;
 
 }  // namespace zem
 // clang-format on

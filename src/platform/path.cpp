@@ -31,4 +31,8 @@ PathParts splitPath(std::string_view path) {
     return parts;
 }
 
+bool endsWithSeparator(std::string_view path) {
+    return !path.empty() && findLastSeparator(path, "\\/") == path.size() - 1;
+}
+
 }  // namespace zem

@@ -19,6 +19,16 @@ struct PathParts {
 
 PathParts splitPath(std::string_view path);
 
+// The file `name` in `folder`, with a separator between them unless the folder ends
+// with one. A drive alone ("c:") names that drive's current folder on Windows, so the
+// name follows it directly there; on POSIX hosts it is a folder named "c:" like any
+// other. Defined with the host's file forms.
+std::string joinFolder(std::string_view folder, std::string_view name);
+
+// True when the path's last character is a "\" or "/" separator (not the trail byte
+// of a double-byte character).
+bool endsWithSeparator(std::string_view path);
+
 // The path as this host's file functions take it: on POSIX hosts every "\" separator
 // written as "/" (double-byte characters kept whole); on Windows the path as written.
 // Defined with the host's file forms (posix/host_files.cpp, windows/host_files.cpp).

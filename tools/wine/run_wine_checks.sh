@@ -49,6 +49,12 @@ same_tree() {
   diff -r -q "$1" "$2" >/dev/null
 }
 
+# The number of temporary files under a folder; fails (printing nothing) when the
+# folder cannot be searched. No pipe: sh has no pipefail, so a pipe would hide that.
+temporary_files() {
+  find "$1" -name '.*.tmp' >"$work/temporaries" && wc -l <"$work/temporaries"
+}
+
 # Runs zem with the arguments in a copy of the example assets (and an empty out/) with
 # both builds and compares standard output and every file.
 compare_example() {
@@ -96,10 +102,14 @@ check_conformance() {
     echo "conformance cases not found at $conformance: skipped"
     return
   fi
-  if python3 "$conformance/check.py" "$win/wine/zem" -j 2 | tail -n 20; then
+  # The checker's status decides, not that of a command showing its last lines.
+  status=0
+  python3 "$conformance/check.py" "$win/wine/zem" -j 2 >"$work/conformance.log" 2>&1 || status=$?
+  tail -n 20 "$work/conformance.log"
+  if [ "$status" -eq 0 ]; then
     pass "conformance under Wine"
   else
-    fail "conformance under Wine"
+    fail "conformance under Wine (exit status $status)"
   fi
 }
 
@@ -188,8 +198,8 @@ compare_safety() {
   windows_status=0
   (cd "$work/linux" && "$linux/zem" "$@" >"$work/linux.out") || linux_status=$?
   (cd "$work/windows" && "$win/wine/zem" "$@" >"$work/windows.out") || windows_status=$?
-  leftovers=$(find "$work/windows" -name '.*.tmp' | wc -l)
-  if [ "$linux_status" -eq "$windows_status" ] && [ "$leftovers" -eq 0 ] &&
+  leftovers=$(temporary_files "$work/windows") || leftovers="unknown"
+  if [ "$linux_status" -eq "$windows_status" ] && [ "$leftovers" = 0 ] &&
     cmp -s "$work/linux.out" "$work/windows.out" && same_tree "$work/linux" "$work/windows"; then
     pass "$name (exit status $windows_status)"
   else
@@ -244,15 +254,16 @@ check_interrupt() {
   (cd "$work/windows" && exec "$win/wine/zem" -v0 s.txt >/dev/null) &
   pid=$!
   waited=0
-  while [ "$(find "$work/windows" -name '.*.tmp' | wc -l)" -lt 2 ] && [ "$waited" -lt 100 ]; do
+  under_way=0
+  while [ "$under_way" -lt 2 ] && [ "$waited" -lt 100 ]; do
     sleep 0.1
     waited=$((waited + 1))
+    under_way=$(temporary_files "$work/windows") || under_way=0
   done
-  under_way=$(find "$work/windows" -name '.*.tmp' | wc -l)
   kill -INT "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  if [ "$under_way" -ge 2 ] && [ "$(find "$work/windows" -name '.*.tmp' | wc -l)" -eq 0 ] &&
-    same_tree "$work/before" "$work/windows"; then
+  left=$(temporary_files "$work/windows") || left="unknown"
+  if [ "$under_way" -ge 2 ] && [ "$left" = 0 ] && same_tree "$work/before" "$work/windows"; then
     pass "interrupted run removes its temporary files and keeps the previous outputs"
   else
     fail "interrupted run: $under_way temporary files under way; afterwards $(ls -A "$work/windows" | tr '\n' ' ')"
@@ -276,27 +287,36 @@ check_zemdump_refusal() {
   done
 }
 
+# What a PNG file shows (png_pixels.py's line without the file name); fails when the
+# file cannot be read as a PNG file.
+pixels() {
+  described=$(python3 "$here/png_pixels.py" "$1") || return 1
+  printf '%s\n' "${described#*: }"
+}
+
 # zemdump.exe: the same listing (its text mode ends lines with CR LF) and PNG files
-# showing the same pixels.
+# showing the same pixels. Every step is part of the check: none is piped, so a
+# program that fails fails the check.
 check_zemdump() {
   rm -rf "$work/dump"
   cp -R "$repo/examples/assets" "$work/dump"
-  cd "$work/dump"
-  "$linux/zem" sprites.txt >/dev/null
-  "$linux/zemdump" --json sprites.ZEM >linux.json
-  "$win/wine/zemdump" --json sprites.ZEM | tr -d '\r' >windows.json
-  "$linux/zemdump" --sheet linux-sheet.png sprites.ZEM
-  "$win/wine/zemdump" --sheet windows-sheet.png sprites.ZEM
-  "$linux/zemdump" --scale 3 --pattern 2 linux-one.png sprites.ZEM
-  "$win/wine/zemdump" --scale 3 --pattern 2 windows-one.png sprites.ZEM
-  pixels() { python3 "$here/png_pixels.py" "$1" | cut -d: -f2; }
-  cd "$repo"
-  if cmp -s "$work/dump/linux.json" "$work/dump/windows.json" &&
-    [ "$(pixels "$work/dump/linux-sheet.png")" = "$(pixels "$work/dump/windows-sheet.png")" ] &&
-    [ "$(pixels "$work/dump/linux-one.png")" = "$(pixels "$work/dump/windows-one.png")" ]; then
+  if (cd "$work/dump" &&
+    "$linux/zem" sprites.txt >/dev/null &&
+    "$linux/zemdump" --json sprites.ZEM >linux.json &&
+    "$win/wine/zemdump" --json sprites.ZEM >windows-crlf.json &&
+    tr -d '\r' <windows-crlf.json >windows.json &&
+    "$linux/zemdump" --sheet linux-sheet.png sprites.ZEM &&
+    "$win/wine/zemdump" --sheet windows-sheet.png sprites.ZEM &&
+    "$linux/zemdump" --scale 3 --pattern 2 linux-one.png sprites.ZEM &&
+    "$win/wine/zemdump" --scale 3 --pattern 2 windows-one.png sprites.ZEM &&
+    cmp -s linux.json windows.json &&
+    linux_sheet=$(pixels linux-sheet.png) && windows_sheet=$(pixels windows-sheet.png) &&
+    [ "$linux_sheet" = "$windows_sheet" ] &&
+    linux_one=$(pixels linux-one.png) && windows_one=$(pixels windows-one.png) &&
+    [ "$linux_one" = "$windows_one" ]); then
     pass "zemdump.exe listing, sheet and pattern"
   else
-    fail "zemdump.exe: listing or pictures differ from the Linux build"
+    fail "zemdump.exe: a run failed, or the listing or pictures differ from the Linux build"
   fi
 }
 

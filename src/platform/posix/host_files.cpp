@@ -26,6 +26,14 @@ std::string hostPath(std::string_view path) {
     return out;
 }
 
+std::string joinFolder(std::string_view folder, std::string_view name) {
+    std::string joined(folder);
+    if (!endsWithSeparator(folder)) {
+        joined.push_back('/');
+    }
+    return joined.append(name);
+}
+
 std::FILE* openHostFile(std::string_view path, FileAccess access) {
     const std::string host = hostPath(path);
     return std::fopen(host.c_str(), access == FileAccess::Read ? "rb" : "wb");

@@ -20,6 +20,15 @@ std::string hostPath(std::string_view path) {
     return std::string(path);
 }
 
+std::string joinFolder(std::string_view folder, std::string_view name) {
+    std::string joined(folder);
+    const bool driveAlone = splitPath(folder).drive.size() == folder.size();
+    if (!endsWithSeparator(folder) && !driveAlone) {
+        joined.push_back('/');
+    }
+    return joined.append(name);
+}
+
 std::FILE* openHostFile(std::string_view path, FileAccess access) {
     const std::wstring wide = widePath(path);
     if (wide.empty()) {
