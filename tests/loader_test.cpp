@@ -1,6 +1,7 @@
 // The archive loader: decoding hand-built records, and rejecting every kind of broken
 // archive with its own error, without reading outside the data.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -441,6 +442,15 @@ TEST_P(LoaderRejects, WithItsOwnErrorPatternAndOffset) {
                        : "at byte " + std::to_string(c.offset) + ": ";
     EXPECT_EQ(std::string(a.diagnostic.text).rfind(prefix, 0), 0U) << a.diagnostic.text;
     EXPECT_GT(std::strlen(a.diagnostic.text), prefix.size());
+    // Read from a file as its bytes are checked: the same fault in the same words.
+    TempDir dir;
+    writeBytes(dir / "c.ZEM", a.data);
+    ZemArchive* archive = nullptr;
+    ZemDiagnostic fromFile{};
+    EXPECT_EQ(zemOpenFileWithin((dir / "c.ZEM").c_str(), a.data.size(), &archive, &fromFile), c.code);
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_STREQ(fromFile.text, a.diagnostic.text);
+    EXPECT_EQ(fromFile.offset, a.diagnostic.offset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corruptions, LoaderRejects, ::testing::ValuesIn(kCorruptions),
@@ -455,6 +465,7 @@ INSTANTIATE_TEST_SUITE_P(Corruptions, LoaderRejects, ::testing::ValuesIn(kCorrup
 TEST(LoaderRejects, ErrorNamesAreDistinct) {
     EXPECT_STREQ(zemErrorName(ZEM_E_MAGIC), "ZEM_E_MAGIC");
     EXPECT_STREQ(zemErrorName(ZEM_E_TRAILING_DATA), "ZEM_E_TRAILING_DATA");
+    EXPECT_STREQ(zemErrorName(ZEM_E_TOO_LARGE), "ZEM_E_TOO_LARGE");
     EXPECT_STREQ(zemErrorName(ZEM_OK), "ZEM_OK");
 }
 
@@ -506,5 +517,125 @@ TEST(LoaderTruncation, CorruptedBytesNeverReadOutsideTheData) {
             }
             zemClose(archive);
         }
+    }
+}
+
+// ---- a file read as a stream --------------------------------------------------------
+
+namespace {
+
+// A pipe holding `bytes` (less than a pipe holds) and then its end. The loader opens it
+// by name while the test keeps the read end, so the bytes left unread can be counted.
+class FilledPipe {
+public:
+    explicit FilledPipe(const Bytes& bytes) {
+        int fds[2] = {-1, -1};
+        EXPECT_EQ(::pipe(fds), 0);
+        readEnd_ = fds[0];
+        EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fds[1]);
+    }
+    ~FilledPipe() { ::close(readEnd_); }
+    FilledPipe(const FilledPipe&) = delete;
+    FilledPipe& operator=(const FilledPipe&) = delete;
+
+    std::string path() const { return "/dev/fd/" + std::to_string(readEnd_); }
+
+    std::size_t unread() const {
+        std::size_t count = 0;
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(readEnd_, buffer, sizeof buffer)) > 0) {
+            count += static_cast<std::size_t>(got);
+        }
+        return count;
+    }
+
+private:
+    int readEnd_ = -1;
+};
+
+constexpr std::size_t kStreamBytes = 4096;
+
+struct StreamCase {
+    const char* name;
+    Bytes (*make)();  // padded with zero bytes to kStreamBytes
+    ZemError code;
+    std::size_t read;  // bytes the loader takes from the pipe
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const StreamCase kStreamCases[] = {
+    {"no archive: only the header is read", [] { return Bytes(kStreamBytes, 'X'); }, ZEM_E_MAGIC, 12},
+    {"a bad head: read to the head's first 12 bytes", [] { return withByte(kFirstRecord, 3); }, ZEM_E_HEADER_SIZE,
+     kFirstRecord + 12},
+    {"a bad row: read to the end of its record", [] { return withByte(kSecond + 14, 2); }, ZEM_E_ROW_INCOMPLETE,
+     kSecond + 20},
+    {"zero bytes after the last record: read to the end", workedArchive, ZEM_E_TRAILING_DATA, kStreamBytes},
+};
+
+}  // namespace
+
+class LoaderStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(LoaderStreams, ReadNoFurtherThanTheFault) {
+    const StreamCase& c = GetParam();
+    Bytes bytes = c.make();
+    bytes.resize(kStreamBytes, 0);
+    FilledPipe pipe(bytes);
+    ZemArchive* archive = nullptr;
+    ZemDiagnostic diagnostic{};
+    EXPECT_EQ(zemOpenFile(pipe.path().c_str(), &archive, &diagnostic), c.code) << diagnostic.text;
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_EQ(pipe.unread(), kStreamBytes - c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LoaderStreams, ::testing::ValuesIn(kStreamCases),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+TEST(LoaderStreams, ASoundArchiveFromAPipeOpens) {
+    FilledPipe pipe(workedArchive());
+    ZemArchive* archive = nullptr;
+    ZemDiagnostic diagnostic{};
+    ASSERT_EQ(zemOpenFileWithin(pipe.path().c_str(), workedArchive().size(), &archive, &diagnostic), ZEM_OK)
+        << diagnostic.text;
+    EXPECT_EQ(zemArchiveSize(archive), workedArchive().size());
+    EXPECT_EQ(decode(archive, 1).pixels, decode(Opened(workedArchive()).archive, 1).pixels);
+    zemClose(archive);
+}
+
+struct BudgetCase {
+    std::size_t budget;
+    ZemError code;
+    const char* text;
+};
+
+TEST(LoaderStreams, TheBudgetIsTheMostOfTheFileHeld) {
+    const Bytes whole = workedArchive();  // 1108 bytes; the second record from 1088
+    ASSERT_EQ(whole.size(), 1108U);
+    TempDir dir;
+    writeBytes(dir / "w.ZEM", whole);
+    const BudgetCase cases[] = {
+        {1108, ZEM_OK, ""},
+        {1107, ZEM_E_TOO_LARGE, "pattern 1 at byte 1107: the data goes on past the memory budget of 1107 bytes"},
+        {1036, ZEM_E_TOO_LARGE, "pattern 0 at byte 1036: the data goes on past the memory budget of 1036 bytes"},
+        {12, ZEM_E_TOO_LARGE, "at byte 12: the data goes on past the memory budget of 12 bytes"},
+    };
+    for (const BudgetCase& c : cases) {
+        ZemArchive* archive = nullptr;
+        ZemDiagnostic diagnostic{};
+        EXPECT_EQ(zemOpenFileWithin((dir / "w.ZEM").c_str(), c.budget, &archive, &diagnostic), c.code) << c.budget;
+        EXPECT_STREQ(diagnostic.text, c.text);
+        EXPECT_EQ(archive != nullptr, c.code == ZEM_OK);
+        zemClose(archive);
     }
 }

@@ -2,9 +2,13 @@
 // with libspng and compared pixel by pixel.
 #ifdef ZEM_HAVE_ZEMDUMP
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spng.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "support/archive_builder.hpp"
+#include "support/process.hpp"
 #include "support/test_support.hpp"
 
 using namespace zem::test;
@@ -252,6 +257,9 @@ const ExitCase kExitCases[] = {
     {"scale not a number", {"--scale", "2x", "--sheet", "o.png", "good.ZEM"}, 2, "--scale"},
     {"json with check", {"--json", "--check", "good.ZEM"}, 2, "--json"},
     {"pattern without file", {"--pattern", "0"}, 2, "--pattern"},
+    {"budget zero", {"--budget", "0", "--check", "good.ZEM"}, 2, "--budget needs"},
+    {"budget beyond a TiB", {"--budget", "1048577", "good.ZEM"}, 2, "--budget needs"},
+    {"budget with a listing", {"--budget", "1", "good.ZEM"}, 0, nullptr},
     {"help", {"--help"}, 0, nullptr},
     {"short help", {"-h"}, 0, nullptr},
 };
@@ -335,6 +343,218 @@ TEST(ZemdumpSafety, APictureReplacesTheOldFileWhole) {
         ++entries;
     }
     EXPECT_EQ(entries, 2U) << "no temporary file left";
+}
+
+// ---- inputs that are no archive or never end -----------------------------------------
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+// The address space a run may map: the default budget of 256 MiB, the program and its
+// libraries, and room to spare; far less than holding any of the inputs below whole.
+// The sanitizer build maps terabytes of shadow memory, so it runs without the limit.
+constexpr std::uint64_t kDumpAddressSpace = 512 * kMiB;
+constexpr std::uint64_t kSparseBytes = std::uint64_t{8} << 30;
+
+bool sanitized() {
+    return std::string_view(ZEM_SANITIZER_FLAG).size() > 0;
+}
+
+// How the input reaches zemdump.
+enum class Feed {
+    Device,      // /dev/zero
+    Fifo,        // a FIFO: the first bytes, then zero bytes until the reader goes
+    SparseFile,  // a file of 8 GiB: the first bytes, then a hole of zero bytes
+    File,        // a file of just the first bytes
+};
+
+struct HostileCase {
+    const char* name;
+    Feed feed;
+    Bytes (*start)();                  // the input's first bytes
+    std::vector<std::string> options;  // before the input's path
+    const char* error;                 // standard error after "zemdump: PATH: "
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+Bytes noBytes() {
+    return {};
+}
+
+Bytes headerOfNoPatterns() {
+    return archiveHead(0, {});
+}
+
+Bytes headerOf65535Patterns() {
+    return archiveHead(0xFFFF, {});
+}
+
+Bytes oneRecordOf65535() {
+    return buildArchive(0xFFFF, {workedShortRecord()}, zeroPalette());
+}
+
+// A short-form head of 65535 rows of 65532 bytes: a record of 4 GiB.
+Bytes headOfAHugeRecord() {
+    Bytes out = archiveHead(1, {});
+    for (const std::uint32_t word : {10U, 1U, 0xFFFFU, 0xFFFCU, 0xFFFFU, 0U}) {
+        put16(out, word);
+    }
+    return out;
+}
+
+constexpr char kNoArchive[] = "at byte 0: not a pattern archive: the first bytes are not \"ZEM:8\"";
+constexpr char kPastDefaultBudget[] =
+    "at byte 268435456: the data goes on past the memory budget of 268435456 bytes (--budget raises it)";
+
+const HostileCase kHostileCases[] = {
+    {"zero bytes from a device", Feed::Device, noBytes, {"--check"}, kNoArchive},
+    {"zero bytes through a FIFO", Feed::Fifo, noBytes, {}, kNoArchive},
+    {"the magic, then endless data", Feed::Fifo, headerOfNoPatterns, {"--check"}, kPastDefaultBudget},
+    {"the magic, then endless data, budget 1 MiB",
+     Feed::Fifo,
+     headerOfNoPatterns,
+     {"--budget", "1", "--json"},
+     "at byte 1048576: the data goes on past the memory budget of 1048576 bytes (--budget raises it)"},
+    {"8 GiB sparse file with the magic", Feed::SparseFile, headerOfNoPatterns, {"--check"}, kPastDefaultBudget},
+    {"8 GiB sparse file claiming 65535 patterns",
+     Feed::SparseFile,
+     headerOf65535Patterns,
+     {"--sheet", "out.png"},
+     "pattern 0 at byte 1036: headerSize 0 is neither 10 (short form) nor 14 or more (long form)"},
+    {"8 GiB sparse file with a record head claiming 4 GiB",
+     Feed::SparseFile,
+     headOfAHugeRecord,
+     {"--budget", "16", "--pattern", "0", "out.png"},
+     "pattern 0 at byte 16777216: the data goes on past the memory budget of 16777216 bytes (--budget raises it)"},
+    {"header claiming 65535 patterns, holding 1",
+     Feed::File,
+     oneRecordOf65535,
+     {"--check"},
+     "at byte 1056: patternCount is 65535, but the records end after 1"},
+};
+
+// A writer at the other end of `fifo`: `start`, then zero bytes until the reader goes.
+pid_t startFeeding(const std::filesystem::path& fifo, const Bytes& start) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        static const char zeros[1 << 16] = {};
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0 || ::write(fd, start.data(), start.size()) != static_cast<ssize_t>(start.size())) {
+            ::_exit(127);
+        }
+        while (::write(fd, zeros, sizeof zeros) > 0) {
+        }
+        ::_exit(0);
+    }
+    return pid;
+}
+
+}  // namespace
+
+class ZemdumpHostileInput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(ZemdumpHostileInput, FailsWithinTheBudget) {
+    const HostileCase& c = GetParam();
+    TempDir dir;
+    std::string input = "in.ZEM";
+    pid_t writer = -1;
+    switch (c.feed) {
+        case Feed::Device:
+            input = "/dev/zero";
+            break;
+        case Feed::Fifo:
+            ASSERT_EQ(::mkfifo((dir / input).c_str(), 0600), 0);
+            writer = startFeeding(dir / input, c.start());
+            ASSERT_GT(writer, 0);
+            break;
+        case Feed::SparseFile:
+            writeBytes(dir / input, c.start());
+            std::filesystem::resize_file(dir / input, kSparseBytes);  // truncate: a hole, no blocks
+            break;
+        case Feed::File:
+            writeBytes(dir / input, c.start());
+            break;
+    }
+    std::vector<std::string> args = c.options;
+    args.push_back(input);
+    const TempDir streams;
+    const int out = ::open((streams / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    const pid_t pid = startProgram(dir.path(), ZEMDUMP_BINARY, args,
+                                   {out, streams / "err.txt", -1, sanitized() ? 0 : kDumpAddressSpace});
+    ::close(out);
+    const int status = waitForProgram(pid);
+    if (writer > 0) {
+        ::kill(writer, SIGKILL);
+        waitForProgram(writer);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+    EXPECT_EQ(readText(streams / "err.txt"), "zemdump: " + input + ": " + c.error + "\n");
+    EXPECT_EQ(readText(streams / "out.txt"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ZemdumpHostileInput, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+TEST(ZemdumpBudget, AnArchiveOfExactlyTheBudgetOpens) {
+    // 1036 bytes of header and palette and a short-form record of 12 + 14549 x 72 bytes
+    // (plain 8-bit rows of 68 pixels behind their descriptor): 1 MiB exactly.
+    PatternPixels large;
+    large.width = 68;
+    large.height = 14549;
+    large.pixels.assign(std::size_t{large.width} * large.height, 3);
+    large.opaque.assign(large.pixels.size(), 1);
+    const Bytes archive = buildArchive({encodeRecord(large)}, zeroPalette());
+    ASSERT_EQ(archive.size(), kMiB);
+    Bytes over = archive;
+    over.push_back(0);
+    TempDir dir;
+    writeBytes(dir / "whole.ZEM", archive);
+    writeBytes(dir / "over.ZEM", over);
+    const DumpResult whole = runDump(dir, {"--budget", "1", "--check", "whole.ZEM"});
+    EXPECT_EQ(whole.exitStatus, 0) << whole.err;
+    EXPECT_EQ(whole.out, "whole.ZEM: sound, 1 patterns\n");
+    const DumpResult past = runDump(dir, {"--budget", "1", "--check", "over.ZEM"});
+    EXPECT_EQ(past.exitStatus, 1);
+    EXPECT_EQ(past.err,
+              "zemdump: over.ZEM: at byte 1048576: the data goes on past the memory budget of 1048576 bytes "
+              "(--budget raises it)\n");
+    const DumpResult within = runDump(dir, {"--budget", "2", "--check", "over.ZEM"});
+    EXPECT_EQ(within.err,
+              "zemdump: over.ZEM: at byte 1048576: 1 bytes follow the last of 1 records and form no record\n");
+}
+
+// ---- standard output that cannot be written -------------------------------------------
+
+TEST(ZemdumpOutput, AFullDiskFailsEveryModeThatWritesStandardOutput) {
+    if (::access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "/dev/full is not available";
+    }
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"--version"}, {"good.ZEM"}, {"--json", "good.ZEM"}, {"--check", "good.ZEM"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        TempDir dir;
+        writeBytes(dir / "good.ZEM", sheetFixture());
+        const TempDir streams;
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        const pid_t pid = startProgram(dir.path(), ZEMDUMP_BINARY, args, {full, streams / "err.txt"});
+        ::close(full);
+        const int status = waitForProgram(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args.front() << ": wait status " << status;
+        EXPECT_EQ(readText(streams / "err.txt"), "zemdump: standard output could not be written\n") << args.front();
+    }
 }
 
 #endif  // ZEM_HAVE_ZEMDUMP

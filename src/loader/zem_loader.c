@@ -1,12 +1,14 @@
 /*
- * Pattern archive loader: checks a whole archive once when it is opened, keeps an index
- * of its records, and decodes the run-coded rows of any pattern on request.
+ * Pattern archive loader: checks a whole archive once when it is opened (a file as its
+ * bytes are read), keeps an index of its records, and decodes the run-coded rows of any
+ * pattern on request.
  *
  * Every read goes through the bounds of the data block; sizes read from the file are
  * combined in 64-bit arithmetic before they are compared with the block size.
  */
 #include "zem_loader.h"
 
+#include <assert.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -156,6 +158,8 @@ const char* zemErrorName(ZemError code) {
             return "ZEM_E_COUNT_MISMATCH";
         case ZEM_E_TRAILING_DATA:
             return "ZEM_E_TRAILING_DATA";
+        case ZEM_E_TOO_LARGE:
+            return "ZEM_E_TOO_LARGE";
     }
     return "ZEM_E_UNKNOWN";
 }
@@ -293,7 +297,7 @@ static ZemError readNameBlockAndDepth(const uint8_t* record, uint32_t headerSize
 }
 
 /* Reads and checks the head of record `number` at `offset` (number -1: a probe beyond
- * patternCount, which gives no text). */
+ * patternCount, which gives no text); whether its rows fit is checkRowsFit's part. */
 static ZemError readRecordHead(const uint8_t* data, size_t size, uint64_t offset, int32_t number, RecordEntry* entry,
                                ZemDiagnostic* diagnostic) {
     const uint64_t remaining = size - offset;
@@ -345,7 +349,12 @@ static ZemError readRecordHead(const uint8_t* data, size_t size, uint64_t offset
     }
     entry->rowsOffset = offset + kHeadSizeField + headerSize;
     entry->size = kHeadSizeField + (uint64_t)headerSize + (uint64_t)entry->height * entry->linebytes;
-    if (entry->size > remaining) {
+    return ZEM_OK;
+}
+
+/* Checks that the stored rows of a record whose head has been read lie within the data. */
+static ZemError checkRowsFit(size_t size, const RecordEntry* entry, int32_t number, ZemDiagnostic* diagnostic) {
+    if (entry->size > size - entry->offset) {
         return fail(diagnostic, ZEM_E_RECORD_TRUNCATED, number, entry->rowsOffset,
                     "%u stored rows of %u bytes run past the end of the data (%llu bytes left)",
                     (unsigned)entry->height, (unsigned)entry->linebytes,
@@ -397,22 +406,137 @@ static ZemError checkRows(const uint8_t* data, RecordEntry* entry, int32_t numbe
     return ZEM_OK;
 }
 
-static ZemError readRecord(const uint8_t* data, size_t size, uint64_t offset, int32_t number, RecordEntry* entry,
-                           ZemDiagnostic* diagnostic) {
-    const ZemError head = readRecordHead(data, size, offset, number, entry, diagnostic);
-    if (head != ZEM_OK) {
-        return head;
+/* ---- the bytes being checked ----------------------------------------------------- */
+
+enum { kFirstBlockBytes = 1 << 16 };
+
+/*
+ * The archive's bytes as the checks reach them: a whole block in memory, or a file read
+ * only as far as the checks need, into one block that grows to at most `maxBytes`. So a
+ * file that is no archive fails after its header, a bad record after its own bytes, and
+ * a file, pipe or device that goes on and on after `maxBytes`.
+ */
+typedef struct Source {
+    const uint8_t* data;
+    size_t size; /* bytes at `data`: all of them once `ended` */
+    int ended;   /* nothing more will come */
+    FILE* file;  /* NULL for a block in memory */
+    const char* path;
+    uint8_t* block; /* the file's bytes so far, owned */
+    size_t capacity;
+    size_t maxBytes;
+} Source;
+
+/* Doubles the file's block (the first one kFirstBlockBytes), up to maxBytes. */
+static int growBlock(Source* source) {
+    size_t capacity = source->capacity == 0 ? kFirstBlockBytes : source->capacity;
+    uint8_t* larger;
+    if (source->capacity > 0) {
+        capacity = source->capacity > source->maxBytes / 2 ? source->maxBytes : source->capacity * 2;
     }
-    return checkRows(data, entry, number, diagnostic);
+    if (capacity > source->maxBytes) {
+        capacity = source->maxBytes;
+    }
+    larger = (uint8_t*)realloc(source->block, capacity);
+    if (larger == NULL) {
+        return 0;
+    }
+    source->block = larger;
+    source->data = larger;
+    source->capacity = capacity;
+    return 1;
 }
 
-/* Counts how many whole, sound records follow `offset` up to the exact end of the data;
- * -1 when the bytes there are no such sequence. */
-static long countRecordsToEnd(const uint8_t* data, size_t size, uint64_t offset) {
+/* One read toward byte `end` (at most maxBytes), into the block's free room. */
+static ZemError readMore(Source* source, uint64_t end, int32_t number, ZemDiagnostic* diagnostic) {
+    size_t wanted;
+    size_t got;
+    assert(source->size < source->maxBytes && end > source->size && end <= source->maxBytes);
+    if (source->size == source->capacity && !growBlock(source)) {
+        return fail(diagnostic, ZEM_E_NO_MEMORY, number, (uint64_t)source->size,
+                    "no memory to hold more than %llu bytes of '%s'", (unsigned long long)source->size, source->path);
+    }
+    wanted = source->capacity - source->size;
+    if (end - source->size < wanted) {
+        wanted = (size_t)(end - source->size);
+    }
+    got = fread(source->block + source->size, 1, wanted, source->file);
+    source->size += got;
+    if (got < wanted) {
+        if (ferror(source->file)) {
+            return fail(diagnostic, ZEM_E_IO, number, (uint64_t)source->size, "cannot read '%s'", source->path);
+        }
+        source->ended = 1;
+    }
+    return ZEM_OK;
+}
+
+/* At maxBytes: the data must end there, or the archive is more than the reader may hold. */
+static ZemError expectEndAtBudget(Source* source, int32_t number, ZemDiagnostic* diagnostic) {
+    uint8_t beyond;
+    if (fread(&beyond, 1, 1, source->file) == 1) {
+        return fail(diagnostic, ZEM_E_TOO_LARGE, number, (uint64_t)source->size,
+                    "the data goes on past the memory budget of %llu bytes", (unsigned long long)source->maxBytes);
+    }
+    if (ferror(source->file)) {
+        return fail(diagnostic, ZEM_E_IO, number, (uint64_t)source->size, "cannot read '%s'", source->path);
+    }
+    source->ended = 1;
+    return ZEM_OK;
+}
+
+/* Makes the first `end` bytes available, or all there are when the data ends before. */
+static ZemError needBytes(Source* source, uint64_t end, int32_t number, ZemDiagnostic* diagnostic) {
+    while (!source->ended && source->size < end) {
+        const ZemError code =
+            source->size >= source->maxBytes
+                ? expectEndAtBudget(source, number, diagnostic)
+                : readMore(source, end < source->maxBytes ? end : source->maxBytes, number, diagnostic);
+        if (code != ZEM_OK) {
+            return code;
+        }
+    }
+    return ZEM_OK;
+}
+
+/* Everything up to the end of the data. */
+static ZemError needAllBytes(Source* source, ZemDiagnostic* diagnostic) {
+    return needBytes(source, UINT64_MAX, -1, diagnostic);
+}
+
+/* ---- records --------------------------------------------------------------------- */
+
+/* Reads and checks record `number` at `offset`: its head, then its stored rows, each once
+ * its bytes are there. */
+static ZemError readRecord(Source* source, uint64_t offset, int32_t number, RecordEntry* entry,
+                           ZemDiagnostic* diagnostic) {
+    ZemError code = needBytes(source, offset + kHeadSizeField + kShortHeaderSize, number, diagnostic);
+    if (code == ZEM_OK && source->size - offset >= kHeadSizeField) {
+        code = needBytes(source, offset + kHeadSizeField + readWord(source->data + offset), number, diagnostic);
+    }
+    if (code == ZEM_OK) {
+        code = readRecordHead(source->data, source->size, offset, number, entry, diagnostic);
+    }
+    if (code == ZEM_OK) {
+        code = needBytes(source, offset + entry->size, number, diagnostic);
+    }
+    if (code == ZEM_OK) {
+        code = checkRowsFit(source->size, entry, number, diagnostic);
+    }
+    if (code == ZEM_OK) {
+        code = checkRows(source->data, entry, number, diagnostic);
+    }
+    return code;
+}
+
+/* Counts how many whole, sound records follow `offset` up to the exact end of the data
+ * (all of which is there); -1 when the bytes there are no such sequence. */
+static long countRecordsToEnd(Source* source, uint64_t offset) {
     long found = 0;
     RecordEntry probe;
-    while (offset < size) {
-        if (readRecord(data, size, offset, -1, &probe, NULL) != ZEM_OK) {
+    assert(source->ended);
+    while (offset < source->size) {
+        if (readRecord(source, offset, -1, &probe, NULL) != ZEM_OK) {
             return -1;
         }
         offset += probe.size;
@@ -423,23 +547,53 @@ static long countRecordsToEnd(const uint8_t* data, size_t size, uint64_t offset)
 
 /* ---- opening --------------------------------------------------------------------- */
 
-static ZemError indexArchive(ZemArchive* archive, ZemDiagnostic* diagnostic) {
-    const uint8_t* data = archive->data;
-    const size_t size = archive->size;
-    uint64_t offset = ZEM_FIRST_RECORD_OFFSET;
-    uint32_t number;
-
-    if (size < ZEM_FIRST_RECORD_OFFSET) {
-        if (size >= kMagicLength && !hasMagic(data)) {
-            return fail(diagnostic, ZEM_E_MAGIC, -1, 0, "not a pattern archive: the first bytes are not \"ZEM:8\"");
-        }
-        return fail(diagnostic, ZEM_E_TOO_SHORT, -1, (uint64_t)size,
-                    "%llu bytes are too few for the header and palette (1036 bytes)", (unsigned long long)size);
+/* The header and palette: the magic as soon as the header is there, then the room for
+ * the palette. */
+static ZemError checkHeader(Source* source, ZemDiagnostic* diagnostic) {
+    ZemError code = needBytes(source, ZEM_HEADER_BYTES, -1, diagnostic);
+    if (code != ZEM_OK) {
+        return code;
     }
-    if (!hasMagic(data)) {
+    if (source->size >= kMagicLength && !hasMagic(source->data)) {
         return fail(diagnostic, ZEM_E_MAGIC, -1, 0, "not a pattern archive: the first bytes are not \"ZEM:8\"");
     }
-    archive->patternCount = readWord(data + kCountOffset);
+    code = needBytes(source, ZEM_FIRST_RECORD_OFFSET, -1, diagnostic);
+    if (code != ZEM_OK) {
+        return code;
+    }
+    if (source->size < ZEM_FIRST_RECORD_OFFSET) {
+        return fail(diagnostic, ZEM_E_TOO_SHORT, -1, (uint64_t)source->size,
+                    "%llu bytes are too few for the header and palette (1036 bytes)", (unsigned long long)source->size);
+    }
+    return ZEM_OK;
+}
+
+/* After the last of patternCount records: the data must end there. */
+static ZemError checkEnd(const ZemArchive* archive, Source* source, uint64_t offset, ZemDiagnostic* diagnostic) {
+    const ZemError code = needAllBytes(source, diagnostic);
+    long more;
+    if (code != ZEM_OK || offset == source->size) {
+        return code;
+    }
+    more = countRecordsToEnd(source, offset);
+    if (more > 0) {
+        return fail(diagnostic, ZEM_E_COUNT_MISMATCH, -1, offset,
+                    "patternCount is %lu, but the file holds %lu records (an unfinished archive?)",
+                    (unsigned long)archive->patternCount, (unsigned long)archive->patternCount + (unsigned long)more);
+    }
+    return fail(diagnostic, ZEM_E_TRAILING_DATA, -1, offset,
+                "%llu bytes follow the last of %lu records and form no record",
+                (unsigned long long)(source->size - offset), (unsigned long)archive->patternCount);
+}
+
+static ZemError indexArchive(ZemArchive* archive, Source* source, ZemDiagnostic* diagnostic) {
+    uint64_t offset = ZEM_FIRST_RECORD_OFFSET;
+    uint32_t number;
+    ZemError code = checkHeader(source, diagnostic);
+    if (code != ZEM_OK) {
+        return code;
+    }
+    archive->patternCount = readWord(source->data + kCountOffset);
     if (archive->patternCount > 0) {
         archive->records = (RecordEntry*)calloc(archive->patternCount, sizeof(RecordEntry));
         if (archive->records == NULL) {
@@ -448,46 +602,56 @@ static ZemError indexArchive(ZemArchive* archive, ZemDiagnostic* diagnostic) {
         }
     }
     for (number = 0; number < archive->patternCount; ++number) {
-        ZemError code;
-        if (offset == size) {
+        code = needBytes(source, offset + kHeadSizeField + kShortHeaderSize, (int32_t)number, diagnostic);
+        if (code != ZEM_OK) {
+            return code;
+        }
+        if (offset == source->size) {
             return fail(diagnostic, ZEM_E_COUNT_MISMATCH, -1, offset,
                         "patternCount is %lu, but the records end after %lu", (unsigned long)archive->patternCount,
                         (unsigned long)number);
         }
-        code = readRecord(data, size, offset, (int32_t)number, &archive->records[number], diagnostic);
+        code = readRecord(source, offset, (int32_t)number, &archive->records[number], diagnostic);
         if (code != ZEM_OK) {
             return code;
         }
         offset += archive->records[number].size;
     }
-    if (offset != size) {
-        const long more = countRecordsToEnd(data, size, offset);
-        if (more > 0) {
-            return fail(diagnostic, ZEM_E_COUNT_MISMATCH, -1, offset,
-                        "patternCount is %lu, but the file holds %lu records (an unfinished archive?)",
-                        (unsigned long)archive->patternCount,
-                        (unsigned long)archive->patternCount + (unsigned long)more);
-        }
-        return fail(diagnostic, ZEM_E_TRAILING_DATA, -1, offset,
-                    "%llu bytes follow the last of %lu records and form no record", (unsigned long long)(size - offset),
-                    (unsigned long)archive->patternCount);
-    }
-    return ZEM_OK;
+    return checkEnd(archive, source, offset, diagnostic);
 }
 
-static ZemError openChecked(ZemArchive* archive, ZemArchive** result, ZemDiagnostic* diagnostic) {
-    const ZemError code = indexArchive(archive, diagnostic);
+/* Checks the source into a new archive, which takes over the source's block. */
+static ZemError openChecked(Source* source, ZemArchive** result, ZemDiagnostic* diagnostic) {
+    ZemArchive* archive = (ZemArchive*)calloc(1, sizeof *archive);
+    ZemError code;
+    if (archive == NULL) {
+        free(source->block);
+        return fail(diagnostic, ZEM_E_NO_MEMORY, -1, 0, "no memory for the archive");
+    }
+    archive->owned = source->block;
+    code = indexArchive(archive, source, diagnostic);
+    archive->owned = source->block; /* the block may have moved while it grew */
     if (code != ZEM_OK) {
         zemClose(archive);
         return code;
     }
+    if (source->block != NULL && source->size < source->capacity) {
+        /* Give back the room the last doubling left. */
+        uint8_t* fitted = (uint8_t*)realloc(source->block, source->size);
+        if (fitted != NULL) {
+            archive->owned = fitted;
+            source->data = fitted;
+        }
+    }
+    archive->data = source->data;
+    archive->size = source->size;
     *result = archive;
     succeed(diagnostic);
     return ZEM_OK;
 }
 
 ZemError zemOpenMemory(const void* data, size_t size, ZemArchive** archive, ZemDiagnostic* diagnostic) {
-    ZemArchive* opened;
+    Source source;
     if (archive == NULL) {
         return fail(diagnostic, ZEM_E_ARGUMENT, -1, 0, "no place for the archive handle");
     }
@@ -495,13 +659,12 @@ ZemError zemOpenMemory(const void* data, size_t size, ZemArchive** archive, ZemD
     if (data == NULL && size > 0) {
         return fail(diagnostic, ZEM_E_ARGUMENT, -1, 0, "no data");
     }
-    opened = (ZemArchive*)calloc(1, sizeof *opened);
-    if (opened == NULL) {
-        return fail(diagnostic, ZEM_E_NO_MEMORY, -1, 0, "no memory for the archive");
-    }
-    opened->data = (const uint8_t*)data;
-    opened->size = size;
-    return openChecked(opened, archive, diagnostic);
+    memset(&source, 0, sizeof source);
+    source.data = (const uint8_t*)data;
+    source.size = size;
+    source.ended = 1;
+    source.maxBytes = size;
+    return openChecked(&source, archive, diagnostic);
 }
 
 ZemError zemCheckMemory(const void* data, size_t size, ZemDiagnostic* diagnostic) {
@@ -511,73 +674,29 @@ ZemError zemCheckMemory(const void* data, size_t size, ZemDiagnostic* diagnostic
     return code;
 }
 
-/* Reads a whole stream into one growing block. */
-static ZemError readWholeFile(FILE* file, uint8_t** bytes, size_t* size) {
-    size_t capacity = 1u << 16;
-    size_t used = 0;
-    uint8_t* buffer = (uint8_t*)malloc(capacity);
-    if (buffer == NULL) {
-        return ZEM_E_NO_MEMORY;
-    }
-    for (;;) {
-        size_t got;
-        if (used == capacity) {
-            uint8_t* larger;
-            if (capacity > ((size_t)-1) / 2) {
-                free(buffer);
-                return ZEM_E_NO_MEMORY;
-            }
-            larger = (uint8_t*)realloc(buffer, capacity * 2);
-            if (larger == NULL) {
-                free(buffer);
-                return ZEM_E_NO_MEMORY;
-            }
-            buffer = larger;
-            capacity *= 2;
-        }
-        got = fread(buffer + used, 1, capacity - used, file);
-        used += got;
-        if (got == 0) {
-            break;
-        }
-    }
-    if (ferror(file)) {
-        free(buffer);
-        return ZEM_E_IO;
-    }
-    *bytes = buffer;
-    *size = used;
-    return ZEM_OK;
-}
-
-ZemError zemOpenFile(const char* path, ZemArchive** archive, ZemDiagnostic* diagnostic) {
-    FILE* file;
-    uint8_t* bytes = NULL;
-    size_t size = 0;
+ZemError zemOpenFileWithin(const char* path, uint64_t maxBytes, ZemArchive** archive, ZemDiagnostic* diagnostic) {
+    Source source;
     ZemError code;
-    ZemArchive* opened;
     if (archive == NULL || path == NULL) {
         return fail(diagnostic, ZEM_E_ARGUMENT, -1, 0, "no path or no place for the archive handle");
     }
     *archive = NULL;
-    file = fopen(path, "rb");
-    if (file == NULL) {
+    memset(&source, 0, sizeof source);
+    source.file = fopen(path, "rb");
+    if (source.file == NULL) {
         return fail(diagnostic, ZEM_E_IO, -1, 0, "cannot open '%s'", path);
     }
-    code = readWholeFile(file, &bytes, &size);
-    fclose(file);
-    if (code != ZEM_OK) {
-        return fail(diagnostic, code, -1, 0, "cannot read '%s'", path);
-    }
-    opened = (ZemArchive*)calloc(1, sizeof *opened);
-    if (opened == NULL) {
-        free(bytes);
-        return fail(diagnostic, ZEM_E_NO_MEMORY, -1, 0, "no memory for the archive");
-    }
-    opened->owned = bytes;
-    opened->data = bytes;
-    opened->size = size;
-    return openChecked(opened, archive, diagnostic);
+    /* Unbuffered: each read takes exactly the bytes the checks ask for. */
+    setvbuf(source.file, NULL, _IONBF, 0);
+    source.path = path;
+    source.maxBytes = maxBytes > (uint64_t)SIZE_MAX ? SIZE_MAX : (size_t)maxBytes;
+    code = openChecked(&source, archive, diagnostic);
+    fclose(source.file);
+    return code;
+}
+
+ZemError zemOpenFile(const char* path, ZemArchive** archive, ZemDiagnostic* diagnostic) {
+    return zemOpenFileWithin(path, UINT64_MAX, archive, diagnostic);
 }
 
 void zemClose(ZemArchive* archive) {

@@ -1,6 +1,7 @@
 // RAII owner of an opened archive.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "zem_loader.h"
@@ -14,11 +15,15 @@ public:
     ArchiveHandle(const ArchiveHandle&) = delete;
     ArchiveHandle& operator=(const ArchiveHandle&) = delete;
 
-    // Opens and checks the file; on failure error() says why.
-    bool open(const std::string& path) {
+    // Opens and checks the file, holding at most `maxBytes` of it; on failure error()
+    // says why.
+    bool open(const std::string& path, std::uint64_t maxBytes) {
         ZemDiagnostic diagnostic{};
-        if (zemOpenFile(path.c_str(), &archive_, &diagnostic) != ZEM_OK) {
+        if (zemOpenFileWithin(path.c_str(), maxBytes, &archive_, &diagnostic) != ZEM_OK) {
             error_ = diagnostic.text;
+            if (diagnostic.code == ZEM_E_TOO_LARGE) {
+                error_ += " (--budget raises it)";
+            }
             return false;
         }
         return true;

@@ -45,7 +45,7 @@ bool outputIsTheArchive(const zemdump::Options& options) {
 
 int run(const zemdump::Options& options) {
     zemdump::ArchiveHandle archive;
-    if (!archive.open(options.archive)) {
+    if (!archive.open(options.archive, zemdump::budgetBytes(options))) {
         return reportFailure(options.archive, archive.error());
     }
     switch (options.mode) {
@@ -65,6 +65,17 @@ int run(const zemdump::Options& options) {
     }
 }
 
+// Standard output written to its end: a write that failed (a full disk, a closed pipe)
+// fails the run, whatever `status` says.
+int finishOutput(int status) {
+    std::cout.flush();
+    if (std::cout.fail()) {
+        std::cerr << "zemdump: standard output could not be written\n";
+        return kExitFailure;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,17 +92,15 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.mode == zemdump::Mode::Help) {
         std::cout << zemdump::usageText();
-        return kExitOk;
+        return finishOutput(kExitOk);
     }
     if (parsed.options.mode == zemdump::Mode::Version) {
         std::cout << "zemdump " << ZEM_VERSION << "\n" << ZEM_BUILD_DESCRIPTION << "\n";
-        return kExitOk;
+        return finishOutput(kExitOk);
     }
     if (outputIsTheArchive(parsed.options)) {
         std::cerr << "zemdump: '" << parsed.options.output << "' is the archive itself; nothing was written\n";
         return kExitUsage;
     }
-    const int status = run(parsed.options);
-    std::cout.flush();
-    return std::cout.fail() ? kExitFailure : status;
+    return finishOutput(run(parsed.options));
 }

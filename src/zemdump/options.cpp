@@ -17,6 +17,7 @@ constexpr std::string_view kUsage =
     "                                              one pattern at its own size\n"
     "       zemdump -h | --help\n"
     "       zemdump --version\n"
+    "       --budget MIB with any mode: hold at most MIB MiB of the archive (default 256)\n"
     "exit status: 0 ok, 1 invalid archive or failure, 2 usage error\n";
 
 // A whole decimal number within [low, high].
@@ -120,6 +121,10 @@ std::optional<std::string> takeArgument(ArgumentWalk& walk, std::string_view arg
             return "--columns needs a number from 1 to 4096";
         }
         walk.columnsGiven = true;
+    } else if (arg == "--budget") {
+        if (!walk.next(value) || !parseNumber(value, 1, kMaxBudgetMib, walk.options.budgetMib)) {
+            return "--budget needs a number of MiB from 1 to 1048576";
+        }
     } else if (arg.size() > 1 && arg[0] == '-') {
         return "unknown option '" + std::string(arg) + "'";
     } else if (!walk.options.archive.empty()) {

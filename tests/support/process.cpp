@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,16 +17,26 @@ namespace {
 constexpr auto kPollStep = std::chrono::milliseconds(10);
 constexpr int kPollSteps = 3000;  // 30 seconds: only a broken run takes that long
 
+// The child's memory limit, when one is set.
+bool limitAddressSpace(std::uint64_t bytes) {
+    if (bytes == 0) {
+        return true;
+    }
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
 [[noreturn]] void execInChild(const std::filesystem::path& workDir, const std::string& program,
-                              const std::vector<std::string>& args, const ProgramStreams& streams) {
+                              const std::vector<std::string>& args, const ProgramSetup& setup) {
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         ::signal(signalNumber, SIG_DFL);
     }
-    const int out = streams.stdoutFd >= 0 ? streams.stdoutFd : ::open("/dev/null", O_WRONLY);
-    const int err = streams.errors.empty() ? ::open("/dev/null", O_WRONLY)
-                                           : ::open(streams.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = setup.stdoutFd >= 0 ? setup.stdoutFd : ::open("/dev/null", O_WRONLY);
+    const int err = setup.errors.empty() ? ::open("/dev/null", O_WRONLY)
+                                         : ::open(setup.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
-        ::chdir(workDir.c_str()) != 0) {
+        (setup.stdinFd >= 0 && ::dup2(setup.stdinFd, STDIN_FILENO) < 0) || ::chdir(workDir.c_str()) != 0 ||
+        !limitAddressSpace(setup.addressSpaceBytes)) {
         ::_exit(127);
     }
     std::vector<char*> argv;
@@ -41,10 +52,10 @@ constexpr int kPollSteps = 3000;  // 30 seconds: only a broken run takes that lo
 }  // namespace
 
 pid_t startProgram(const std::filesystem::path& workDir, const std::string& program,
-                   const std::vector<std::string>& args, const ProgramStreams& streams) {
+                   const std::vector<std::string>& args, const ProgramSetup& setup) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        execInChild(workDir, program, args, streams);
+        execInChild(workDir, program, args, setup);
     }
     return pid;
 }

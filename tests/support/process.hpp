@@ -1,9 +1,11 @@
 // Running a program in the background, for the tests that interrupt runs, give them a
-// closed or full standard output, or run two of them at once.
+// closed or full standard output, feed them a pipe, limit their memory, or run two of
+// them at once.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,16 +15,18 @@
 
 namespace zem::test {
 
-// Where a started program's standard output and standard error go.
-struct ProgramStreams {
-    int stdoutFd = -1;             // a descriptor to use as standard output; -1: /dev/null
-    std::filesystem::path errors;  // file receiving standard error; empty: /dev/null
+// Where a started program's standard streams go, and the memory it may map.
+struct ProgramSetup {
+    int stdoutFd = -1;                    // a descriptor to use as standard output; -1: /dev/null
+    std::filesystem::path errors;         // file receiving standard error; empty: /dev/null
+    int stdinFd = -1;                     // a descriptor to use as standard input; -1: the test's own
+    std::uint64_t addressSpaceBytes = 0;  // the child's RLIMIT_AS; 0: as inherited
 };
 
 // Starts `program` with `args` in `workDir` (interrupting signals at their default
 // action in the child whatever the test inherited); the child's process id.
 pid_t startProgram(const std::filesystem::path& workDir, const std::string& program,
-                   const std::vector<std::string>& args, const ProgramStreams& streams = {});
+                   const std::vector<std::string>& args, const ProgramSetup& setup = {});
 
 // Waits for a started program; its raw wait status.
 int waitForProgram(pid_t pid);

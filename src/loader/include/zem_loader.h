@@ -3,9 +3,9 @@
  *
  * An archive is a 12-byte header ("ZEM:8", 0x01, the 16-bit pattern count, the 32-bit
  * number 4), a palette of 256 four-byte entries (blue, green, red, fill flag) and the
- * pattern records back to back. Opening an archive checks all of it: every record head,
- * every name block and every stored row, and that the file ends right after the last
- * record. Once an archive has opened, every pattern decodes without further failure.
+ * pattern records back to back. Opening an archive checks all of it: the magic, every
+ * record head, every name block and every stored row, and that the file ends right after
+ * the last record. Once an archive has opened, every pattern decodes without further failure.
  *
  * The library is plain C99 with no dependency beyond the C standard library, usable from
  * C and C++. It never reads outside the data it was given; every check failure comes
@@ -53,7 +53,8 @@ typedef enum ZemError {
     ZEM_E_ROW_OVERRUN,        /* a segment's stored bytes run past the row's linebytes */
     ZEM_E_ROW_INCOMPLETE,     /* a row ends (at linebytes) before its segments cover its width */
     ZEM_E_COUNT_MISMATCH,     /* patternCount differs from the number of records in the file */
-    ZEM_E_TRAILING_DATA       /* bytes after the last record that form no whole record */
+    ZEM_E_TRAILING_DATA,      /* bytes after the last record that form no whole record */
+    ZEM_E_TOO_LARGE           /* the file goes on past the most zemOpenFileWithin may hold */
 } ZemError;
 
 /* Where and why a check failed. `pattern` is -1 when the failure belongs to no record. */
@@ -105,9 +106,14 @@ typedef struct ZemPatternInfo {
 
 typedef struct ZemArchive ZemArchive;
 
-/* Reads and checks a whole archive file. On failure *archive is NULL and, when diagnostic
- * is not NULL, it says why. */
+/* Reads and checks a whole archive file: the header as soon as its 12 bytes are read (a
+ * file that is no archive is read no further), then each record as its bytes arrive, so
+ * a pipe or a device is read as a stream. On failure *archive is NULL and, when
+ * diagnostic is not NULL, it says why. zemOpenFile holds as much of the file as there is;
+ * zemOpenFileWithin holds at most maxBytes, and a file that goes on past them fails with
+ * ZEM_E_TOO_LARGE after maxBytes were read. */
 ZemError zemOpenFile(const char* path, ZemArchive** archive, ZemDiagnostic* diagnostic);
+ZemError zemOpenFileWithin(const char* path, uint64_t maxBytes, ZemArchive** archive, ZemDiagnostic* diagnostic);
 
 /* Checks an archive held in memory. The block is borrowed, not copied: it must stay alive
  * and unchanged until zemClose. */
