@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -57,6 +59,38 @@ int waitForProgram(pid_t pid) {
         }
     }
     return status;
+}
+
+RunResult runWithAddressLimit(const std::filesystem::path& workDir, const std::string& program,
+                              const std::vector<std::string>& args, std::uint64_t addressSpaceBytes) {
+    RunResult result;
+    int pipeEnds[2] = {-1, -1};
+    if (::pipe(pipeEnds) != 0) {
+        return result;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        const rlimit limit{static_cast<rlim_t>(addressSpaceBytes), static_cast<rlim_t>(addressSpaceBytes)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(127);
+        }
+        execInChild(workDir, program, args, ProgramStreams{pipeEnds[1], {}});
+    }
+    ::close(pipeEnds[1]);
+    std::array<char, 4096> buffer{};
+    ssize_t got = 0;
+    while ((got = ::read(pipeEnds[0], buffer.data(), buffer.size())) != 0) {
+        if (got > 0) {
+            result.output.append(buffer.data(), static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(pipeEnds[0]);
+    const int status = pid > 0 ? waitForProgram(pid) : -1;
+    result.exitStatus = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count) {
