@@ -844,6 +844,32 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
     }
 }
 
+// What the image's size decides is checked before the palette remap: a rejected image
+// registers none of its colors.
+TEST(PatternCutterLimits, RejectedImageRegistersNoColors) {
+    const std::vector<Rgb> palette = {{10, 20, 30}, {40, 50, 60}};
+    struct Case {
+        const char* label;
+        std::int32_t before;
+        std::uint32_t width;
+        MessageId failure;
+    };
+    for (const Case& c : {Case{"too many patterns", 65535, 2, MessageId::TooManyPatterns},
+                          Case{"pattern too large", 0, 65536, MessageId::PatternTooLarge}}) {
+        SCOPED_TRACE(c.label);
+        CutterRun r;
+        r.run.messages.setVerbosity(0);
+        r.run.counters.patternTotal = c.before;
+        const std::int32_t colorsBefore = r.run.registry.count();
+        std::vector<std::uint32_t> row(c.width, 0);
+        row[1] = 1;
+        TestImage image({row}, 8, palette);
+        EXPECT_FALSE(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex)));
+        EXPECT_EQ(r.messages, abortLine(sjisText(c.failure)));
+        EXPECT_EQ(r.run.registry.count(), colorsBefore);
+    }
+}
+
 // The check before writing scans the pixels as the archive stores them: here two
 // palette entries of the key color, 3 among them, become transparent only once the
 // pixels are rewritten to archive indices.

@@ -22,24 +22,29 @@ struct CellGrid {
     bool zeroStride() const { return strideX == 0 || strideY == 0; }
 };
 
-// The grid of `geometry` over the image: cell size, strides and how many cells fit.
-inline CellGrid layOutGrid(const ImageRows& image, const CellGeometry& geometry) {
+// The grid of `geometry` over an image of `width` x `height` pixels (after zoom): cell
+// size, strides and how many cells fit.
+inline CellGrid layOutGrid(std::uint32_t width, std::uint32_t height, const CellGeometry& geometry) {
     CellGrid grid;
     grid.cellWidth = geometry.cellWidth;
     if (grid.cellWidth == 0) {
-        grid.cellWidth = geometry.divisionsX > 0 ? image.width / geometry.divisionsX : image.width;
+        grid.cellWidth = geometry.divisionsX > 0 ? width / geometry.divisionsX : width;
     }
     grid.cellHeight = geometry.cellHeight;
     if (grid.cellHeight == 0) {
-        grid.cellHeight = geometry.divisionsY > 0 ? image.height / geometry.divisionsY : image.height;
+        grid.cellHeight = geometry.divisionsY > 0 ? height / geometry.divisionsY : height;
     }
     grid.strideX = std::uint64_t{grid.cellWidth} + geometry.gapX;
     grid.strideY = std::uint64_t{grid.cellHeight} + geometry.gapY;
     if (!grid.zeroStride()) {
-        grid.columns = (std::uint64_t{image.width} + geometry.gapX) / grid.strideX;
-        grid.rows = (std::uint64_t{image.height} + geometry.gapY) / grid.strideY;
+        grid.columns = (std::uint64_t{width} + geometry.gapX) / grid.strideX;
+        grid.rows = (std::uint64_t{height} + geometry.gapY) / grid.strideY;
     }
     return grid;
+}
+
+inline CellGrid layOutGrid(const ImageRows& image, const CellGeometry& geometry) {
+    return layOutGrid(image.width, image.height, geometry);
 }
 
 // First byte of the bottom row of the cell in row `cellRow` (from the top) and column

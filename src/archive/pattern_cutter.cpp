@@ -10,6 +10,7 @@
 
 #include "archive/cell_grid.hpp"
 #include "archive/color_remap.hpp"
+#include "archive/pattern_limits.hpp"
 #include "archive/pattern_record.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
@@ -20,7 +21,6 @@ namespace zem {
 
 namespace {
 
-constexpr std::int32_t kMaxPatternTotal = static_cast<std::int32_t>(kMaxWordValue);
 // Descriptors the cutter keeps for one cell (1 MiB of them): a cell that can have more
 // is scanned once to measure it and again, row by row, as it is written.
 constexpr std::uint64_t kHeldDescriptors = (std::uint64_t{1} << 20U) / sizeof(RunDescriptor);
@@ -40,19 +40,6 @@ constexpr std::int64_t largestTransparentValue(std::int32_t bitsPerPixel) {
 
 // ---- limits -----------------------------------------------------------------------
 
-// Checks what can be known without scanning: the pattern count, the cell size, the
-// plain row length.
-Status fitsWithoutScan(const RunCounters& counters, const ImageCut& cut, const CellGrid& grid) {
-    const auto patternsBefore = static_cast<std::uint64_t>(std::max(counters.patternTotal, 0));
-    if (patternsBefore + grid.cellCount() > static_cast<std::uint64_t>(kMaxPatternTotal)) {
-        return Status::failure(MessageId::TooManyPatterns);
-    }
-    if (grid.cellWidth > kMaxWordValue || grid.cellHeight > kMaxWordValue || cut.plainLinebytes > kMaxWordValue) {
-        return Status::failure(MessageId::PatternTooLarge);
-    }
-    return Status::success();
-}
-
 // The longest run-coded row a cell can give: every segment padded as far as it goes.
 std::uint64_t worstLinebytes(const ImageCut& cut, const CellGrid& grid) {
     if (cut.transparent < 0) {
@@ -62,8 +49,10 @@ std::uint64_t worstLinebytes(const ImageCut& cut, const CellGrid& grid) {
     return std::max<std::uint64_t>(cut.plainLinebytes, segments * (kDescriptorSize + 3) + cut.rowBytes);
 }
 
-// Checks that every run-coded row fits its 16-bit field and that the memory total
-// stays countable. Only an image whose worst case does not fit is scanned ahead.
+// What the image's size decides (the pattern count, the cell size, the plain row
+// length) is checked by checkPatternLimits before the cut begins. This checks that
+// every run-coded row fits its 16-bit field and that the memory total stays
+// countable. Only an image whose worst case does not fit is scanned ahead.
 Status fitsAfterScan(const RunCounters& counters, const ImageCut& cut, const CellGrid& grid,
                      const CellGeometry& geometry, const ImageRows& image, std::span<RunDescriptor> descriptors) {
     const std::uint64_t cells = grid.cellCount();
@@ -171,8 +160,7 @@ void settleRowSizes(ImageCut& cut, const CellGrid& grid, const CellGeometry& geo
     cut.divHeight = settledDivHeight(geometry.divHeight, grid.cellHeight);
     const std::uint64_t rowBytes = std::uint64_t{grid.cellWidth} * cut.bytesPerPixel;
     cut.rowBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(rowBytes, kScanUnencodable));
-    cut.plainLinebytes =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>((rowBytes + 7) & ~std::uint64_t{3}, kScanUnencodable));
+    cut.plainLinebytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(segmentSize(rowBytes), kScanUnencodable));
 }
 
 // Appends the record of one cell whose linebytes are known, advancing the run's totals.
@@ -285,10 +273,10 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
     summary = CutSummary{};
     summary.patternsBefore = context.counters.patternTotal;
     summary.colorsBefore = context.registry.count();
-    if (bytesPerPixelOf(params.bitsPerPixel) == 0) {
-        return Status::failure(MessageId::UnsupportedDepth);
-    }
     const ImageRows image = imageRowsOf(source);
+    if (Status fits = checkPatternLimits(context.counters, params, {image.width, image.height, 1}); !fits) {
+        return fits;
+    }
     ImageCut cut = prepareCut(context, image, source, params, name, summary);
     const CellGrid grid = layOutGrid(image, params.geometry);
     settleRowSizes(cut, grid, params.geometry);
@@ -297,9 +285,6 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
 
     std::vector<RunDescriptor> descriptors;
     if (grid.cellCount() > 0) {
-        if (Status fits = fitsWithoutScan(context.counters, cut, grid); !fits) {
-            return fits;
-        }
         // The buffer holds the segments of a whole cell up to a fixed size; larger cells
         // are scanned twice instead. No buffer is needed when nothing is transparent.
         const std::uint64_t needed =

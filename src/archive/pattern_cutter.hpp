@@ -29,9 +29,10 @@ struct CutSummary {
 // Cuts the image and appends its records, advancing the run's pattern and memory
 // totals. Uses the params' geometry, key, depth, halftone and raw-index flags; the
 // pixels are rewritten in place by the palette remap. Fails when the image cannot be
-// stored in the archive format (too many patterns, a cell or row beyond 16 bits, a
-// depth the archive does not store) or its run descriptors do not fit the run's
-// memory budget; nothing of the image is appended then.
+// stored in the archive format (first what its size decides, checkPatternLimits,
+// before the remap; then a run-coded row beyond 16 bits or a memory total beyond its
+// counter) or its run descriptors do not fit the run's memory budget; nothing of the
+// image is appended then.
 Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams& params, std::string_view name,
                    CutSummary& summary);
 

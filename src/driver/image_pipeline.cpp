@@ -1,9 +1,11 @@
 #include "driver/image_pipeline.hpp"
 
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "archive/pattern_cutter.hpp"
+#include "archive/pattern_limits.hpp"
 #include "driver/image_line.hpp"
 #include "driver/run_files.hpp"
 #include "driver/run_state.hpp"
@@ -45,14 +47,22 @@ const ImageReader& readerFor(std::string_view path) {
 }
 
 // A character is one pattern: one cell as large as the image, with the line's offsets.
-CellGeometry wholeImageGeometry(const CellGeometry& line, const DecodedImage& image) {
+CellGeometry wholeImageGeometry(const CellGeometry& line, std::uint32_t width, std::uint32_t height) {
     CellGeometry geometry;
-    geometry.cellWidth = image.pixelWidth;
-    geometry.cellHeight = image.pixelHeight;
+    geometry.cellWidth = width;
+    geometry.cellHeight = height;
     geometry.offsetX = line.offsetX;
     geometry.offsetY = line.offsetY;
-    geometry.divHeight = image.pixelHeight;
+    geometry.divHeight = height;
     return geometry;
+}
+
+// The params a character is cut with, but for its key: 8 bits, one whole cell.
+ImageParams characterParams(const ImageParams& line, std::uint32_t width, std::uint32_t height) {
+    ImageParams params = line;
+    params.bitsPerPixel = kIndexedDepth;
+    params.geometry = wholeImageGeometry(line.geometry, width, height);
+    return params;
 }
 
 // Receives what a reader decoded: symbol constants, cutting, progress lines.
@@ -60,6 +70,15 @@ class LineImageSink final : public ImageSink {
 public:
     LineImageSink(RunState& run, std::string_view path, bool withSymbols)
         : run_(run), path_(path), withSymbols_(withSymbols) {}
+
+    // The limits of the archive, before the reader allocates: sheets are cut with the
+    // line's params, characters each as one cell.
+    Status admit(const PlannedImages& planned) override {
+        const ImageParams params = planned.layout == PatternLayout::sheet
+                                       ? run_.params
+                                       : characterParams(run_.params, planned.width, planned.height);
+        return checkPatternLimits(run_.counters, params, {planned.width, planned.height, planned.count});
+    }
 
     Status begin(const ImageFacts& facts) override {
         layout_ = facts.layout;
@@ -92,9 +111,9 @@ public:
             params.key = keyForCutter(decodedWith, image.key);
             name = imageDisplayName(path_);
         } else {
+            assert(image.depth == kIndexedDepth);
+            params = characterParams(run_.params, image.pixelWidth, image.pixelHeight);
             params.key = image.key;
-            params.bitsPerPixel = image.depth;
-            params.geometry = wholeImageGeometry(run_.params.geometry, image);
             name = sequence == 0 ? std::string(path_) : std::string();
         }
         PatternSource source = image.patternSource();

@@ -263,6 +263,10 @@ bool bfntAtEnd(const BfntImage& image) {
     return image.currentCode > image.lastCode();
 }
 
+std::uint64_t bfntCharactersLeft(const BfntImage& image) {
+    return bfntAtEnd(image) ? 0 : static_cast<std::uint64_t>(image.lastCode() - image.currentCode + 1);
+}
+
 void bfntClose(BfntImage* image) {
     if (image == nullptr) {
         return;

@@ -47,6 +47,8 @@ BfntHandle bfntOpen(std::FILE* stream, std::string_view mode);
 // delivered, or 0 / -1 on failure (the row counters then stay as they were).
 int bfntReadRow(BfntImage& image, MessageSink& console, std::uint8_t* out, int startX, int count);
 bool bfntAtEnd(const BfntImage& image);
+// Characters from the current one to the last, 0 at the end.
+std::uint64_t bfntCharactersLeft(const BfntImage& image);
 // Closes the stream and releases the image; accepts null.
 void bfntClose(BfntImage* image);
 

@@ -119,14 +119,31 @@ void describeCharacter(FontDecoding& font) {
     character.key.index = font.params.halftone ? kHalftoneTransparentIndex : font.image.transparentIndex;
 }
 
-// Allocates the buffers. The character buffer is left out when the rest of the file
-// cannot hold even one character: reading then stops at the file's end anyway, and a
-// header claiming a huge size must not make the reader claim the memory first.
-Status allocateBuffers(FontDecoding& font, std::uint64_t maxImageBytes, std::optional<std::uint64_t> remaining) {
+// The characters the rest of the file holds whole (all of them when its size is
+// unknown): no more are read before a read fails.
+std::uint64_t charactersHeld(const BfntImage& image, std::optional<std::uint64_t> remaining) {
+    const std::uint64_t left = bfntCharactersLeft(image);
+    const std::uint64_t each = bfntCharacterBytes(image);
+    return remaining && each > 0 ? std::min(left, *remaining / each) : left;
+}
+
+// Allocates the buffers, once the sink has admitted the characters the file holds.
+// The character buffer is left out when the rest of the file cannot hold even one
+// character: reading then stops at the file's end anyway, and a header claiming a
+// huge size must not make the reader claim the memory first.
+Status allocateBuffers(FontDecoding& font, std::uint64_t maxImageBytes, std::optional<std::uint64_t> remaining,
+                       ImageSink& sink) {
     const std::optional<CharacterLayout> layout = layoutFor(font.image, font.params.zoomFactor(), maxImageBytes);
     const bool fileHoldsCharacter = !remaining || *remaining >= bfntCharacterBytes(font.image);
     if (!layout && fileHoldsCharacter) {
         return Status::failure(MessageId::ReaderOutOfMemory);
+    }
+    if (layout && fileHoldsCharacter) {
+        const PlannedImages planned{PatternLayout::characters, layout->width, layout->height,
+                                    charactersHeld(font.image, remaining)};
+        if (Status admitted = sink.admit(planned); !admitted) {
+            return admitted;
+        }
     }
     try {
         font.row.assign(font.image.width(), 0);
@@ -144,7 +161,7 @@ Status allocateBuffers(FontDecoding& font, std::uint64_t maxImageBytes, std::opt
 
 Status decodeCharacters(FontDecoding& font, std::uint64_t maxImageBytes, std::optional<std::uint64_t> remaining,
                         ImageSink& sink) {
-    if (Status allocated = allocateBuffers(font, maxImageBytes, remaining); !allocated) {
+    if (Status allocated = allocateBuffers(font, maxImageBytes, remaining, sink); !allocated) {
         return allocated;
     }
     for (std::int32_t sequence = 0; !bfntAtEnd(font.image); ++sequence) {

@@ -1,6 +1,8 @@
 #include "readers/image_fill.hpp"
 
+#include <cassert>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -63,13 +65,26 @@ bool fillRows(RowDecoder& decoder, const FillLayout& layout, const CellGeometry&
     return fillConverting(layout, geometry, key, memory.sourcePalette, pixels, reader, indices);
 }
 
-Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
-                 ReaderMemory& memory, DecodedImage& image) {
+// The image's palette and rows, charged against the run's memory budget, then
+// offered to the sink (when there is one) before anything is allocated.
+Status admitImage(const FillLayout& layout, const ReaderMemory& memory, ImageSink* sink) {
     const std::uint64_t charged =
         kImageHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntryBytes + layout.imageSize;
     if (charged > memory.maxImageBytes) {
         return Status::failure(MessageId::ReaderOutOfMemory);
     }
+    if (sink == nullptr) {
+        return Status::success();
+    }
+    // computeLayout keeps both sides within signed 32 bits.
+    assert(layout.zoomedWidth <= std::numeric_limits<std::uint32_t>::max() &&
+           layout.zoomedHeight <= std::numeric_limits<std::uint32_t>::max());
+    return sink->admit({PatternLayout::sheet, static_cast<std::uint32_t>(layout.zoomedWidth),
+                        static_cast<std::uint32_t>(layout.zoomedHeight), 1});
+}
+
+Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
+                 ReaderMemory& memory, DecodedImage& image) {
     RowReader reader(decoder, layout);
     std::vector<std::uint8_t> indices;
     if (!allocateImage(layout, image, reader, indices)) {
@@ -94,14 +109,9 @@ Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeomet
     return Status::success();
 }
 
-}  // namespace
-
-std::uint32_t outputDepth(std::int32_t bitsPerPixel) {
-    return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32 ? static_cast<std::uint32_t>(bitsPerPixel)
-                                                                          : std::uint32_t{kIndexedDepth};
-}
-
-Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, DecodedImage& image) {
+// decodeRows, with the sink (when there is one) asked before the image is allocated.
+Status decodeAdmitted(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, ImageSink* sink,
+                      DecodedImage& image) {
     const std::uint32_t depth = outputDepth(params.bitsPerPixel);
     const bool converting = params.halftone || depth > kIndexedDepth;
     SourceHeader header;
@@ -115,6 +125,9 @@ Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& 
     if (!decoder.holdsImage()) {
         return Status::failure(MessageId::ReaderUnexpectedEnd);
     }
+    if (Status admitted = admitImage(*layout, memory, sink); !admitted) {
+        return admitted;
+    }
     TransparentKey fillKey = params.key;
     if (Status filled = fillImage(decoder, *layout, params.geometry, fillKey, memory, image); !filled) {
         return filled;
@@ -123,9 +136,20 @@ Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& 
     return Status::success();
 }
 
+}  // namespace
+
+std::uint32_t outputDepth(std::int32_t bitsPerPixel) {
+    return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32 ? static_cast<std::uint32_t>(bitsPerPixel)
+                                                                          : std::uint32_t{kIndexedDepth};
+}
+
+Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, DecodedImage& image) {
+    return decodeAdmitted(decoder, params, memory, nullptr, image);
+}
+
 Status decodeSheet(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, ImageSink& sink) {
     DecodedImage image;
-    if (Status decoded = decodeRows(decoder, params, memory, image); !decoded) {
+    if (Status decoded = decodeAdmitted(decoder, params, memory, &sink, image); !decoded) {
         return decoded;
     }
     if (Status begun = sink.begin({PatternLayout::sheet, image.pixelWidth, image.pixelHeight}); !begun) {

@@ -21,8 +21,9 @@ std::uint32_t outputDepth(std::int32_t bitsPerPixel);
 // conversion. The failure is the framed line's text.
 Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, DecodedImage& image);
 
-// A whole sheet through `decoder`: decodeRows, then the sink is told the image's size
-// and handed the image.
+// A whole sheet through `decoder`: decodeRows, with the sink's admit asked after the
+// memory budget and before the image is allocated, then the sink is told the image's
+// size and handed the image.
 Status decodeSheet(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, ImageSink& sink);
 
 }  // namespace zem

@@ -1,5 +1,5 @@
-// ImageSink: where a reader hands what it decoded. The driver implements it (symbol
-// constants, the cutter, progress lines); readers only decode.
+// ImageSink: where a reader hands what it decoded. The driver implements it (the
+// archive's limits, symbol constants, the cutter, progress lines); readers only decode.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,15 @@ struct ImageFacts {
     std::uint32_t height = 0;
 };
 
+// What a reader is about to decode, told before it allocates the images or reads
+// their pixels.
+struct PlannedImages {
+    PatternLayout layout = PatternLayout::sheet;
+    std::uint32_t width = 0;  // one image after zoom
+    std::uint32_t height = 0;
+    std::uint64_t count = 1;  // images of that size the file can deliver
+};
+
 class ImageSink {
 public:
     ImageSink() = default;
@@ -29,6 +38,10 @@ public:
     ImageSink& operator=(const ImageSink&) = delete;
     virtual ~ImageSink() = default;
 
+    // Once, after the header checks and the memory budget, before anything large is
+    // allocated or decoded: fails when the images cannot be stored, with the failure
+    // storing them would meet.
+    virtual Status admit(const PlannedImages& planned) = 0;
     virtual Status begin(const ImageFacts& facts) = 0;
     // One decoded image; `sequence` counts the images of one file from 0.
     virtual Status image(DecodedImage& image, std::int32_t sequence) = 0;

@@ -126,6 +126,29 @@ Bytes makePng(const PngFixture& f) {
     return Bytes(bytes, bytes + length);
 }
 
+Bytes makeBlankPng(std::uint32_t width, std::uint32_t height, std::uint8_t colorType, std::uint8_t bitDepth) {
+    std::unique_ptr<spng_ctx, EncoderDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
+    spng_ctx* ctx = context.get();
+    check(spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1), "buffer");
+    spng_ihdr ihdr{width, height, bitDepth, colorType, 0, 0, 0};
+    check(spng_set_ihdr(ctx, &ihdr), "IHDR");
+    check(spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE), "start");
+    const std::uint64_t rowBits = std::uint64_t{width} * pngChannels(colorType) * bitDepth;
+    const Bytes row(static_cast<std::size_t>((rowBits + 7) / 8), 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const int error = spng_encode_row(ctx, row.data(), row.size());
+        if (error != SPNG_EOI) {
+            check(error, "row");
+        }
+    }
+    std::size_t length = 0;
+    int error = 0;
+    std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx, &length, &error), &std::free);
+    check(error, "buffer");
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
+    return Bytes(bytes, bytes + length);
+}
+
 void writePng(const std::filesystem::path& file, const PngFixture& fixture) {
     writeBytes(file, makePng(fixture));
 }

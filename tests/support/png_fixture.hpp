@@ -36,6 +36,9 @@ struct PngFixture {
 std::uint32_t pngChannels(std::uint8_t colorType);
 
 Bytes makePng(const PngFixture& fixture);
+// A PNG of `width` x `height` zero samples without palette (grey or true color),
+// encoded a row at a time: for pictures too large to hold as samples.
+Bytes makeBlankPng(std::uint32_t width, std::uint32_t height, std::uint8_t colorType, std::uint8_t bitDepth);
 void writePng(const std::filesystem::path& file, const PngFixture& fixture);
 
 // The BMP holding the same picture as an opaque PNG fixture: indexed images as 1-, 4-

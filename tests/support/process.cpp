@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -68,6 +69,37 @@ int waitForProgram(pid_t pid) {
         }
     }
     return status;
+}
+
+RunResult runWithAddressLimit(const std::filesystem::path& workDir, const std::string& program,
+                              const std::vector<std::string>& args, std::uint64_t addressSpaceBytes) {
+    RunResult result;
+    int pipeEnds[2] = {-1, -1};
+    if (::pipe(pipeEnds) != 0) {
+        return result;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        ProgramSetup setup;
+        setup.stdoutFd = pipeEnds[1];
+        setup.addressSpaceBytes = addressSpaceBytes;
+        execInChild(workDir, program, args, setup);
+    }
+    ::close(pipeEnds[1]);
+    std::array<char, 4096> buffer{};
+    ssize_t got = 0;
+    while ((got = ::read(pipeEnds[0], buffer.data(), buffer.size())) != 0) {
+        if (got > 0) {
+            result.output.append(buffer.data(), static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(pipeEnds[0]);
+    const int status = pid > 0 ? waitForProgram(pid) : -1;
+    result.exitStatus = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count) {

@@ -31,6 +31,12 @@ pid_t startProgram(const std::filesystem::path& workDir, const std::string& prog
 // Waits for a started program; its raw wait status.
 int waitForProgram(pid_t pid);
 
+// Runs `program` in `workDir` as runProgram does (standard output kept, standard error
+// dropped), with its address space limited to `addressSpaceBytes` (RLIMIT_AS): any
+// allocation that would take the program past it fails in the program.
+RunResult runWithAddressLimit(const std::filesystem::path& workDir, const std::string& program,
+                              const std::vector<std::string>& args, std::uint64_t addressSpaceBytes);
+
 // Waits (up to a generous limit) until `count` entries whose names begin with "."
 // exist in `dir`; false when they never appear.
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count);
