@@ -127,6 +127,8 @@ int settleRun(RunState& run, int status, ErrorFile& errorFile) {
     const bool logFlushed = !errorFile.writer || errorFile.writer->flush();
     const Ending ending = endingOf(run, status, logFlushed);
 
+    // The archive's write-behind thread ends before anything is put in place.
+    run.archive.finish();
     const InterruptShield shield;
     bool placed = settleOutputs(run, ending);
     if (!settleErrorFile(run, errorFile) || !logFlushed) {

@@ -38,6 +38,8 @@ bool ReplacingFile::commit() {
     if (!temporaryPath_.empty() && !placeTemporary(temporaryPath_, finalPath_)) {
         removeTemporary(temporaryPath_);
         placed = false;
+    } else {
+        interruptForTest(InterruptMoment::Commit);
     }
     release();
     return placed;

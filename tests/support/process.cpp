@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace zem::test {
@@ -17,9 +18,18 @@ constexpr auto kPollStep = std::chrono::milliseconds(10);
 constexpr int kPollSteps = 3000;  // 30 seconds: only a broken run takes that long
 
 [[noreturn]] void execInChild(const std::filesystem::path& workDir, const std::string& program,
-                              const std::vector<std::string>& args, const ProgramStreams& streams) {
+                              const std::vector<std::string>& args, const ProgramStreams& streams,
+                              const std::vector<std::string>& environment) {
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         ::signal(signalNumber, SIG_DFL);
+        sigaddset(&unblocked, signalNumber);
+    }
+    ::sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    for (const std::string& variable : environment) {
+        const std::size_t equals = variable.find('=');
+        ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
     const int out = streams.stdoutFd >= 0 ? streams.stdoutFd : ::open("/dev/null", O_WRONLY);
     const int err = streams.errors.empty() ? ::open("/dev/null", O_WRONLY)
@@ -41,10 +51,11 @@ constexpr int kPollSteps = 3000;  // 30 seconds: only a broken run takes that lo
 }  // namespace
 
 pid_t startProgram(const std::filesystem::path& workDir, const std::string& program,
-                   const std::vector<std::string>& args, const ProgramStreams& streams) {
+                   const std::vector<std::string>& args, const ProgramStreams& streams,
+                   const std::vector<std::string>& environment) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        execInChild(workDir, program, args, streams);
+        execInChild(workDir, program, args, streams, environment);
     }
     return pid;
 }
@@ -71,6 +82,18 @@ bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count) {
         std::this_thread::sleep_for(kPollStep);
     }
     return false;
+}
+
+int openPipeOnceRead(const std::filesystem::path& fifo) {
+    for (int step = 0; step < kPollSteps; ++step) {
+        // Without a reader a non-blocking open fails with ENXIO.
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0 || errno != ENXIO) {
+            return descriptor;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return -1;
 }
 
 std::map<std::string, Bytes> folderSnapshot(const std::filesystem::path& dir) {

@@ -20,9 +20,11 @@ struct ProgramStreams {
 };
 
 // Starts `program` with `args` in `workDir` (interrupting signals at their default
-// action in the child whatever the test inherited); the child's process id.
+// action and unblocked in the child whatever the test inherited), with the variables
+// of `environment` ("NAME=value") added to the test's; the child's process id.
 pid_t startProgram(const std::filesystem::path& workDir, const std::string& program,
-                   const std::vector<std::string>& args, const ProgramStreams& streams = {});
+                   const std::vector<std::string>& args, const ProgramStreams& streams = {},
+                   const std::vector<std::string>& environment = {});
 
 // Waits for a started program; its raw wait status.
 int waitForProgram(pid_t pid);
@@ -30,6 +32,10 @@ int waitForProgram(pid_t pid);
 // Waits (up to a generous limit) until `count` entries whose names begin with "."
 // exist in `dir`; false when they never appear.
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count);
+
+// Opens the named pipe `fifo` for writing once a program has opened it for reading,
+// waiting (up to a generous limit) until one has; the descriptor, or -1.
+int openPipeOnceRead(const std::filesystem::path& fifo);
 
 // Every regular file under `dir` by relative name with its bytes; other entries
 // (folders, pipes) by name with empty bytes, links by name and target.
