@@ -321,6 +321,32 @@ TEST(OutputSafety, AnInterruptLeavesNoTemporaryFileAndEitherEveryOutputNewOrEver
     }
 }
 
+// ---- item: what a killed run leaves ---------------------------------------------
+
+TEST(OutputSafety, TheNextRunRemovesTheTemporaryFilesOfAKilledRunButNotThoseOfARunningOne) {
+    PreviousRun previous;
+    const fs::path& dir = previous.dir.path();
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(::getpid());
+    const std::vector<std::string> stale = {".set.ZEM." + ended + "-0.tmp", ".set.ZEH." + ended + "-1.tmp",
+                                            ".err.txt." + ended + "-2.tmp"};
+    const std::vector<std::string> kept = {".set.ZEM." + running + "-0.tmp", ".set.ZEM." + ended + "-0.tmp.bak",
+                                           ".hero.bmp." + ended + "-0.tmp"};
+    for (const std::string& name : stale) {
+        writeText(dir / name, "left by a killed run");
+    }
+    for (const std::string& name : kept) {
+        writeText(dir / name, "not a stale temporary file of an output");
+    }
+    EXPECT_EQ(runZemBinary(dir, {"-oerr.txt", "set.txt"}).exitStatus, 0);
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+}
+
 // ---- item: no failure reported as success ----------------------------------------
 
 struct SettingsCase {

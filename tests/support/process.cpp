@@ -96,6 +96,15 @@ int openPipeOnceRead(const std::filesystem::path& fifo) {
     return -1;
 }
 
+pid_t endedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    waitForProgram(pid);
+    return pid;
+}
+
 std::map<std::string, Bytes> folderSnapshot(const std::filesystem::path& dir) {
     std::map<std::string, Bytes> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {

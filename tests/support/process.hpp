@@ -37,6 +37,9 @@ bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count);
 // waiting (up to a generous limit) until one has; the descriptor, or -1.
 int openPipeOnceRead(const std::filesystem::path& fifo);
 
+// The number of a process that has ended: a child started and waited for.
+pid_t endedProcess();
+
 // Every regular file under `dir` by relative name with its bytes; other entries
 // (folders, pipes) by name with empty bytes, links by name and target.
 std::map<std::string, Bytes> folderSnapshot(const std::filesystem::path& dir);
