@@ -211,6 +211,12 @@ def main():
         write("settings_fuzz", "seed%d" % i, s)
     for i, seed in enumerate(loader_seeds()):
         write("loader_fuzz", "seed%d.ZEM" % i, seed)
+    # Names found beside an output: its length, the output's name, the found name.
+    found = [(b"set.ZEM", b".set.ZEM.4242-0.tmp"), (b"set.ZEH", b".set.ZEH.1-17.tmp"),
+             (b"set.ZEM", b".set.ZEM.04242-1.tmp"), (b"err.txt", b".err.txt.4294967296-0.tmp"),
+             (b"a", b".a.7-.tmp")]
+    for i, (output, name) in enumerate(found):
+        write("temporary_name_fuzz", "seed%d" % i, bytes([len(output)]) + output + name)
 
 
 if __name__ == "__main__":

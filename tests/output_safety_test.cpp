@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/interrupt_cleanup.hpp"
 #include "support/archive_check.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/process.hpp"
@@ -253,6 +254,100 @@ TEST(OutputSafety, AnInterruptedRunRemovesItsTemporaryFilesAndKeepsThePreviousOu
     }
 }
 
+// Interrupts a run whose archive is larger than the write-behind buffer, so that its
+// writer has a thread of its own (on a host with two cores or more) while the run reads
+// and writes: during the conversion (the run waits on a pipe for its last image while
+// the test signals), during a write of the archive and during the commit (the run
+// signals itself there, ZEM_TEST_INTERRUPT), once or six times.
+struct InterruptCase {
+    const char* what;
+    std::string moment;  // ZEM_TEST_INTERRUPT; empty: the test signals during the conversion
+    int signals;         // SIGINTs the test sends
+    bool completes;      // exit 0 with every output new; otherwise SIGINT with every output as before
+};
+
+TEST(OutputSafety, AnInterruptLeavesNoTemporaryFileAndEitherEveryOutputNewOrEveryOutputAsBefore) {
+    const std::vector<InterruptCase> cases = {
+        {"during the conversion", "", 1, false},
+        {"six times during the conversion", "", 6, false},
+        {"during a write of the archive", "write", 0, false},
+        {"six times during a write of the archive", "write*6", 0, false},
+        {"during the commit", "commit", 0, true},
+        {"six times during the commit", "commit*6", 0, true},
+    };
+    const Bytes big = makeBmp8(2048, 2048, 1, kTwoColors);
+    // The new outputs: an uninterrupted run of the same files.
+    PreviousRun reference;
+    writeBytes(reference.dir / "big.bmp", big);
+    writeText(reference.dir / "set.txt", "%8\nhero.bmp\n%16\nbig.bmp\n");
+    const RunResult completed = runZemBinary(reference.dir.path(), {"-oerr.txt", "set.txt"});
+    ASSERT_EQ(completed.exitStatus, 0) << readText(reference.dir / "err.txt");
+    ASSERT_GT(fs::file_size(reference.dir / "set.ZEM"), std::uintmax_t{2} << 20) << "larger than two buffers";
+    const auto newOutputs = folderSnapshot(reference.dir.path());
+
+    for (const InterruptCase& c : cases) {
+        PreviousRun previous;
+        const fs::path& dir = previous.dir.path();
+        writeBytes(dir / "big.bmp", big);
+        writeText(dir / "set.txt", "%8\nhero.bmp\n%16\nbig.bmp\n");
+        ProgramSetup setup;
+        if (c.moment.empty()) {
+            ASSERT_EQ(::mkfifo((dir / "slow.bmp").c_str(), 0600), 0);
+            writeText(dir / "set.txt", "%8\nhero.bmp\n%16\nbig.bmp\nslow.bmp\n");
+        } else {
+            setup.environment.push_back(std::string(kTestInterruptVariable) + "=" + c.moment);
+        }
+        const auto before = folderSnapshot(dir);
+        const pid_t pid = startProgram(dir, ZEM_BINARY, {"-oerr.txt", "set.txt"}, setup);
+        int pipe = -1;
+        if (c.moment.empty()) {
+            pipe = openPipeOnceRead(dir / "slow.bmp");
+            EXPECT_GE(pipe, 0) << c.what;
+        }
+        for (int sent = 0; sent < c.signals; ++sent) {
+            ::kill(pid, SIGINT);
+        }
+        const int status = waitForProgram(pid);
+        if (pipe >= 0) {
+            ::close(pipe);  // only now: an image ending early would fail the run
+        }
+        EXPECT_TRUE(hiddenEntries(dir).empty()) << c.what;
+        if (c.completes) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+            EXPECT_EQ(folderSnapshot(dir), newOutputs) << c.what;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << c.what << ": " << status;
+            EXPECT_EQ(folderSnapshot(dir), before) << c.what;
+        }
+    }
+}
+
+// ---- item: what a killed run leaves ---------------------------------------------
+
+TEST(OutputSafety, TheNextRunRemovesTheTemporaryFilesOfAKilledRunButNotThoseOfARunningOne) {
+    PreviousRun previous;
+    const fs::path& dir = previous.dir.path();
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(::getpid());
+    const std::vector<std::string> stale = {".set.ZEM." + ended + "-0.tmp", ".set.ZEH." + ended + "-1.tmp",
+                                            ".err.txt." + ended + "-2.tmp"};
+    const std::vector<std::string> kept = {".set.ZEM." + running + "-0.tmp", ".set.ZEM." + ended + "-0.tmp.bak",
+                                           ".hero.bmp." + ended + "-0.tmp"};
+    for (const std::string& name : stale) {
+        writeText(dir / name, "left by a killed run");
+    }
+    for (const std::string& name : kept) {
+        writeText(dir / name, "not a stale temporary file of an output");
+    }
+    EXPECT_EQ(runZemBinary(dir, {"-oerr.txt", "set.txt"}).exitStatus, 0);
+    for (const std::string& name : stale) {
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }
+}
+
 // ---- item: no failure reported as success ----------------------------------------
 
 struct SettingsCase {
@@ -311,7 +406,7 @@ TEST(OutputSafety, StandardOutputThatCannotBeWrittenFailsTheRun) {
         const fs::path& dir = previous.dir.path();
         const fs::path errors = dir.parent_path() / (dir.filename().string() + ".stderr");
         // The progress line of the image goes to standard output.
-        const pid_t pid = startProgram(dir, ZEM_BINARY, {"set.txt"}, {fds[0], errors});
+        const pid_t pid = startProgram(dir, ZEM_BINARY, {"set.txt"}, {.stdoutFd = fds[0], .errors = errors});
         ::close(fds[0]);
         const int status = waitForProgram(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what;

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file_identity.hpp"
+#include "support/process.hpp"
 #include "support/test_support.hpp"
 
 namespace zem::test {
@@ -136,6 +141,62 @@ TEST(ReplacingFile, FoldersFailAndDevicesAreWrittenInPlace) {
         EXPECT_TRUE(output.commit());
         EXPECT_TRUE(fs::is_character_file("/dev/null"));
     }
+}
+
+struct TemporaryNameCase {
+    const char* fileName;
+    std::optional<std::uint64_t> owner;  // for the output "set.ZEM"
+};
+
+TEST(TemporaryFileOwner, OnlyTheExactFormForTheOutputNamesAProcess) {
+    const std::vector<TemporaryNameCase> cases = {
+        {".set.ZEM.4242-0.tmp", 4242},
+        {".set.ZEM.1-17.tmp", 1},
+        {".set.ZEM.4294967295-4294967295.tmp", 4294967295U},
+        {".set.ZEM.4294967296-0.tmp", std::nullopt},  // no process has that number
+        {".set.ZEM.0-1.tmp", std::nullopt},
+        {".set.ZEM.04242-1.tmp", std::nullopt},
+        {".set.ZEM.4242-01.tmp", std::nullopt},
+        {".set.ZEM.4242-.tmp", std::nullopt},
+        {".set.ZEM.-1.tmp", std::nullopt},
+        {".set.ZEM.4242.tmp", std::nullopt},
+        {".set.ZEM.42a2-1.tmp", std::nullopt},
+        {".set.ZEM.+42-1.tmp", std::nullopt},
+        {".set.ZEM.4242-1-2.tmp", std::nullopt},
+        {".set.ZEM.4242-1.tmp.bak", std::nullopt},
+        {".set.ZEM.4242-1.TMP", std::nullopt},
+        {"set.ZEM.4242-1.tmp", std::nullopt},
+        {".set.ZEMX.4242-1.tmp", std::nullopt},
+        {".xset.ZEM.4242-1.tmp", std::nullopt},
+        {".set.ZE.4242-1.tmp", std::nullopt},
+        {".set.ZEM.tmp", std::nullopt},
+        {".set.ZEM", std::nullopt},
+    };
+    for (const TemporaryNameCase& c : cases) {
+        EXPECT_EQ(temporaryFileOwner(c.fileName, "set.ZEM"), c.owner) << c.fileName;
+    }
+    EXPECT_EQ(temporaryFileName("set.ZEM", 4242, 7), ".set.ZEM.4242-7.tmp");
+    EXPECT_EQ(temporaryFileOwner(temporaryFileName("a.b", 99, 0), "a.b"), 99U);
+}
+
+TEST(ReplacingFile, ANewOutputRemovesTheTemporaryFilesOfEndedProcessesOnly) {
+    TempDir dir;
+    const std::uint64_t ended = static_cast<std::uint64_t>(endedProcess());
+    const std::uint64_t running = static_cast<std::uint64_t>(::getppid());
+    writeText(dir / temporaryFileName("out", ended, 3), "stale");
+    writeText(dir / temporaryFileName("out", running, 3), "a running process's");
+    writeText(dir / temporaryFileName("other", ended, 3), "another output's");
+    fs::create_directory(dir / temporaryFileName("out", ended, 4));
+    const std::vector<std::string> kept = {temporaryFileName("other", ended, 3), temporaryFileName("out", ended, 4),
+                                           temporaryFileName("out", running, 3)};
+    ReplacingFile output = ReplacingFile::create((dir / "out").string());
+    ASSERT_TRUE(output);
+    writeAll(output, "new");
+    EXPECT_TRUE(output.commit());
+    std::vector<std::string> expected = kept;
+    expected.push_back("out");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
 }
 
 }  // namespace

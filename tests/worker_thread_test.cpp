@@ -1,8 +1,10 @@
 // The read-ahead worker: every job runs exactly once, in the order started, and its
-// effects are visible after wait, whether or not it ran on a thread of its own.
+// effects are visible after wait, whether or not it ran on a thread of its own; its
+// thread leaves the interrupting signals to the thread that made it.
 #include "platform/worker_thread.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <vector>
 
@@ -54,6 +56,28 @@ TEST(WorkerThread, DestructionWaitsForTheStartedJob) {
         worker.start([&runs] { ++runs; });  // not waited for
     }
     EXPECT_EQ(runs, 2);
+}
+
+// Blocked in the calling thread: one per interrupting signal.
+std::vector<bool> interruptsBlocked() {
+    sigset_t mask;
+    sigemptyset(&mask);
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return {sigismember(&mask, SIGINT) == 1, sigismember(&mask, SIGTERM) == 1, sigismember(&mask, SIGHUP) == 1};
+}
+
+TEST(WorkerThread, ItsThreadHasTheInterruptingSignalsBlockedAndItsMakerKeepsItsMask) {
+    const std::vector<bool> none = {false, false, false};
+    ASSERT_EQ(interruptsBlocked(), none) << "the test starts with them unblocked";
+    WorkerThread worker(true);
+    if (!worker.overlaps()) {
+        GTEST_SKIP() << "no thread of its own on this host";
+    }
+    std::vector<bool> onWorker;
+    worker.start([&onWorker] { onWorker = interruptsBlocked(); });
+    worker.wait();
+    EXPECT_EQ(onWorker, std::vector<bool>({true, true, true}));
+    EXPECT_EQ(interruptsBlocked(), none);
 }
 
 }  // namespace

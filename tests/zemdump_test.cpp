@@ -484,7 +484,7 @@ TEST_P(ZemdumpHostileInput, FailsWithinTheBudget) {
     const int out = ::open((streams / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(out, 0);
     const pid_t pid = startProgram(dir.path(), ZEMDUMP_BINARY, args,
-                                   {out, streams / "err.txt", -1, sanitized() ? 0 : kDumpAddressSpace});
+                                   {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = sanitized() ? 0 : kDumpAddressSpace});
     ::close(out);
     const int status = waitForProgram(pid);
     if (writer > 0) {
@@ -549,7 +549,7 @@ TEST(ZemdumpOutput, AFullDiskFailsEveryModeThatWritesStandardOutput) {
         const TempDir streams;
         const int full = ::open("/dev/full", O_WRONLY);
         ASSERT_GE(full, 0);
-        const pid_t pid = startProgram(dir.path(), ZEMDUMP_BINARY, args, {full, streams / "err.txt"});
+        const pid_t pid = startProgram(dir.path(), ZEMDUMP_BINARY, args, {.stdoutFd = full, .errors = streams / "err.txt"});
         ::close(full);
         const int status = waitForProgram(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args.front() << ": wait status " << status;

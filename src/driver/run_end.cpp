@@ -144,6 +144,8 @@ int settleRun(RunState& run, int status, ErrorFile& errorFile) {
     const bool logFlushed = !errorFile.writer || errorFile.writer->flush();
     const Ending ending = endingOf(run, status, logFlushed);
 
+    // The archive's write-behind thread ends before anything is put in place.
+    run.archive.finish();
     const InterruptShield shield;
     // Runs writing the same outputs put their sets in place one after the other.
     std::optional<OutputLock> lock;

@@ -37,8 +37,9 @@ ErrorFile openErrorFile(const std::optional<std::string>& path);
 //   a pipe with no reader left remove their temporary files and leave the previous
 //   outputs as they were.
 // The error file is then put in place, unless its messages were lost or it is one of
-// the images. Interrupting signals wait until all of this is done. Returns the exit
-// status.
+// the images. No thread of the run's is left by then. Interrupting signals wait until
+// all of this is done and are then dropped: the run ends with the status returned,
+// which says what its outputs are. Returns the exit status.
 int settleRun(RunState& run, int status, ErrorFile& errorFile);
 
 }  // namespace zem

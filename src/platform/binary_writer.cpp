@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/host_files.hpp"
+#include "platform/interrupt_cleanup.hpp"
 
 namespace zem {
 
@@ -65,6 +66,7 @@ bool BinaryWriter::flushBehind() {
     const std::uint8_t* data = spare_.get();
     const std::size_t size = std::exchange(used_, 0);
     worker_->start([this, stream, data, size] {
+        interruptForTest(InterruptMoment::Write);
         if (std::fwrite(data, 1, size, stream) != size) {
             int none = 0;
             behindError_.compare_exchange_strong(none, errno);
@@ -80,6 +82,7 @@ void BinaryWriter::writeDirect(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
         return;
     }
+    interruptForTest(InterruptMoment::Write);
     if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
         noteFailure();
         return;
@@ -157,6 +160,7 @@ void BinaryWriter::seekEnd() {
 
 bool BinaryWriter::finish() {
     catchUp();
+    worker_.reset();  // no thread of the writer's outlives its file
     if (!file_) {
         used_ = 0;
         return !failed_;

@@ -75,7 +75,7 @@ public:
     bool isOpen() const { return static_cast<bool>(file_); }
     // Whether a write failed so far; one still on its way counts once finished.
     bool failed() const { return failed_ || behindFailed_.load(); }
-    // Flushes and closes; false when anything written was lost.
+    // Flushes, closes and ends the worker thread; false when anything written was lost.
     bool finish();
     // The errno value of the first lost write (0 when none was lost or none was given).
     int errorCode() const { return errorCode_ != 0 ? errorCode_ : behindError_.load(); }

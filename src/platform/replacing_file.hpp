@@ -6,6 +6,11 @@
 // removes it and leaves the final name as it was. While it exists the temporary file
 // is registered for removal on interruption (interrupt_cleanup.hpp).
 //
+// The temporary file is named ".NAME.PROCESS-COUNTER.tmp" after the final name, the
+// process that makes it and a counter. What a process killed outright (SIGKILL, a
+// crash, a power cut) leaves there is removed by the next output of that name: each
+// temporary file of that exact form whose process no longer runs.
+//
 // An existing file that is no regular file (a device such as /dev/null, a pipe) is
 // written in place instead: it cannot be replaced, and commit() and abandon() then
 // only let go of it. Any text or binary output can be written this way; the caller
@@ -13,11 +18,21 @@
 // paths. The host's calls live in posix/ and windows/replacing_file.cpp.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file.hpp"
 
 namespace zem {
+
+// The name (without folder) of a temporary file for the output named `outputName`.
+std::string temporaryFileName(std::string_view outputName, std::uint64_t process, unsigned counter);
+
+// The process that made `fileName` as a temporary file for `outputName` (both without
+// folder); nothing when the name is not exactly of the form temporaryFileName makes.
+std::optional<std::uint64_t> temporaryFileOwner(std::string_view fileName, std::string_view outputName);
 
 class ReplacingFile {
 public:
@@ -55,10 +70,12 @@ public:
 
 private:
     void release();
-    // The host's two steps (posix/ and windows/replacing_file.cpp): puts the closed
-    // temporary file in place of the final name; removes a temporary file.
+    // The host's steps (posix/ and windows/replacing_file.cpp): puts the closed
+    // temporary file in place of the final name; removes a temporary file; removes the
+    // temporary files for `finalPath` whose processes no longer run.
     static bool placeTemporary(const std::string& temporaryPath, const std::string& finalPath);
     static void removeTemporary(const std::string& temporaryPath);
+    static void removeStaleTemporaries(const std::string& finalPath);
 
     std::string finalPath_;
     std::string temporaryPath_;

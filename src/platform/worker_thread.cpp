@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/interrupt_cleanup.hpp"
+
 namespace zem {
 
 #if ZEM_WORKER_THREADS
@@ -16,6 +18,8 @@ WorkerThread::WorkerThread(bool overlap) {
         return;
     }
     try {
+        // The worker never takes an interrupting signal: they are the main thread's.
+        const NewThreadsWithoutInterrupts noInterrupts;
         thread_ = std::thread([this] { loop(); });
     } catch (const std::system_error&) {
         // No thread: jobs run where they are started.

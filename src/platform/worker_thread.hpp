@@ -3,7 +3,8 @@
 // over and `wait` blocks until it has run. On a host with one core, when no thread
 // can be had, or with a standard library built without threads, `start` runs the job
 // at once and `wait` returns at once: the results are the same either way, only the
-// overlap is lost.
+// overlap is lost. The thread has the interrupting signals blocked for its whole life
+// (interrupt_cleanup.hpp).
 #pragma once
 
 #include <functional>

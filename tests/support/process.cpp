@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace zem::test {
@@ -29,8 +30,16 @@ bool limitAddressSpace(std::uint64_t bytes) {
 
 [[noreturn]] void execInChild(const std::filesystem::path& workDir, const std::string& program,
                               const std::vector<std::string>& args, const ProgramSetup& setup) {
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         ::signal(signalNumber, SIG_DFL);
+        sigaddset(&unblocked, signalNumber);
+    }
+    ::sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    for (const std::string& variable : setup.environment) {
+        const std::size_t equals = variable.find('=');
+        ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
     const int out = setup.stdoutFd >= 0 ? setup.stdoutFd : ::open("/dev/null", O_WRONLY);
     const int err = setup.errors.empty() ? ::open("/dev/null", O_WRONLY)
@@ -114,6 +123,27 @@ bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count) {
         std::this_thread::sleep_for(kPollStep);
     }
     return false;
+}
+
+int openPipeOnceRead(const std::filesystem::path& fifo) {
+    for (int step = 0; step < kPollSteps; ++step) {
+        // Without a reader a non-blocking open fails with ENXIO.
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0 || errno != ENXIO) {
+            return descriptor;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return -1;
+}
+
+pid_t endedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    waitForProgram(pid);
+    return pid;
 }
 
 std::map<std::string, Bytes> folderSnapshot(const std::filesystem::path& dir) {

@@ -21,10 +21,12 @@ struct ProgramSetup {
     std::filesystem::path errors;         // file receiving standard error; empty: /dev/null
     int stdinFd = -1;                     // a descriptor to use as standard input; -1: the test's own
     std::uint64_t addressSpaceBytes = 0;  // the child's RLIMIT_AS; 0: as inherited
+    std::vector<std::string> environment;  // "NAME=value" added to the test's own
 };
 
 // Starts `program` with `args` in `workDir` (interrupting signals at their default
-// action in the child whatever the test inherited); the child's process id.
+// action and unblocked in the child whatever the test inherited), with the variables
+// of `setup.environment` added to the test's; the child's process id.
 pid_t startProgram(const std::filesystem::path& workDir, const std::string& program,
                    const std::vector<std::string>& args, const ProgramSetup& setup = {});
 
@@ -40,6 +42,13 @@ RunResult runWithAddressLimit(const std::filesystem::path& workDir, const std::s
 // Waits (up to a generous limit) until `count` entries whose names begin with "."
 // exist in `dir`; false when they never appear.
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count);
+
+// Opens the named pipe `fifo` for writing once a program has opened it for reading,
+// waiting (up to a generous limit) until one has; the descriptor, or -1.
+int openPipeOnceRead(const std::filesystem::path& fifo);
+
+// The number of a process that has ended: a child started and waited for.
+pid_t endedProcess();
 
 // Every regular file under `dir` by relative name with its bytes; other entries
 // (folders, pipes) by name with empty bytes, links by name and target.

@@ -1,11 +1,12 @@
 #include "platform/interrupt_cleanup.hpp"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace zem {
@@ -13,25 +14,51 @@ namespace zem {
 namespace {
 
 static_assert(sizeof(sigset_t) <= 128, "the shield keeps a sigset_t in its own bytes");
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots without a lock");
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the settled flag without a lock");
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// A slot is free, being filled by registerTemporaryFile, or holds a path the handler
+// removes.
+enum SlotState : int { kFree, kFilling, kHeld };
+
 struct TemporarySlot {
-    volatile std::sig_atomic_t used = 0;
+    std::atomic<int> state{kFree};
     char path[PATH_MAX] = {};
 };
 
 TemporarySlot temporarySlots[kMaxTemporaryFiles];
 
+// Set when an InterruptShield ends: the outputs are settled and the exit status says
+// what they are.
+std::atomic<bool> outputsSettled{false};
+
+// The moment ZEM_TEST_INTERRUPT names (-1: none, or already reached) and its count.
+std::atomic<int> testMoment{-1};
+int testSignals = 0;
+
 extern "C" void removeTemporariesAndRaise(int signalNumber) {
+    if (outputsSettled.load()) {
+        return;  // dropped: the process ends with the status of its settled outputs
+    }
     for (TemporarySlot& slot : temporarySlots) {
-        if (slot.used != 0) {
+        if (slot.state.load(std::memory_order_acquire) == kHeld) {
             ::unlink(slot.path);
         }
     }
-    // The handler was installed with SA_RESETHAND: the signal, blocked while the
-    // handler runs, now acts with its default action once the handler returns.
+    // Every interrupting signal stays blocked here (the handler's mask) and in the
+    // run's other threads, so a second one has waited. Now this one acts with its
+    // default action, at once.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    ::sigaction(signalNumber, &defaultAction, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
     ::raise(signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 bool ignoredAtStart(int signalNumber) {
@@ -48,12 +75,49 @@ sigset_t interruptSignalSet() {
     return set;
 }
 
+// Blocks the interrupting signals in the calling thread; the previous mask into `saved`.
+void blockInterrupts(unsigned char* saved) {
+    const sigset_t set = interruptSignalSet();
+    sigset_t previous;
+    sigemptyset(&previous);
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+    std::memcpy(saved, &previous, sizeof previous);
+}
+
+void restoreMask(const unsigned char* saved) {
+    sigset_t previous;
+    std::memcpy(&previous, saved, sizeof previous);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Reads ZEM_TEST_INTERRUPT: "write" or "commit", optionally "*" and a digit.
+void armTestInterrupt() {
+    const char* value = std::getenv(kTestInterruptVariable);
+    if (value == nullptr) {
+        return;
+    }
+    const std::string_view text(value);
+    const std::size_t star = text.find('*');
+    const std::string_view moment = text.substr(0, star);
+    int count = 1;
+    if (star != std::string_view::npos) {
+        const std::string_view digits = text.substr(star + 1);
+        if (digits.size() != 1 || digits[0] < '1' || digits[0] > '9') {
+            return;
+        }
+        count = digits[0] - '0';
+    }
+    if (moment == "write" || moment == "commit") {
+        testSignals = count;
+        testMoment = static_cast<int>(moment == "write" ? InterruptMoment::Write : InterruptMoment::Commit);
+    }
+}
+
 }  // namespace
 
 void installInterruptCleanup() {
     struct sigaction action {};
     action.sa_handler = removeTemporariesAndRaise;
-    action.sa_flags = SA_RESETHAND;
     action.sa_mask = interruptSignalSet();
     for (const int signalNumber : kInterruptSignals) {
         if (!ignoredAtStart(signalNumber)) {
@@ -64,6 +128,7 @@ void installInterruptCleanup() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    armTestInterrupt();
 }
 
 int registerTemporaryFile(std::string_view hostPath) {
@@ -72,12 +137,12 @@ int registerTemporaryFile(std::string_view hostPath) {
     }
     for (int slot = 0; slot < kMaxTemporaryFiles; ++slot) {
         TemporarySlot& entry = temporarySlots[slot];
-        if (entry.used == 0) {
+        int expected = kFree;
+        if (entry.state.compare_exchange_strong(expected, kFilling)) {
             std::memcpy(entry.path, hostPath.data(), hostPath.size());
             entry.path[hostPath.size()] = '\0';
-            // The path is complete before the handler can see the slot in use.
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            entry.used = 1;
+            // The path is complete before the handler can see the slot held.
+            entry.state.store(kHeld, std::memory_order_release);
             return slot;
         }
     }
@@ -86,23 +151,39 @@ int registerTemporaryFile(std::string_view hostPath) {
 
 void unregisterTemporaryFile(int slot) {
     if (slot >= 0 && slot < kMaxTemporaryFiles) {
-        temporarySlots[slot].used = 0;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
+        temporarySlots[slot].state.store(kFree, std::memory_order_release);
     }
 }
 
 InterruptShield::InterruptShield() : saved_{} {
-    const sigset_t set = interruptSignalSet();
-    sigset_t previous;
-    sigemptyset(&previous);
-    ::sigprocmask(SIG_BLOCK, &set, &previous);
-    std::memcpy(saved_, &previous, sizeof previous);
+    blockInterrupts(saved_);
 }
 
 InterruptShield::~InterruptShield() {
-    sigset_t previous;
-    std::memcpy(&previous, saved_, sizeof previous);
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    outputsSettled.store(true);
+    restoreMask(saved_);  // a signal that waited now finds the outputs settled
+}
+
+NewThreadsWithoutInterrupts::NewThreadsWithoutInterrupts() : saved_{} {
+    blockInterrupts(saved_);
+}
+
+NewThreadsWithoutInterrupts::~NewThreadsWithoutInterrupts() {
+    restoreMask(saved_);
+}
+
+void interruptForTest(InterruptMoment moment) {
+    const int wanted = static_cast<int>(moment);
+    if (testMoment.load(std::memory_order_relaxed) != wanted) {
+        return;
+    }
+    int expected = wanted;
+    if (!testMoment.compare_exchange_strong(expected, -1)) {
+        return;
+    }
+    for (int sent = 0; sent < testSignals; ++sent) {
+        ::kill(::getpid(), SIGINT);
+    }
 }
 
 }  // namespace zem

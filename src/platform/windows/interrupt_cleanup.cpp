@@ -2,7 +2,10 @@
 // (SetConsoleCtrlHandler) for Ctrl+C, Ctrl+Break, closing the console, logging off and
 // shutting down. The system runs it on a thread of its own: it removes the registered
 // temporary files and lets the default handler end the process. The shield is a lock
-// the handler takes first, so a group of renames completes before it removes anything.
+// the handler takes first, so a group of renames completes before it removes anything;
+// once a shield has ended the outputs are settled and the handler lets the process end
+// with its own status. Threads need no care here: the handler's thread is the
+// system's, whatever the run's threads do.
 #include "platform/interrupt_cleanup.hpp"
 
 #include <windows.h>
@@ -23,10 +26,16 @@ struct TemporarySlot {
 
 TemporarySlot temporarySlots[kMaxTemporaryFiles];
 SRWLOCK shieldLock = SRWLOCK_INIT;
+// Set when an InterruptShield ends, under the lock.
+bool outputsSettled = false;
 
 BOOL WINAPI removeTemporaries(DWORD /*event*/) {
     // Kept until the process ends: no rename starts after the files are gone.
     AcquireSRWLockExclusive(&shieldLock);
+    if (outputsSettled) {
+        ReleaseSRWLockExclusive(&shieldLock);
+        return TRUE;  // handled: the process ends with the status of its settled outputs
+    }
     for (TemporarySlot& slot : temporarySlots) {
         if (InterlockedCompareExchange(&slot.used, 0, 0) != 0) {
             DeleteFileW(slot.path);
@@ -69,7 +78,14 @@ InterruptShield::InterruptShield() : saved_{} {
 }
 
 InterruptShield::~InterruptShield() {
+    outputsSettled = true;
     ReleaseSRWLockExclusive(&shieldLock);
 }
+
+NewThreadsWithoutInterrupts::NewThreadsWithoutInterrupts() : saved_{} {}
+
+NewThreadsWithoutInterrupts::~NewThreadsWithoutInterrupts() = default;
+
+void interruptForTest(InterruptMoment /*moment*/) {}
 
 }  // namespace zem

@@ -2,7 +2,8 @@
 // CreateFileW (CREATE_NEW, shared for deletion so that the interrupt handler can
 // remove it while it is open) and put in place with ReplaceFileW, which keeps the
 // replaced file's security and attributes, or MoveFileExW(MOVEFILE_REPLACE_EXISTING)
-// for a new name. A device (NUL, CON) is written in place.
+// for a new name. A device (NUL, CON) is written in place. A temporary file whose
+// process OpenProcess no longer finds, or finds ended, is stale.
 #include "platform/replacing_file.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "platform/interrupt_cleanup.hpp"
@@ -23,18 +25,65 @@ namespace {
 constexpr unsigned kTemporaryNameAttempts = 100;
 constexpr std::size_t kDriveLength = 2;  // "C:"
 
-// A temporary name beside `finalPath`: a leading ".", the process and a counter in it.
-std::string temporaryNameFor(const std::string& finalPath) {
-    static unsigned counter = 0;
-    std::size_t nameStart = findLastSeparator(finalPath, "\\/");
+// A path split into its folder (empty, a drive, or ending in a separator) and its name.
+struct FolderAndName {
+    std::string folder;
+    std::string name;
+};
+
+FolderAndName splitFolder(const std::string& path) {
+    std::size_t nameStart = findLastSeparator(path, "\\/");
     if (nameStart != std::string::npos) {
         ++nameStart;
     } else {
-        nameStart = finalPath.size() >= kDriveLength && finalPath[1] == ':' ? kDriveLength : 0;
+        nameStart = path.size() >= kDriveLength && path[1] == ':' ? kDriveLength : 0;
     }
-    return finalPath.substr(0, nameStart) + "." + finalPath.substr(nameStart) + "." +
-           std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++) + ".tmp";
+    return {path.substr(0, nameStart), path.substr(nameStart)};
 }
+
+// A temporary name beside `finalPath`: a leading ".", the process and a counter in it.
+std::string temporaryNameFor(const std::string& finalPath) {
+    static unsigned counter = 0;
+    const FolderAndName parts = splitFolder(finalPath);
+    return parts.folder + temporaryFileName(parts.name, GetCurrentProcessId(), counter++);
+}
+
+// Whether the process numbered `process` no longer runs: none has that number, or the
+// one a handle still holds has ended. One that may not be opened still runs.
+bool processGone(std::uint64_t process) {
+    if (process > MAXDWORD || process == GetCurrentProcessId()) {
+        return false;
+    }
+    const HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+    if (handle == nullptr) {
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    const bool ended = WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    CloseHandle(handle);
+    return ended;
+}
+
+// The found file's name in the form temporaryFileOwner reads, when it begins with
+// `prefix` (".NAME." in UTF-16) and the rest is ASCII; empty otherwise.
+std::string foundTemporaryName(const wchar_t* found, const std::wstring& prefix, const std::string& name) {
+    const std::wstring_view foundName(found);
+    if (!foundName.starts_with(prefix)) {
+        return {};
+    }
+    std::string narrow(".");
+    narrow.append(name).append(".");
+    for (const wchar_t character : foundName.substr(prefix.size())) {
+        if (character == 0 || character >= 0x80) {
+            return {};
+        }
+        narrow += static_cast<char>(character);
+    }
+    return narrow;
+}
+
+struct SearchCloser {
+    void operator()(HANDLE search) const { FindClose(search); }
+};
 
 // True when the name is a device (NUL, CON, a pipe) rather than a file on a disk.
 bool namesDevice(const std::wstring& wide) {
@@ -83,6 +132,7 @@ ReplacingFile ReplacingFile::create(const std::string& hostPath) {
         }
         return out;
     }
+    removeStaleTemporaries(hostPath);
     for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         const std::string temporary = temporaryNameFor(hostPath);
         const int slot = registerTemporaryFile(temporary);
@@ -129,6 +179,31 @@ void ReplacingFile::removeTemporary(const std::string& temporaryPath) {
     if (!wide.empty()) {
         DeleteFileW(wide.c_str());
     }
+}
+
+void ReplacingFile::removeStaleTemporaries(const std::string& finalPath) {
+    const FolderAndName parts = splitFolder(finalPath);
+    const std::wstring folder = widePath(parts.folder);
+    const std::wstring prefix = widePath("." + parts.name + ".");
+    if (prefix.empty() || folder.empty() != parts.folder.empty()) {
+        return;
+    }
+    WIN32_FIND_DATAW found{};
+    const HANDLE first = FindFirstFileW((folder + prefix + L"*.tmp").c_str(), &found);
+    if (first == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const std::unique_ptr<void, SearchCloser> search(first);
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+            continue;
+        }
+        const std::optional<std::uint64_t> owner =
+            temporaryFileOwner(foundTemporaryName(found.cFileName, prefix, parts.name), parts.name);
+        if (owner && processGone(*owner)) {
+            DeleteFileW((folder + found.cFileName).c_str());
+        }
+    } while (FindNextFileW(search.get(), &found) != 0);
 }
 
 }  // namespace zem
