@@ -18,10 +18,10 @@ namespace zem::test {
 // Where a started program's standard streams go, and the memory it may map.
 struct ProgramSetup {
     int stdoutFd = -1;                    // a descriptor to use as standard output; -1: /dev/null
-    std::filesystem::path errors;         // file receiving standard error; empty: /dev/null
+    std::filesystem::path errors{};       // file receiving standard error; empty: /dev/null
     int stdinFd = -1;                     // a descriptor to use as standard input; -1: the test's own
     std::uint64_t addressSpaceBytes = 0;  // the child's RLIMIT_AS; 0: as inherited
-    std::vector<std::string> environment;  // "NAME=value" added to the test's own
+    std::vector<std::string> environment{};  // "NAME=value" added to the test's own
 };
 
 // Starts `program` with `args` in `workDir` (interrupting signals at their default
