@@ -52,7 +52,6 @@ public:
     const std::array<PaletteEntry, kPaletteSize>& paletteImage() const { return paletteImage_; }
     const ColorSlot& slot(int i) const { return slots_.at(static_cast<std::size_t>(i)); }
     bool inUse(int index) const { return inUse_.at(static_cast<std::size_t>(index)); }
-    void setWarningSink(MessageSink* warnings) { warnings_ = warnings; }
 
 private:
     int lowestFreeIndex() const;

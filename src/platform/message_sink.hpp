@@ -29,7 +29,6 @@ public:
         messages_->setLineEnds(lineEndsFor(form_));
     }
     bool redirected() const { return messages_ != console_; }
-    TextWriter& stream() { return *messages_; }
     TextWriter& console() { return *console_; }
 
     // The form of every message from now on, with its line ends on both streams.

@@ -141,14 +141,6 @@ ImageParams pngImageParams(const ImageParams& params, const PngHeader& header) {
     return own;
 }
 
-Status decodePngFile(File& file, const ImageParams& params, ReaderMemory& memory, DecodedImage& image) {
-    PngRowDecoder decoder(file, params.key, memory);
-    if (const PngFailure failure = decoder.open(); failure != PngFailure::none) {
-        return Status::failure(pngFailureMessage(failure));
-    }
-    return withPngReason(decodeRows(decoder, pngImageParams(params, decoder.header()), memory, image), decoder);
-}
-
 Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& /*console*/,
                     ImageSink& sink) {
     PngRowDecoder decoder(file, params.key, memory);

@@ -30,9 +30,6 @@ MessageId pngFailureMessage(PngFailure failure);
 // palette entry transparent, that entry's index as the key.
 ImageParams pngImageParams(const ImageParams& params, const PngHeader& header);
 
-// Decodes the opened file. The failure is the framed line's text.
-Status decodePngFile(File& file, const ImageParams& params, ReaderMemory& memory, DecodedImage& image);
-
 // Decodes the opened file as one sheet and hands it to the sink.
 Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink);
 
