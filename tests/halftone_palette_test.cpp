@@ -63,7 +63,7 @@ void setEntry(std::vector<std::uint8_t>& palette, int index, Rgb c, std::uint8_t
 }
 
 std::string importMessages(StatementHarness& h, const std::filesystem::path& file, bool expectResult) {
-    File archive = h.run.inputs.openArchive(file.string());
+    InputFile archive = h.run.inputs.openArchive(file.string());
     EXPECT_EQ(importPalette(h.run.registry, h.run.messages, archive, file.string()), expectResult) << file;
     return h.messages;
 }
@@ -217,7 +217,8 @@ TEST(PaletteImport, SkipsFixedReservedAndFilledEntriesAndGoesOnAfterAFailure) {
     setEntry(palette, 245, Rgb{8, 8, 8});   // last imported entry
     writeBytes(dir / "old.ZEM", archiveHead(3, palette));
     StatementHarness h;
-    EXPECT_EQ(importMessages(h, dir / "old.ZEM", false), crlf(sjisText(MessageId::ImportIncomplete)));
+    EXPECT_EQ(importMessages(h, dir / "old.ZEM", false),
+              crlf(sjisText(MessageId::ImportIncomplete)));
     EXPECT_EQ(h.run.registry.count(), 23);
     EXPECT_EQ(h.run.registry.registerColor(7, 7, 7, 0), 11);
     EXPECT_EQ(h.run.registry.registerColor(8, 8, 8, 0), 245);
@@ -253,7 +254,8 @@ TEST(PaletteImport, UnreadableOrForeignFilesChangeNothing) {
             writeBytes(file, *c.content);
         }
         StatementHarness h;
-        const std::string messages = importMessages(h, file, c.error == nullptr);
+        const std::string messages =
+            importMessages(h, file, c.error == nullptr);
         if (c.error == nullptr) {
             EXPECT_EQ(messages, "") << c.what;
             EXPECT_EQ(h.run.registry.count(), 256) << c.what;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -53,17 +54,18 @@ bool registerArchiveColors(ColorRegistry& registry, std::span<const std::uint8_t
 
 }  // namespace
 
-bool importPalette(ColorRegistry& registry, MessageSink& messages, File& file, std::string_view path) {
+bool importPalette(ColorRegistry& registry, MessageSink& messages, InputFile& input, std::string_view path) {
     const std::string name(path);
-    if (!file) {
-        messages.say(MessageId::ImportCannotRead, name.c_str());
+    if (!input) {
+        messages.say(input.notRegular ? MessageId::ImportNotRegular : MessageId::ImportCannotRead, name.c_str());
         return false;
     }
     // A file too short for header and palette is no archive: no entry is ever built
     // from bytes that were not read.
     std::array<std::uint8_t, kArchiveHeaderSize> header{};
     std::array<std::uint8_t, kPaletteBytes> palette{};
-    if (!readExact(file.get(), header) || !hasArchiveMagic(header) || !readExact(file.get(), palette)) {
+    std::FILE* stream = input.file.get();
+    if (!readExact(stream, header) || !hasArchiveMagic(header) || !readExact(stream, palette)) {
         messages.say(MessageId::ImportNotArchive, name.c_str());
         return false;
     }

@@ -12,9 +12,9 @@ class ColorRegistry;
 class MessageSink;
 
 // Takes over the registered colors (fill flag 0, indices 10..245) of the archive in
-// `file`, which the caller opened from `path` (an unopened file could not be read).
-// Writes its own messages; returns false when the file could not be used or an
-// entry did not get its own index.
-bool importPalette(ColorRegistry& registry, MessageSink& messages, File& file, std::string_view path);
+// `input`, which the caller opened from `path` (an unopened input could not be read,
+// or is no regular file). Writes its own messages; returns false when the file could
+// not be used or an entry did not get its own index.
+bool importPalette(ColorRegistry& registry, MessageSink& messages, InputFile& input, std::string_view path);
 
 }  // namespace zem

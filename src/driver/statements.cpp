@@ -451,7 +451,7 @@ void directivePalette(RunState& run, Scanner& scan) {
     scan.consumeLetters("ALETTE", LetterCase::Any);
     scan.skipBlanks();
     const std::string_view path = scan.rest();
-    File archive = run.inputs.openArchive(path);
+    InputFile archive = run.inputs.openArchive(path);
     importPalette(run.registry, run.messages, archive, path);
     run.params.halftone = false;
     run.params.rawIndex = false;

@@ -35,6 +35,7 @@ const MessageTable kShiftJisTexts = {{
     "Error: '%s'\x82\xc6\x82\xa2\x82\xa4\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B\n",
     "Error: '%s'\x82\xcdZEM\x83t\x83@\x83" "C\x83\x8b\x82\xc5\x82\xcd\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x83p\x83\x8c\x83" "b\x83g\x93o\x98^\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B\n",
     "Warning: \x83p\x83\x8c\x83" "b\x83g\x82\xaa\x90\xb3\x82\xb5\x82\xad\x93o\x98^\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B*Palette\x95\xb6\x82\xcd\x83p\x83^\x81[\x83\x93\x82\xaa\x8c\xbb\x82\xea\x82\xe9\x82\xe6\x82\xe8\x82\xe0\x91O\x82\xc9\x8bL\x8fq\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B\x81" "B\n",
+    "Error: '%s'\x82\xc6\x82\xa2\x82\xa4\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B\n",
     "could not open",
     "'%s' is this run's %s, not an image.",
     "Out of memory.",
@@ -55,6 +56,7 @@ const MessageTable kShiftJisTexts = {{
     "? color %d\n",
     "? startx\n",
     "? fread(%d:%d)\n",
+    "could not open",
     "Too many patterns for the archive format.",
     "Pattern too large for the archive format.",
     "Pattern data too large for the archive format.",
@@ -81,7 +83,7 @@ const MessageTable kShiftJisTexts = {{
     "'%s'\x82\xcd\x83J\x83\x8c\x83\x93\x83g\x83t\x83H\x83\x8b\x83_\x82\xa9\x82\xe7\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd\x81" "B\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xcc'%s'\x82\xcd\x95\xca\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xc5\x82\xb7\x81" "B",
 }};
 
-// The same Japanese text as UTF-8.
+// The Japanese text as UTF-8 (its own where Shift-JIS keeps an older line).
 const MessageTable kUtf8Texts = {{
     "usage: zem [-v] [-o <error file>] <filename>\n",
     "unknown message form '%s': use sjis, utf8 or en\n",
@@ -111,6 +113,7 @@ const MessageTable kUtf8Texts = {{
     "Error: '%s'\xe3\x81\xa8\xe3\x81\x84\xe3\x81\x86\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\x8c\xe8\xaa\xad\xe3\x82\x81\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\n",
     "Error: '%s'\xe3\x81\xafZEM\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xa7\xe3\x81\xaf\xe3\x81\xaa\xe3\x81\x84\xe3\x81\xae\xe3\x81\xa7\xe3\x83\x91\xe3\x83\xac\xe3\x83\x83\xe3\x83\x88\xe7\x99\xbb\xe9\x8c\xb2\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\n",
     "Warning: \xe3\x83\x91\xe3\x83\xac\xe3\x83\x83\xe3\x83\x88\xe3\x81\x8c\xe6\xad\xa3\xe3\x81\x97\xe3\x81\x8f\xe7\x99\xbb\xe9\x8c\xb2\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f\xe3\x80\x82*Palette\xe6\x96\x87\xe3\x81\xaf\xe3\x83\x91\xe3\x82\xbf\xe3\x83\xbc\xe3\x83\xb3\xe3\x81\x8c\xe7\x8f\xbe\xe3\x82\x8c\xe3\x82\x8b\xe3\x82\x88\xe3\x82\x8a\xe3\x82\x82\xe5\x89\x8d\xe3\x81\xab\xe8\xa8\x98\xe8\xbf\xb0\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84\xe3\x80\x82\xe3\x80\x82\n",
+    "Error: '%s' is not a regular file.\n",
     "could not open",
     "'%s' is this run's %s, not an image.",
     "Out of memory.",
@@ -131,6 +134,7 @@ const MessageTable kUtf8Texts = {{
     "? color %d\n",
     "? startx\n",
     "? fread(%d:%d)\n",
+    "'%s' is not a regular file.",
     "Too many patterns for the archive format.",
     "Pattern too large for the archive format.",
     "Pattern data too large for the archive format.",
@@ -187,6 +191,7 @@ const MessageTable kEnglishTexts = {{
     "Error: cannot read the palette archive '%s'.\n",
     "Error: '%s' is not a ZEM archive, so its palette is not taken over.\n",
     "Warning: the palette was not taken over whole. Write *Palette before the first image.\n",
+    "Error: the palette archive '%s' is not a regular file.\n",
     "cannot open the file",
     "'%s' is this run's %s, not an image",
     "out of memory",
@@ -207,6 +212,7 @@ const MessageTable kEnglishTexts = {{
     "? the font has %d colors\n",
     "? a font row starts outside the character\n",
     "? cannot read character %d, row %d of the font\n",
+    "'%s' is not a regular file",
     "too many patterns for the archive format (at most 65535)",
     "pattern too large for the archive format (at most 65535 pixels a side)",
     "pattern rows too long for the archive format (at most 65535 bytes)",
@@ -262,6 +268,7 @@ const std::array<MessageKind, kMessageCount> kMessageKinds = {{
     MessageKind::Text,  // ImportCannotRead
     MessageKind::Text,  // ImportNotArchive
     MessageKind::Text,  // ImportIncomplete
+    MessageKind::Text,  // ImportNotRegular
     MessageKind::Failure,  // ReaderCouldNotOpen
     MessageKind::Failure,  // ImageIsRunFile
     MessageKind::Failure,  // ReaderOutOfMemory
@@ -282,6 +289,7 @@ const std::array<MessageKind, kMessageCount> kMessageKinds = {{
     MessageKind::Text,  // BfntColorCount
     MessageKind::Text,  // BfntStartX
     MessageKind::Text,  // BfntReadFailed
+    MessageKind::Failure,  // ReaderNotRegular
     MessageKind::Failure,  // TooManyPatterns
     MessageKind::Failure,  // PatternTooLarge
     MessageKind::Failure,  // PatternDataTooLarge

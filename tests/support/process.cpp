@@ -18,9 +18,11 @@ constexpr int kPollSteps = 3000;  // 30 seconds: only a broken run takes that lo
 
 [[noreturn]] void execInChild(const std::filesystem::path& workDir, const std::string& program,
                               const std::vector<std::string>& args, const ProgramStreams& streams) {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM}) {
         ::signal(signalNumber, SIG_DFL);
     }
+    // The alarm outlives exec: it ends the program itself.
+    ::alarm(streams.guardSeconds);
     const int out = streams.stdoutFd >= 0 ? streams.stdoutFd : ::open("/dev/null", O_WRONLY);
     const int err = streams.errors.empty() ? ::open("/dev/null", O_WRONLY)
                                            : ::open(streams.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -57,6 +59,28 @@ int waitForProgram(pid_t pid) {
         }
     }
     return status;
+}
+
+RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std::string>& command,
+                     unsigned guardSeconds) {
+    const TempDir captures;
+    const std::filesystem::path output = captures / "stdout";
+    ProgramStreams streams;
+    streams.stdoutFd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    streams.errors = captures / "stderr";
+    streams.guardSeconds = guardSeconds;
+    RunResult result;
+    if (streams.stdoutFd < 0 || command.empty()) {
+        return result;
+    }
+    const pid_t pid =
+        startProgram(workDir, command.front(), std::vector<std::string>(command.begin() + 1, command.end()), streams);
+    ::close(streams.stdoutFd);
+    const int status = pid > 0 ? waitForProgram(pid) : -1;
+    result.exitStatus = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = readText(output);
+    result.errors = readText(streams.errors);
+    return result;
 }
 
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count) {

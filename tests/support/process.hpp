@@ -17,6 +17,7 @@ namespace zem::test {
 struct ProgramStreams {
     int stdoutFd = -1;             // a descriptor to use as standard output; -1: /dev/null
     std::filesystem::path errors;  // file receiving standard error; empty: /dev/null
+    unsigned guardSeconds = 0;     // SIGALRM ends the program after this long; 0: never
 };
 
 // Starts `program` with `args` in `workDir` (interrupting signals at their default
@@ -26,6 +27,12 @@ pid_t startProgram(const std::filesystem::path& workDir, const std::string& prog
 
 // Waits for a started program; its raw wait status.
 int waitForProgram(pid_t pid);
+
+// Runs `command` (a program and its arguments) in `workDir` to its end, standard output
+// and error captured. A run still going after `guardSeconds` is ended by SIGALRM and
+// its exit status is -1, so a program that hangs fails the test instead of blocking it.
+RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std::string>& command,
+                     unsigned guardSeconds);
 
 // Waits (up to a generous limit) until `count` entries whose names begin with "."
 // exist in `dir`; false when they never appear.
