@@ -157,6 +157,8 @@ CATALOGUE = [
      "the settings file has only CR line ends, so it is read as one line"),
     ("WarnImageShadowed", WARNING, "'%s'はカレントフォルダから読みました。設定ファイルのフォルダの'%s'は別のファイルです。",
      "'%s' is read from the current folder, while '%s' next to the settings file is a different file"),
+    ("WarnPaletteNotTaken", WARNING, "'%s'のパレットは引き継がれませんでした。",
+     "the palette of '%s' is not taken over"),
 ]
 
 # Texts of the symbol file, which are Shift-JIS whatever the message form.

@@ -54,11 +54,11 @@ bool registerArchiveColors(ColorRegistry& registry, std::span<const std::uint8_t
 
 }  // namespace
 
-bool importPalette(ColorRegistry& registry, MessageSink& messages, InputFile& input, std::string_view path) {
+PaletteImport importPalette(ColorRegistry& registry, MessageSink& messages, InputFile& input, std::string_view path) {
     const std::string name(path);
     if (!input) {
         messages.say(input.notRegular ? MessageId::ImportNotRegular : MessageId::ImportCannotRead, name.c_str());
-        return false;
+        return PaletteImport::NotTaken;
     }
     // A file too short for header and palette is no archive: no entry is ever built
     // from bytes that were not read.
@@ -67,13 +67,13 @@ bool importPalette(ColorRegistry& registry, MessageSink& messages, InputFile& in
     std::FILE* stream = input.file.get();
     if (!readExact(stream, header) || !hasArchiveMagic(header) || !readExact(stream, palette)) {
         messages.say(MessageId::ImportNotArchive, name.c_str());
-        return false;
+        return PaletteImport::NotTaken;
     }
-    const bool allOwnIndex = registerArchiveColors(registry, palette);
-    if (!allOwnIndex) {
+    if (!registerArchiveColors(registry, palette)) {
         messages.say(MessageId::ImportIncomplete);
+        return PaletteImport::Incomplete;
     }
-    return allOwnIndex;
+    return PaletteImport::TakenOver;
 }
 
 }  // namespace zem

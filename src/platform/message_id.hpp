@@ -82,9 +82,10 @@ enum class MessageId : std::uint16_t {
     WarnNoPattern,  // '%s' gives no pattern at all
     WarnOnlyCrLineEnds,  // the settings file has only CR line ends, so it is read as one line
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
+    WarnPaletteNotTaken,  // the palette of '%s' is not taken over
 };
 
-inline constexpr std::size_t kMessageCount = 74;
+inline constexpr std::size_t kMessageCount = 75;
 
 }  // namespace zem
 // clang-format on
