@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zem::fuzz::QuietRun quiet;
     const std::string path = zem::fuzz::writeScratchFile(".ZEM", data, size);
-    zem::File file = quiet.run.inputs.openArchive(path);
+    zem::InputFile file = quiet.run.inputs.openArchive(path);
     zem::importPalette(quiet.run.registry, quiet.run.messages, file, path);
     return 0;
 }

@@ -56,8 +56,8 @@ struct Harness {
     // directory) and decodes it; a failure writes its line. The options' key becomes
     // the key after conversion.
     std::optional<DecodedImage> loadPath(const std::string& path, LoadOptions& options) {
-        File file = run.inputs.openImage(path);
-        if (!file) {
+        InputFile input = run.inputs.openImage(path);
+        if (!input) {
             run.messages.report(Status::failure(MessageId::ReaderCouldNotOpen));
             return std::nullopt;
         }
@@ -68,7 +68,7 @@ struct Harness {
         params.zoom = options.zoom;
         params.bitsPerPixel = options.depth;
         DecodedImage image;
-        const Status status = decodeBmp(file, params, run.readers, image);
+        const Status status = decodeBmp(input.file, params, run.readers, image);
         run.messages.report(status);
         if (!status) {
             return std::nullopt;

@@ -62,8 +62,8 @@ void setEntry(std::vector<std::uint8_t>& palette, int index, Rgb c, std::uint8_t
     palette[at + 3] = flag;
 }
 
-std::string importMessages(StatementHarness& h, const std::filesystem::path& file, bool expectResult) {
-    File archive = h.run.inputs.openArchive(file.string());
+std::string importMessages(StatementHarness& h, const std::filesystem::path& file, PaletteImport expectResult) {
+    InputFile archive = h.run.inputs.openArchive(file.string());
     EXPECT_EQ(importPalette(h.run.registry, h.run.messages, archive, file.string()), expectResult) << file;
     return h.messages;
 }
@@ -167,7 +167,7 @@ TEST(PaletteImport, HalftoneRunArchiveTakesOverItsOwnedEntries) {
     TempDir dir;
     writeBytes(dir / "old.ZEM", archiveHead(0, halftoneRunPalette()));
     StatementHarness h;
-    EXPECT_EQ(importMessages(h, dir / "old.ZEM", true), "");
+    EXPECT_EQ(importMessages(h, dir / "old.ZEM", PaletteImport::TakenOver), "");
     EXPECT_EQ(h.run.registry.count(), 256);  // 10..244; 245 carries the fill flag
     const auto& colors = expectedHalftoneColors();
     for (int i = 10; i <= 244; ++i) {
@@ -217,7 +217,8 @@ TEST(PaletteImport, SkipsFixedReservedAndFilledEntriesAndGoesOnAfterAFailure) {
     setEntry(palette, 245, Rgb{8, 8, 8});   // last imported entry
     writeBytes(dir / "old.ZEM", archiveHead(3, palette));
     StatementHarness h;
-    EXPECT_EQ(importMessages(h, dir / "old.ZEM", false), crlf(sjisText(MessageId::ImportIncomplete)));
+    EXPECT_EQ(importMessages(h, dir / "old.ZEM", PaletteImport::Incomplete),
+              crlf(sjisText(MessageId::ImportIncomplete)));
     EXPECT_EQ(h.run.registry.count(), 23);
     EXPECT_EQ(h.run.registry.registerColor(7, 7, 7, 0), 11);
     EXPECT_EQ(h.run.registry.registerColor(8, 8, 8, 0), 245);
@@ -253,7 +254,8 @@ TEST(PaletteImport, UnreadableOrForeignFilesChangeNothing) {
             writeBytes(file, *c.content);
         }
         StatementHarness h;
-        const std::string messages = importMessages(h, file, c.error == nullptr);
+        const std::string messages =
+            importMessages(h, file, c.error == nullptr ? PaletteImport::TakenOver : PaletteImport::NotTaken);
         if (c.error == nullptr) {
             EXPECT_EQ(messages, "") << c.what;
             EXPECT_EQ(h.run.registry.count(), 256) << c.what;

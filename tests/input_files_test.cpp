@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,29 @@ TEST(InputFiles, ImagesAreTriedAsWrittenThenUnderTheSettingsFolder) {
 
     // Every file opened, in order, as it was opened; nothing that failed.
     EXPECT_EQ(inputs.opened(), (std::vector<std::string>{prefix + "a.bmp", prefix + "a.bmp", prefix + "pal.ZEM"}));
+}
+
+TEST(InputFiles, WhatIsNoRegularFileIsPassedOverAndNamed) {
+    test::TempDir dir;
+    const std::string prefix = dir.path().string() + "/";
+    std::filesystem::create_directory(dir / "d.bmp");
+    std::filesystem::create_directory(dir / "pal.ZEM");
+    InputFiles inputs;
+    inputs.setSettingsPrefix(prefix);
+
+    // Both candidates are the folder: the first is named.
+    const InputFile image = inputs.openImage(prefix + "d.bmp");
+    EXPECT_FALSE(image);
+    EXPECT_TRUE(image.notRegular);
+    EXPECT_EQ(inputs.lastTried(), prefix + "d.bmp");
+    // A missing file is no such case.
+    const InputFile missing = inputs.openImage("missing.bmp");
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.notRegular);
+    const InputFile archive = inputs.openArchive(prefix + "pal.ZEM");
+    EXPECT_FALSE(archive);
+    EXPECT_TRUE(archive.notRegular);
+    EXPECT_TRUE(inputs.opened().empty());
 }
 
 TEST(InputFiles, PathsBeyondTheLimitAreNotTried) {

@@ -1,5 +1,6 @@
 // The message catalogue: every message exists in all three forms, with the same
-// arguments; English is ASCII; UTF-8 is the Shift-JIS text decoded.
+// arguments; English is ASCII; UTF-8 is the Shift-JIS text decoded, but for the
+// messages whose Shift-JIS form keeps an older line.
 #include "platform/message_catalogue.hpp"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,26 @@ std::vector<std::string> conversionsOf(std::string_view text) {
     return found;
 }
 
+// Messages that split from an older one: in the sjis form they write the older line,
+// byte for byte, as zem did before they existed.
+struct OlderLine {
+    MessageId message;
+    MessageId older;
+};
+constexpr OlderLine kOlderLines[] = {
+    {MessageId::ImportNotRegular, MessageId::ImportCannotRead},
+    {MessageId::ReaderNotRegular, MessageId::ReaderCouldNotOpen},
+};
+
+bool keepsOlderLine(MessageId id) {
+    for (const OlderLine& line : kOlderLines) {
+        if (line.message == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isAscii(std::string_view text) {
     for (const char ch : text) {
         if (static_cast<unsigned char>(ch) >= 0x80 || (ch < ' ' && ch != '\n')) {
@@ -54,7 +75,7 @@ bool isAscii(std::string_view text) {
 TEST(MessageCatalogue, EveryMessageExistsInEveryFormWithTheSameArguments) {
     for (std::size_t n = 0; n < kMessageCount; ++n) {
         const auto id = static_cast<MessageId>(n);
-        const std::vector<std::string> conversions = conversionsOf(messageText(id, MessageForm::ShiftJis));
+        const std::vector<std::string> conversions = conversionsOf(messageText(id, MessageForm::English));
         for (const MessageForm form : kForms) {
             ASSERT_NE(kShiftJisTexts[n], nullptr) << "message " << n;
             ASSERT_NE(kUtf8Texts[n], nullptr) << "message " << n;
@@ -62,7 +83,14 @@ TEST(MessageCatalogue, EveryMessageExistsInEveryFormWithTheSameArguments) {
             const std::string_view text = messageText(id, form);
             EXPECT_FALSE(text.empty()) << "message " << n << " in " << formName(form);
             EXPECT_EQ(text.find('\r'), std::string_view::npos) << "message " << n << " in " << formName(form);
-            EXPECT_EQ(conversionsOf(text), conversions) << "message " << n << " in " << formName(form);
+            std::vector<std::string> found = conversionsOf(text);
+            if (form == MessageForm::ShiftJis && keepsOlderLine(id)) {
+                // An older line takes the leading arguments, or none.
+                ASSERT_LE(found.size(), conversions.size()) << "message " << n;
+                found.insert(found.end(), conversions.begin() + static_cast<std::ptrdiff_t>(found.size()),
+                             conversions.end());
+            }
+            EXPECT_EQ(found, conversions) << "message " << n << " in " << formName(form);
         }
         EXPECT_TRUE(isAscii(messageText(id, MessageForm::English))) << messageText(id, MessageForm::English);
     }
@@ -74,10 +102,30 @@ TEST(MessageCatalogue, Utf8IsTheShiftJisTextDecoded) {
     }
     for (std::size_t n = 0; n < kMessageCount; ++n) {
         const auto id = static_cast<MessageId>(n);
+        if (keepsOlderLine(id)) {
+            continue;
+        }
         const std::optional<std::string> decoded = shiftJisToUtf8(messageText(id, MessageForm::ShiftJis));
         ASSERT_TRUE(decoded.has_value()) << "message " << n << " is not valid Shift-JIS";
         EXPECT_EQ(*decoded, messageText(id, MessageForm::Utf8)) << "message " << n;
     }
+}
+
+TEST(MessageCatalogue, MessagesSplitFromAnOlderOneKeepItsLineInShiftJisOnly) {
+    for (const OlderLine& line : kOlderLines) {
+        const auto n = static_cast<std::size_t>(line.message);
+        EXPECT_STREQ(kShiftJisTexts[n], kShiftJisTexts[static_cast<std::size_t>(line.older)]) << "message " << n;
+        EXPECT_EQ(messageKind(line.message), messageKind(line.older)) << "message " << n;
+        for (const MessageForm form : {MessageForm::Utf8, MessageForm::English}) {
+            EXPECT_NE(messageText(line.message, form), messageText(line.older, form)) << "message " << n;
+        }
+    }
+    EXPECT_EQ(failureLine(MessageForm::ShiftJis, MessageId::ReaderNotRegular, "a.bmp", "sub/a.bmp"),
+              "  could not open  Abort.\n");
+    EXPECT_EQ(failureLine(MessageForm::Utf8, MessageId::ReaderNotRegular, "a.bmp", "sub/a.bmp"),
+              "  'sub/a.bmp' is not a regular file.  Abort.\n");
+    EXPECT_EQ(failureLine(MessageForm::English, MessageId::ReaderNotRegular, "a.bmp", "sub/a.bmp"),
+              "a.bmp: 'sub/a.bmp' is not a regular file\n");
 }
 
 TEST(MessageCatalogue, KindsFitTheirTexts) {

@@ -240,15 +240,22 @@ TEST(OutputSafety, AnInterruptedRunRemovesItsTemporaryFilesAndKeepsThePreviousOu
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         PreviousRun previous;
         const fs::path& dir = previous.dir.path();
-        // The second image is a pipe nobody writes to: the run waits in its read.
-        ASSERT_EQ(::mkfifo((dir / "slow.bmp").c_str(), 0600), 0);
-        writeText(dir / "set.txt", "%8\nhero.bmp\nslow.bmp\n");
+        // The settings file is a pipe the test keeps open (read and write, so opening
+        // it waits for no one): the run reads its lines and waits for more.
+        fs::remove(dir / "set.txt");
+        ASSERT_EQ(::mkfifo((dir / "set.txt").c_str(), 0600), 0);
+        const int pipe = ::open((dir / "set.txt").c_str(), O_RDWR);
+        ASSERT_GE(pipe, 0);
+        const std::string lines = "%8\nhero.bmp\n";
+        ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
         const auto before = folderSnapshot(dir);
         const pid_t pid = startProgram(dir, ZEM_BINARY, {"-oerr.txt", "set.txt"});
-        ASSERT_TRUE(waitForHiddenEntries(dir, 3)) << "archive, symbol file and error file under way";
+        const bool underWay = waitForHiddenEntries(dir, 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::kill(pid, signalNumber);
         const int status = waitForProgram(pid);
+        ::close(pipe);
+        EXPECT_TRUE(underWay) << "archive, symbol file and error file under way";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
         EXPECT_EQ(folderSnapshot(dir), before) << signalNumber;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_catalogue.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -136,6 +137,59 @@ TEST(SettingsWarnings, StrictFailsTheRunAndLeavesNoOutputs) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.errors, "");
     EXPECT_TRUE(fs::exists(dir / "set.ZEM"));
+}
+
+// A *Palette archive that cannot be read or is no archive leaves the palette to change:
+// the run goes on as it always has (the first build makes the archive it names), -W
+// says so, and --strict fails the run on it.
+TEST(SettingsWarnings, APaletteNotTakenOverIsAWarning) {
+    struct PaletteCase {
+        const char* what;
+        void (*make)(const fs::path& file);
+        MessageId line;  // the import's line, written in every case
+    };
+    const std::vector<PaletteCase> cases = {
+        {"missing", [](const fs::path&) {}, MessageId::ImportCannotRead},
+        {"folder", [](const fs::path& file) { fs::create_directory(file); }, MessageId::ImportCannotRead},
+        {"text file", [](const fs::path& file) { writeText(file, "not an archive\n"); }, MessageId::ImportNotArchive},
+    };
+    const std::string warning = "set.txt:1: warning: the palette of 'pal.ZEM' is not taken over\n";
+    for (const PaletteCase& c : cases) {
+        TempDir dir;
+        writeSmallImage(dir);
+        writeText(dir / "set.txt", "*Palette pal.ZEM\n%8\nimg.bmp\n");
+        c.make(dir / "pal.ZEM");
+        const auto sjisRun = [&](const std::string& option) {
+            std::vector<std::string> args = {"ZEM_MESSAGES=sjis", ZEM_BINARY, "set.txt"};
+            if (!option.empty()) {
+                args.insert(args.begin() + 2, option);
+            }
+            return runProgram(dir.path(), "env", args, true);
+        };
+        const RunResult plain = sjisRun("");
+        EXPECT_EQ(plain.exitStatus, 0) << c.what;
+        EXPECT_EQ(plain.errors, "") << c.what;
+        EXPECT_EQ(plain.output.rfind(crlf(formatMessage(MessageForm::ShiftJis, c.line, "pal.ZEM")), 0), 0U)
+            << c.what << ": " << plain.output;
+        EXPECT_TRUE(fs::exists(dir / "set.ZEM")) << c.what;
+
+        const RunResult warned = runWithWarnings(dir, {"-W", "--messages=en"});
+        EXPECT_EQ(warned.exitStatus, 0) << c.what;
+        EXPECT_EQ(warned.errors, warning) << c.what;
+
+        const RunResult strict = sjisRun("--strict");
+        EXPECT_EQ(strict.exitStatus, 1) << c.what;
+        EXPECT_EQ(strict.output, plain.output) << c.what;
+        EXPECT_EQ(strict.errors, crlf(formatMessage(MessageForm::ShiftJis, MessageId::WarningLead, "set.txt", 1) +
+                                      formatMessage(MessageForm::ShiftJis, MessageId::WarnPaletteNotTaken, "pal.ZEM") +
+                                      "\n" + formatMessage(MessageForm::ShiftJis, MessageId::StrictFailed, 1)))
+            << c.what;
+        EXPECT_FALSE(fs::exists(dir / "set.ZEM")) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "set.ZEH")) << c.what;
+        EXPECT_EQ(runWithWarnings(dir, {"--strict", "--messages=en"}).errors,
+                  warning + "error: --strict: 1 warning(s), so the run fails\n")
+            << c.what;
+    }
 }
 
 TEST(SettingsWarnings, JapaneseFormsAndTheirLineEnds) {

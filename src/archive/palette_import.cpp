@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -53,25 +54,26 @@ bool registerArchiveColors(ColorRegistry& registry, std::span<const std::uint8_t
 
 }  // namespace
 
-bool importPalette(ColorRegistry& registry, MessageSink& messages, File& file, std::string_view path) {
+PaletteImport importPalette(ColorRegistry& registry, MessageSink& messages, InputFile& input, std::string_view path) {
     const std::string name(path);
-    if (!file) {
-        messages.say(MessageId::ImportCannotRead, name.c_str());
-        return false;
+    if (!input) {
+        messages.say(input.notRegular ? MessageId::ImportNotRegular : MessageId::ImportCannotRead, name.c_str());
+        return PaletteImport::NotTaken;
     }
     // A file too short for header and palette is no archive: no entry is ever built
     // from bytes that were not read.
     std::array<std::uint8_t, kArchiveHeaderSize> header{};
     std::array<std::uint8_t, kPaletteBytes> palette{};
-    if (!readExact(file.get(), header) || !hasArchiveMagic(header) || !readExact(file.get(), palette)) {
+    std::FILE* stream = input.file.get();
+    if (!readExact(stream, header) || !hasArchiveMagic(header) || !readExact(stream, palette)) {
         messages.say(MessageId::ImportNotArchive, name.c_str());
-        return false;
+        return PaletteImport::NotTaken;
     }
-    const bool allOwnIndex = registerArchiveColors(registry, palette);
-    if (!allOwnIndex) {
+    if (!registerArchiveColors(registry, palette)) {
         messages.say(MessageId::ImportIncomplete);
+        return PaletteImport::Incomplete;
     }
-    return allOwnIndex;
+    return PaletteImport::TakenOver;
 }
 
 }  // namespace zem

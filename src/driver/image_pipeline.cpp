@@ -147,12 +147,15 @@ Status refuseCheckOpenDecode(RunState& run, std::string_view path, bool withSymb
     if (Status accepted = reader.check(run.params); !accepted) {
         return accepted;
     }
-    File file = run.inputs.openImage(path);
-    if (!file) {
+    InputFile input = run.inputs.openImage(path);
+    if (input.notRegular) {
+        return Status::failure(MessageId::ReaderNotRegular, run.inputs.lastTried());
+    }
+    if (!input) {
         return Status::failure(MessageId::ReaderCouldNotOpen);
     }
     LineImageSink sink(run, path, withSymbols);
-    return reader.decode(file, run.params, run.readers, run.messages, sink);
+    return reader.decode(input.file, run.params, run.readers, run.messages, sink);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/path.hpp"
@@ -50,11 +51,11 @@ void InputFiles::noteShadowing(std::string_view opened, const std::string& joine
     }
 }
 
-File InputFiles::record(File file, std::string_view path) {
-    if (file) {
+InputFile InputFiles::record(InputFile input, std::string_view path) {
+    if (input) {
         opened_.emplace_back(path);
     }
-    return file;
+    return input;
 }
 
 std::vector<std::string> InputFiles::imageCandidates(std::string_view path) const {
@@ -70,22 +71,31 @@ std::vector<std::string> InputFiles::imageCandidates(std::string_view path) cons
     return candidates;
 }
 
-File InputFiles::openImage(std::string_view path) {
+InputFile InputFiles::openImage(std::string_view path) {
     const std::vector<std::string> candidates = imageCandidates(path);
+    std::optional<std::string> firstNotRegular;
     for (std::size_t n = 0; n < candidates.size(); ++n) {
         lastTried_ = candidates[n];
-        if (File file = File::openRead(candidates[n])) {
+        InputFile input = openRegularFile(candidates[n]);
+        if (input) {
             if (n == 0 && candidates.size() > 1) {
                 noteShadowing(candidates[0], candidates[1]);
             }
-            return record(std::move(file), candidates[n]);
+            return record(std::move(input), candidates[n]);
+        }
+        if (input.notRegular && !firstNotRegular) {
+            firstNotRegular = candidates[n];
         }
     }
-    return File();
+    if (firstNotRegular) {
+        lastTried_ = *firstNotRegular;
+        return InputFile{File(), true};
+    }
+    return InputFile{};
 }
 
-File InputFiles::openArchive(std::string_view path) {
-    return record(File::openRead(path), path);
+InputFile InputFiles::openArchive(std::string_view path) {
+    return record(openRegularFile(path), path);
 }
 
 }  // namespace zem

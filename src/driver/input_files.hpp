@@ -25,10 +25,13 @@ public:
     // The files an image path names, in the order they are tried: as written, then
     // with the settings directory in front; paths longer than kMaxImagePath are left out.
     std::vector<std::string> imageCandidates(std::string_view path) const;
-    // Opens the first of the image's candidates that opens.
-    File openImage(std::string_view path);
-    // Opens a palette archive as written.
-    File openArchive(std::string_view path);
+    // Opens the first of the image's candidates that is a regular file. A candidate
+    // that names a FIFO, a device or a folder is passed over unopened, as one that does
+    // not exist; when no candidate opens and one of them was such, the result says
+    // notRegular and lastTried() is the first of them.
+    InputFile openImage(std::string_view path);
+    // Opens a palette archive as written, when it is a regular file.
+    InputFile openArchive(std::string_view path);
 
     // With -W: openImage notes an image opened as written while the settings directory
     // holds a different file of the same name (another file with other bytes).
@@ -36,13 +39,14 @@ public:
     // The other file's path when the last image opened hid one, else empty; forgets it.
     std::string takeShadowedPath() { return std::exchange(shadowedPath_, std::string()); }
 
-    // The path last tried by openImage (the one opened, when it succeeded).
+    // The path last tried by openImage (the one opened, when it succeeded; the one that
+    // is no regular file, when that is why it failed).
     const std::string& lastTried() const { return lastTried_; }
     // Every file opened so far, in order, as it was opened.
     const std::vector<std::string>& opened() const { return opened_; }
 
 private:
-    File record(File file, std::string_view path);
+    InputFile record(InputFile input, std::string_view path);
 
     void noteShadowing(std::string_view opened, const std::string& joined);
 

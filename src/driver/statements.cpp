@@ -455,8 +455,12 @@ Status directivePalette(RunState& run, Scanner& scan) {
         refused.about(path);
         return refused;
     }
-    File archive = run.inputs.openArchive(path);
-    importPalette(run.registry, run.messages, archive, path);
+    InputFile archive = run.inputs.openArchive(path);
+    // The run goes on without the palette (the first build makes the archive it names),
+    // but its colors may change: a warning, which fails the run under --strict.
+    if (importPalette(run.registry, run.messages, archive, path) == PaletteImport::NotTaken) {
+        run.warnings.warn(MessageId::WarnPaletteNotTaken, std::string(path).c_str());
+    }
     run.params.halftone = false;
     run.params.rawIndex = false;
     return Status::success();

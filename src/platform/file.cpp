@@ -22,6 +22,11 @@ File File::create(std::string_view path) {
     return File(openHostFile(path, FileAccess::Write));
 }
 
+InputFile openRegularFile(std::string_view path) {
+    const HostInput opened = openHostRegularFile(path);
+    return InputFile{File(opened.stream), opened.notRegular};
+}
+
 std::FILE* File::release() {
     std::FILE* stream = stream_;
     stream_ = nullptr;

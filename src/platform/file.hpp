@@ -43,6 +43,20 @@ private:
     std::FILE* stream_ = nullptr;
 };
 
+// An input that has to be a regular file to be read (an image, a font, a palette
+// archive): open, or not, and then whether the path names something that is no regular
+// file (a FIFO, a device, a folder) rather than nothing readable.
+struct InputFile {
+    File file;
+    bool notRegular = false;
+
+    explicit operator bool() const { return static_cast<bool>(file); }
+};
+
+// Opens an existing regular file for reading; anything else is refused without being
+// opened for reading (opening a FIFO would wait until something writes to it).
+InputFile openRegularFile(std::string_view path);
+
 // Reads exactly `into.size()` bytes; false when the stream ends first (an empty span
 // always succeeds).
 bool readExact(std::FILE* stream, std::span<std::uint8_t> into);

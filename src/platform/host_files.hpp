@@ -18,6 +18,18 @@ enum class FileAccess : std::uint8_t { Read, Write };
 // mode (no byte is translated); null when the host refuses.
 std::FILE* openHostFile(std::string_view path, FileAccess access);
 
+// What opening an input that has to be a regular file gave: the stream, or null with
+// `notRegular` set when the path names something else (a FIFO, a device, a folder).
+struct HostInput {
+    std::FILE* stream = nullptr;
+    bool notRegular = false;
+};
+
+// Opens an existing regular file for reading in binary mode. Anything else is refused
+// without being opened for reading, as opening a FIFO waits until something writes to
+// it; null without `notRegular` when the path names nothing or the host refuses.
+HostInput openHostRegularFile(std::string_view path);
+
 // Deletes a file; false when it did not exist or could not be removed.
 bool removeHostFile(std::string_view path);
 

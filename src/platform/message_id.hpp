@@ -37,6 +37,7 @@ enum class MessageId : std::uint16_t {
     ImportCannotRead,  // Error: cannot read the palette archive '%s'.\n
     ImportNotArchive,  // Error: '%s' is not a ZEM archive, so its palette is not taken over.\n
     ImportIncomplete,  // Warning: the palette was not taken over whole. Write *Palette before the first image.\n
+    ImportNotRegular,  // Error: the palette archive '%s' is not a regular file.\n
     ReaderCouldNotOpen,  // cannot open the file
     ImageIsRunFile,  // '%s' is this run's %s, not an image
     PaletteIsRunFile,  // '%s' is this run's %s, not a palette archive
@@ -58,6 +59,7 @@ enum class MessageId : std::uint16_t {
     BfntColorCount,  // ? the font has %d colors\n
     BfntStartX,  // ? a font row starts outside the character\n
     BfntReadFailed,  // ? cannot read character %d, row %d of the font\n
+    ReaderNotRegular,  // '%s' is not a regular file
     TooManyPatterns,  // too many patterns for the archive format (at most 65535)
     PatternTooLarge,  // pattern too large for the archive format (at most 65535 pixels a side)
     PatternDataTooLarge,  // pattern rows too long for the archive format (at most 65535 bytes)
@@ -82,9 +84,10 @@ enum class MessageId : std::uint16_t {
     WarnNoPattern,  // '%s' gives no pattern at all
     WarnOnlyCrLineEnds,  // the settings file has only CR line ends, so it is read as one line
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
+    WarnPaletteNotTaken,  // the palette of '%s' is not taken over
 };
 
-inline constexpr std::size_t kMessageCount = 74;
+inline constexpr std::size_t kMessageCount = 77;
 
 }  // namespace zem
 // clang-format on

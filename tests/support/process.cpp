@@ -32,7 +32,7 @@ bool limitAddressSpace(std::uint64_t bytes) {
                               const std::vector<std::string>& args, const ProgramSetup& setup) {
     sigset_t unblocked;
     sigemptyset(&unblocked);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGALRM}) {
         ::signal(signalNumber, SIG_DFL);
         sigaddset(&unblocked, signalNumber);
     }
@@ -41,6 +41,8 @@ bool limitAddressSpace(std::uint64_t bytes) {
         const std::size_t equals = variable.find('=');
         ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
+    // The alarm outlives exec: it ends the program itself.
+    ::alarm(setup.guardSeconds);
     const int out = setup.stdoutFd >= 0 ? setup.stdoutFd : ::open("/dev/null", O_WRONLY);
     const int err = setup.errors.empty() ? ::open("/dev/null", O_WRONLY)
                                          : ::open(setup.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -108,6 +110,28 @@ RunResult runWithAddressLimit(const std::filesystem::path& workDir, const std::s
     ::close(pipeEnds[0]);
     const int status = pid > 0 ? waitForProgram(pid) : -1;
     result.exitStatus = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std::string>& command,
+                     unsigned guardSeconds) {
+    const TempDir captures;
+    const std::filesystem::path output = captures / "stdout";
+    ProgramSetup setup;
+    setup.stdoutFd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    setup.errors = captures / "stderr";
+    setup.guardSeconds = guardSeconds;
+    RunResult result;
+    if (setup.stdoutFd < 0 || command.empty()) {
+        return result;
+    }
+    const pid_t pid =
+        startProgram(workDir, command.front(), std::vector<std::string>(command.begin() + 1, command.end()), setup);
+    ::close(setup.stdoutFd);
+    const int status = pid > 0 ? waitForProgram(pid) : -1;
+    result.exitStatus = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = readText(output);
+    result.errors = readText(setup.errors);
     return result;
 }
 

@@ -22,6 +22,7 @@ struct ProgramSetup {
     int stdinFd = -1;                     // a descriptor to use as standard input; -1: the test's own
     std::uint64_t addressSpaceBytes = 0;  // the child's RLIMIT_AS; 0: as inherited
     std::vector<std::string> environment{};  // "NAME=value" added to the test's own
+    unsigned guardSeconds = 0;               // SIGALRM ends the program after this long; 0: never
 };
 
 // Starts `program` with `args` in `workDir` (interrupting signals at their default
@@ -38,6 +39,12 @@ int waitForProgram(pid_t pid);
 // allocation that would take the program past it fails in the program.
 RunResult runWithAddressLimit(const std::filesystem::path& workDir, const std::string& program,
                               const std::vector<std::string>& args, std::uint64_t addressSpaceBytes);
+
+// Runs `command` (a program and its arguments) in `workDir` to its end, standard output
+// and error captured. A run still going after `guardSeconds` is ended by SIGALRM and
+// its exit status is -1, so a program that hangs fails the test instead of blocking it.
+RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std::string>& command,
+                     unsigned guardSeconds);
 
 // Waits (up to a generous limit) until `count` entries whose names begin with "."
 // exist in `dir`; false when they never appear.

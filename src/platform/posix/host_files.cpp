@@ -3,6 +3,7 @@
 #include "platform/host_files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,45 @@ std::string joinFolder(std::string_view folder, std::string_view name) {
 std::FILE* openHostFile(std::string_view path, FileAccess access) {
     const std::string host = hostPath(path);
     return std::fopen(host.c_str(), access == FileAccess::Read ? "rb" : "wb");
+}
+
+namespace {
+
+// The descriptor as a stream in blocking mode; null (the descriptor closed) on failure.
+std::FILE* blockingStream(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* stream = nullptr;
+    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        stream = ::fdopen(fd, "rb");
+    }
+    if (stream == nullptr) {
+        ::close(fd);
+    }
+    return stream;
+}
+
+}  // namespace
+
+HostInput openHostRegularFile(std::string_view path) {
+    const std::string host = hostPath(path);
+    struct stat info {};
+    if (::stat(host.c_str(), &info) != 0) {
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return {nullptr, true};
+    }
+    // Should the path name a FIFO by the time it is opened, the open does not wait for
+    // a writer, and the look at what was opened refuses it.
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {nullptr, true};
+    }
+    return {blockingStream(fd), false};
 }
 
 bool removeHostFile(std::string_view path) {

@@ -37,6 +37,47 @@ std::FILE* openHostFile(std::string_view path, FileAccess access) {
     return _wfopen(wide.c_str(), access == FileAccess::Read ? L"rb" : L"wb");
 }
 
+namespace {
+
+// The handle as a read stream; null (the handle closed) on failure.
+std::FILE* readStream(HANDLE handle) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "rb");
+    if (stream == nullptr) {
+        _close(fd);
+    }
+    return stream;
+}
+
+}  // namespace
+
+// A folder is known by its attributes. Opening never waits on Windows (a pipe or device
+// answers at once), so anything else is opened and refused when it is not on a disk.
+HostInput openHostRegularFile(std::string_view path) {
+    const std::wstring wide = widePath(path);
+    if (wide.empty()) {
+        return {};
+    }
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {nullptr, true};
+    }
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return {nullptr, true};
+    }
+    return {readStream(handle), false};
+}
+
 bool removeHostFile(std::string_view path) {
     const std::wstring wide = widePath(path);
     return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
