@@ -184,10 +184,10 @@ struct LoneKeyCase {
 
 // Cells wider than 64 pixels are first searched for any transparent pixel; here that
 // search is decided by one pixel: in the last, part-filled 16 bytes of a row compared
-// at once, or in the top row of a 24-bit cell (compared pixel by pixel).
+// at once, or in the first or the last row of a 24-bit cell (compared pixel by pixel).
 TEST(RowEncoder, AWideCellWithOneTransparentPixelIsRunCoded) {
     const LoneKeyCase cases[] = {
-        {8, 70, 68, 2}, {16, 65, 64, 3}, {32, 65, 64, 1}, {24, 70, 35, 0}, {24, 70, 69, 0},
+        {8, 70, 68, 2}, {16, 65, 64, 3}, {32, 65, 64, 1}, {24, 70, 35, 0}, {24, 70, 69, 3},
     };
     test::TempDir dir;
     constexpr std::uint32_t kHeight = 4;
