@@ -89,10 +89,6 @@ private:
     TextWriter messages_;
 };
 
-std::string framed(const std::string& text) {
-    return "  " + text + "  Abort.\r\n";
-}
-
 ImageParams paramsWith(bool halftone, bool rawIndex, std::uint32_t zoom = 1) {
     ImageParams params;
     params.halftone = halftone;
@@ -111,7 +107,7 @@ BfntFixture emptyFont(std::uint16_t width = 8, std::uint16_t height = 2) {
     return font;
 }
 
-const std::string kInvalid = framed(sjisText(MessageId::BfntInvalid));
+const std::string kInvalid = abortLine(sjisText(MessageId::BfntInvalid));
 
 }  // namespace
 
@@ -131,7 +127,7 @@ TEST(BfntConvert, OnlyEightBitsPerPixel) {
 TEST(BfntConvert, MissingFileCannotOpen) {
     FontRun run;
     EXPECT_FALSE(run.convert((run.dir() / "none.fnt").string()));
-    EXPECT_EQ(run.messages(), framed("could not open"));
+    EXPECT_EQ(run.messages(), abortLine("could not open"));
     EXPECT_EQ(run.symbols(), "");
 }
 
@@ -168,7 +164,7 @@ TEST(BfntConvert, PathsBeyond255BytesDoNotOpen) {
             written = fileName;
         }
         EXPECT_EQ(run.convert(written), c.opens);
-        EXPECT_EQ(run.messages(), c.opens ? "" : framed("could not open"));
+        EXPECT_EQ(run.messages(), c.opens ? "" : abortLine("could not open"));
     }
 }
 
@@ -274,7 +270,7 @@ TEST(BfntConvert, WidthZeroFailsAtTheFirstRow) {
     FontRun run;
     EXPECT_FALSE(run.convertFont(buildBfnt(font)));
     EXPECT_EQ(run.console(), "? startx\r\n");
-    EXPECT_EQ(run.messages(), framed("Unexpect end of file."));
+    EXPECT_EQ(run.messages(), abortLine("Unexpect end of file."));
     EXPECT_EQ(run.symbols(), crlf("#define ZEM_FONT_WIDTH  0\n#define ZEM_FONT_HEIGHT 2\n"));
     EXPECT_EQ(run.run().counters.patternTotal, 0);
 }
@@ -288,7 +284,7 @@ TEST(BfntConvert, FileEndingInsideTheFirstCharacter) {
     EXPECT_FALSE(run.convertFont(buildBfnt(font)));
     // The row reader's diagnostic goes to standard output, the failure to the messages.
     EXPECT_EQ(run.console(), "? fread(65:1)\r\n");
-    EXPECT_EQ(run.messages(), framed("Unexpect end of file."));
+    EXPECT_EQ(run.messages(), abortLine("Unexpect end of file."));
     EXPECT_EQ(run.archive().size(), 0U);
 }
 
@@ -302,7 +298,7 @@ TEST(BfntConvert, HugeClaimInATinyFileReadsToItsEnd) {
     FontRun run;
     EXPECT_FALSE(run.convertFont(bytes, paramsWith(false, true)));
     EXPECT_EQ(run.console(), "? fread(65:0)\r\n");
-    EXPECT_EQ(run.messages(), framed("Unexpect end of file."));
+    EXPECT_EQ(run.messages(), abortLine("Unexpect end of file."));
 }
 
 TEST(BfntConvert, ZoomBeyondMemoryIsOutOfMemory) {
@@ -314,7 +310,7 @@ TEST(BfntConvert, ZoomBeyondMemoryIsOutOfMemory) {
         font.pixels = std::vector<std::uint8_t>(256, 1);
         FontRun run;
         EXPECT_FALSE(run.convertFont(buildBfnt(font), paramsWith(false, false, zoom)));
-        EXPECT_EQ(run.messages(), framed("Out of memory."));
+        EXPECT_EQ(run.messages(), abortLine("Out of memory."));
         EXPECT_EQ(run.console(), "");
         // The size lines hold the header's size and precede the failure.
         EXPECT_EQ(run.symbols(), crlf("#define ZEM_FONT_WIDTH  16\n#define ZEM_FONT_HEIGHT 16\n"));
@@ -397,7 +393,7 @@ TEST(BfntWithCutter, FileEndingInsideALaterCharacter) {
     run.put("font.fnt", buildBfnt(font));
     EXPECT_FALSE(run.convert("font.fnt", paramsWith(false, true)));
     EXPECT_EQ(run.console(), "? fread(66:1)\r\n");
-    EXPECT_EQ(run.messages(), "(4x2) " + colorSummary(1, 0, 21) + framed("Unexpect end of file."));
+    EXPECT_EQ(run.messages(), "(4x2) " + colorSummary(1, 0, 21) + abortLine("Unexpect end of file."));
     const Bytes all = threeCharacterRecords();
     EXPECT_EQ(run.archive(), Bytes(all.begin(), all.begin() + 44));
     EXPECT_EQ(run.run().counters.patternTotal, 1);
@@ -546,7 +542,7 @@ TEST(BfntEndToEnd, TruncatedFontFailsTheRun) {
     // The row diagnostic stays on standard output although messages go to the file.
     EXPECT_NE(r.output.find("? fread(66:1)\r\n"), std::string::npos);
     const std::string errors = readText(dir / "err.txt");
-    EXPECT_NE(errors.find(framed("Unexpect end of file.")), std::string::npos);
+    EXPECT_NE(errors.find(abortLine("Unexpect end of file.")), std::string::npos);
     EXPECT_EQ(errors.find("? fread"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "set.ZEM"));
     EXPECT_FALSE(std::filesystem::exists(dir / "set.ZEH"));

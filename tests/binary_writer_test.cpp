@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "support/noise.hpp"
 #include "support/test_support.hpp"
 
 namespace zem {
@@ -27,8 +28,7 @@ TEST(BinaryWriter, ManyBuffersSeeksAndDirectWritesKeepTheirOrder) {
         // About 10 buffers of pieces of every size the cutter claims, with zero runs
         // and one piece larger than a buffer (written directly) in between.
         for (int piece = 0; expected.size() < 10 * BinaryWriter::kBufferSize; ++piece) {
-            state = state * 1103515245U + 12345U;
-            const std::size_t size = 1 + (state >> 16) % 3000;
+            const std::size_t size = 1 + (test::nextRandom(state) >> 16) % 3000;
             std::uint8_t* room = out.claim(size);
             ASSERT_NE(room, nullptr);
             for (std::size_t k = 0; k < size; ++k) {

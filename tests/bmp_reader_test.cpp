@@ -17,19 +17,17 @@
 #include "readers/bmp_header.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/dither_reference.hpp"
+#include "support/noise.hpp"
 #include "support/test_support.hpp"
 
 namespace zem {
 namespace {
 
+using test::abortLine;
 using test::bgr;
 using test::BmpFixture;
 using test::Bytes;
 using test::sjisText;
-
-std::string abortLine(const std::string& text) {
-    return "  " + text + "  Abort.\r\n";
-}
 
 struct LoadOptions {
     bool halftone = false;
@@ -138,8 +136,7 @@ std::vector<std::uint32_t> sampleColors(int count) {
     std::vector<std::uint32_t> colors;
     std::uint32_t seed = 12345;
     for (int i = 0; i < count; ++i) {
-        seed = seed * 1103515245U + 12345U;
-        colors.push_back((seed >> 8) & 0xFFFFFF);
+        colors.push_back((test::nextRandom(seed) >> 8) & 0xFFFFFF);
     }
     return colors;
 }

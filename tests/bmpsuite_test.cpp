@@ -135,7 +135,7 @@ std::string failureLine(Outcome outcome) {
         {Outcome::Compressed, sjisText(MessageId::BmpCompressed)},
         {Outcome::ShortData, "Unexpect end of file."},
     };
-    return "  " + texts.at(outcome) + "  Abort.\r\n";
+    return abortLine(texts.at(outcome));
 }
 
 fs::path suiteFolder() {

@@ -8,21 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/noise.hpp"
+
 namespace zem {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kPadding = 0xEE;
-
-Bytes noise(std::size_t count, std::uint32_t seed) {
-    Bytes bytes(count);
-    for (std::uint8_t& b : bytes) {
-        seed = seed * 1103515245U + 12345U;
-        b = static_cast<std::uint8_t>(seed >> 24U);
-    }
-    return bytes;
-}
 
 // An image of `height` rows of `width` bytes with 3 bytes of padding after each row,
 // filled from `source` (cycled); rows may run top-down.
@@ -45,19 +38,9 @@ struct Image {
     }
 };
 
-std::vector<ByteKernel> vectorKernels() {
-    std::vector<ByteKernel> kernels;
-    for (ByteKernel kernel : kByteKernels) {
-        if (kernel != ByteKernel::scalar && byteKernelAvailable(kernel)) {
-            kernels.push_back(kernel);
-        }
-    }
-    return kernels;
-}
-
 std::array<std::uint8_t, 256> shuffledMap(std::uint32_t seed) {
     std::array<std::uint8_t, 256> map{};
-    const Bytes values = noise(256, seed);
+    const Bytes values = test::noise(256, seed);
     for (std::size_t v = 0; v < map.size(); ++v) {
         map[v] = values[v];
     }
@@ -119,7 +102,7 @@ TEST(ByteMap, ScalarPassesMarkAndMapEveryPixelOnly) {
 }
 
 TEST(ByteMap, VectorKernelsMatchTheScalarPassesOnEveryValueAndPosition) {
-    const auto kernels = vectorKernels();
+    const auto kernels = test::vectorKernels(kByteKernels, byteKernelAvailable);
     if (kernels.empty()) {
         GTEST_SKIP() << "no vector kernel on this processor or build";
     }
@@ -143,7 +126,7 @@ TEST(ByteMap, VectorKernelsMatchTheScalarPassesOnEveryValueAndPosition) {
 // of the map: every value up to the highest, at every position, every bound where
 // the piece count changes.
 TEST(ByteMap, VectorMapUpToTheHighestValueMatchesTheScalarMap) {
-    const auto kernels = vectorKernels();
+    const auto kernels = test::vectorKernels(kByteKernels, byteKernelAvailable);
     if (kernels.empty()) {
         GTEST_SKIP() << "no vector kernel on this processor or build";
     }
@@ -166,11 +149,11 @@ TEST(ByteMap, VectorMapUpToTheHighestValueMatchesTheScalarMap) {
 }
 
 TEST(ByteMap, VectorKernelsMatchTheScalarPassesOnEveryRowLength) {
-    const auto kernels = vectorKernels();
+    const auto kernels = test::vectorKernels(kByteKernels, byteKernelAvailable);
     if (kernels.empty()) {
         GTEST_SKIP() << "no vector kernel on this processor or build";
     }
-    const Bytes random = noise(4093, 11);
+    const Bytes random = test::noise(4093, 11);
     const std::array<bool, 256> none{};
     for (ByteKernel kernel : kernels) {
         for (std::uint32_t width = 0; width <= 100; ++width) {

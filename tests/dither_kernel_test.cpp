@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "readers/dither.hpp"
+#include "support/noise.hpp"
 
 namespace zem {
 namespace {
@@ -52,25 +53,6 @@ Row everyCubeCell() {
         }
     }
     return row;
-}
-
-Bytes noise(std::size_t count, std::uint32_t seed) {
-    Bytes bytes(count);
-    for (std::uint8_t& b : bytes) {
-        seed = seed * 1103515245U + 12345U;
-        b = static_cast<std::uint8_t>(seed >> 24U);
-    }
-    return bytes;
-}
-
-std::vector<RowKernel> vectorKernels() {
-    std::vector<RowKernel> kernels;
-    for (RowKernel kernel : kRowKernels) {
-        if (kernel != RowKernel::scalar && rowKernelAvailable(kernel)) {
-            kernels.push_back(kernel);
-        }
-    }
-    return kernels;
 }
 
 // Both row forms on `kernel` and on the scalar reference, for every row phase.
@@ -133,20 +115,20 @@ TEST(RowKernels, ScalarRowsAreThePerPixelDither) {
 TEST(RowKernels, TheScalarKernelIsAlwaysThereAndTheFastestIsAvailable) {
     EXPECT_TRUE(rowKernelAvailable(RowKernel::scalar));
     EXPECT_TRUE(rowKernelAvailable(fastestRowKernel()));
-    if (vectorKernels().empty()) {
+    if (test::vectorKernels(kRowKernels, rowKernelAvailable).empty()) {
         GTEST_SKIP() << "no vector kernel on this processor or build";
     }
     EXPECT_NE(fastestRowKernel(), RowKernel::scalar);
 }
 
 TEST(RowKernels, MatchTheScalarRowOnEveryValuePhaseAndCubeCell) {
-    const auto kernels = vectorKernels();
+    const auto kernels = test::vectorKernels(kRowKernels, rowKernelAvailable);
     if (kernels.empty()) {
         GTEST_SKIP() << "no vector kernel on this processor or build";
     }
     const Row values = everyValueAtEveryPhase();
     const Row cells = everyCubeCell();
-    const Bytes random = noise(3 * 4099, 7);
+    const Bytes random = test::noise(3 * 4099, 7);
     for (RowKernel kernel : kernels) {
         expectSameAsScalar(kernel, values.bgr, values.pixels(), nullptr, "every value");
         expectSameAsScalar(kernel, cells.bgr, cells.pixels(), nullptr, "every cube cell");
@@ -155,7 +137,7 @@ TEST(RowKernels, MatchTheScalarRowOnEveryValuePhaseAndCubeCell) {
 }
 
 TEST(RowKernels, MatchTheScalarRowWithGivenPhases) {
-    const auto kernels = vectorKernels();
+    const auto kernels = test::vectorKernels(kRowKernels, rowKernelAvailable);
     if (kernels.empty()) {
         GTEST_SKIP() << "no vector kernel on this processor or build";
     }
@@ -166,7 +148,7 @@ TEST(RowKernels, MatchTheScalarRowWithGivenPhases) {
     for (std::size_t x = 0; x < count; ++x) {
         fiveWide[x] = static_cast<std::uint8_t>(x % 5);
     }
-    const Bytes anyBytes = noise(count, 99);
+    const Bytes anyBytes = test::noise(count, 99);
     // The value rows shifted by 3 pixels so that values meet other phases.
     const Bytes shifted(values.bgr.begin() + 9, values.bgr.end());
     for (RowKernel kernel : kernels) {
@@ -177,13 +159,13 @@ TEST(RowKernels, MatchTheScalarRowWithGivenPhases) {
 }
 
 TEST(RowKernels, EveryRowLengthAroundTheVectorWidthsWritesItsPixelsOnly) {
-    const auto kernels = vectorKernels();
+    const auto kernels = test::vectorKernels(kRowKernels, rowKernelAvailable);
     if (kernels.empty()) {
         GTEST_SKIP() << "no vector kernel on this processor or build";
     }
     constexpr std::uint8_t kGuard = 0xA5;
-    const Bytes source = noise(3 * 131 + 1, 3);
-    const Bytes phases = noise(131, 5);
+    const Bytes source = test::noise(3 * 131 + 1, 3);
+    const Bytes phases = test::noise(131, 5);
     for (RowKernel kernel : kernels) {
         for (std::size_t count = 0; count <= 130; ++count) {
             // One byte in, so no load or store is aligned.
@@ -206,7 +188,7 @@ TEST(RowKernels, EveryRowLengthAroundTheVectorWidthsWritesItsPixelsOnly) {
 
 TEST(RowKernels, WideningTo32BitsMatchesTheScalarRowOnEveryLength) {
     constexpr std::uint8_t kGuard = 0xA5;
-    const Bytes source = noise(3 * 70 + 1, 17);
+    const Bytes source = test::noise(3 * 70 + 1, 17);
     for (RowKernel kernel : kRowKernels) {
         if (!rowKernelAvailable(kernel)) {
             continue;

@@ -279,7 +279,15 @@ void writeBuildScene(const TempDir& dir) {
     writeScene(dir, kOddImage);
 }
 
-void touchNow(const fs::path& file) {
+// Makes `file` (under `dir`) newer than every other file there by two seconds or more,
+// on file systems that keep whole seconds too: the others are set back two seconds and
+// `file` is given the present time.
+void makeNewest(const TempDir& dir, const fs::path& file) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file() && !fs::equivalent(entry.path(), file)) {
+            fs::last_write_time(entry.path(), entry.last_write_time() - std::chrono::seconds(2));
+        }
+    }
     fs::last_write_time(file, fs::file_time_type::clock::now());
 }
 
@@ -307,7 +315,7 @@ TEST(DepfileBuild, GnuMakeRebuildsWhenAnImageChangesAndOnlyThen) {
     EXPECT_TRUE(makeIsUpToDate(dir)) << "nothing touched, nothing to build";
 
     for (const char* input : {"art/my hero $1#.bmp", "art/font.fnt", "pal.ZEM", "art/set.txt"}) {
-        touchNow(dir / input);
+        makeNewest(dir, dir / input);
         EXPECT_FALSE(makeIsUpToDate(dir)) << input;
         ASSERT_EQ(runProgram(dir.path(), "make", {"out/set.ZEM"}).exitStatus, 0) << input;
         EXPECT_TRUE(makeIsUpToDate(dir)) << input;
@@ -347,7 +355,7 @@ TEST(DepfileBuild, NinjaRebuildsWhenAnImageChangesAndOnlyThen) {
     EXPECT_NE(deps.find("    art/" + kOddImage + "\n"), std::string::npos) << deps;
 
     for (const char* input : {"art/my hero $1#.bmp", "art/font.fnt", "pal.ZEM"}) {
-        touchNow(dir / input);
+        makeNewest(dir, dir / input);
         EXPECT_NE(ninjaPlan(dir).find("[1/1]"), std::string::npos) << input;
         ASSERT_EQ(runProgram(dir.path(), "ninja", {}).exitStatus, 0) << input;
         EXPECT_NE(ninjaPlan(dir).find("no work to do"), std::string::npos) << input;
@@ -490,7 +498,7 @@ void expectReadAsThePath(const TempDir& dir, const BuildTool& tool, const std::s
     ASSERT_EQ(r.exitStatus, 0) << what << ": " << r.output << r.errors;
     EXPECT_EQ(r.errors, "") << what;
     EXPECT_TRUE(tool.upToDate(dir)) << what;
-    touchNow(dir / file);
+    makeNewest(dir, dir / file);
     EXPECT_FALSE(tool.upToDate(dir)) << what << ": the change is not seen";
     ASSERT_EQ(build(dir, tool).exitStatus, 0) << what;
     EXPECT_TRUE(tool.upToDate(dir)) << what;

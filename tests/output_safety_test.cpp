@@ -8,12 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/interrupt_cleanup.hpp"
@@ -55,7 +53,7 @@ std::vector<std::string> hiddenEntries(const fs::path& dir) {
     return names;
 }
 
-// ---- item: two roles on one file ----------------------------------------------
+// ---- two roles on one file ----
 
 struct RoleCase {
     const char* what;
@@ -147,7 +145,7 @@ TEST(OutputSafety, AnImageLineNamingARunFileRefusesTheRunAndLeavesTheFiles) {
     }
 }
 
-// ---- item: outputs replaced whole ----------------------------------------------
+// ---- outputs replaced whole ----
 
 TEST(OutputSafety, AReaderOfTheOldOutputsKeepsSeeingThemWhole) {
     PreviousRun previous;
@@ -234,28 +232,42 @@ TEST(OutputSafety, TwoRunsWritingTheSameOutputsAtOnceEachLeaveACompleteArchive) 
     }
 }
 
-// ---- item: interrupted runs ------------------------------------------------------
+// ---- interrupted runs ----
+
+// Makes the settings file a named pipe: a run reads the lines the test writes into it
+// and then waits for more for as long as the test keeps its end open.
+void makeSettingsPipe(const fs::path& dir) {
+    fs::remove(dir / "set.txt");
+    ASSERT_EQ(::mkfifo((dir / "set.txt").c_str(), 0600), 0);
+}
+
+// Writes `lines` into the settings pipe once a run has opened it; the pipe's end, which
+// the caller closes, or -1.
+int feedSettings(const fs::path& dir, const std::string& lines) {
+    const int pipe = openPipeOnceRead(dir / "set.txt");
+    if (pipe >= 0 && ::write(pipe, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
+        ::close(pipe);
+        return -1;
+    }
+    return pipe;
+}
 
 TEST(OutputSafety, AnInterruptedRunRemovesItsTemporaryFilesAndKeepsThePreviousOutputs) {
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         PreviousRun previous;
         const fs::path& dir = previous.dir.path();
-        // The settings file is a pipe the test keeps open (read and write, so opening
-        // it waits for no one): the run reads its lines and waits for more.
-        fs::remove(dir / "set.txt");
-        ASSERT_EQ(::mkfifo((dir / "set.txt").c_str(), 0600), 0);
-        const int pipe = ::open((dir / "set.txt").c_str(), O_RDWR);
-        ASSERT_GE(pipe, 0);
-        const std::string lines = "%8\nhero.bmp\n";
-        ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        // The run converts the image and then waits for the settings' next line.
+        makeSettingsPipe(dir);
         const auto before = folderSnapshot(dir);
         const pid_t pid = startProgram(dir, ZEM_BINARY, {"-oerr.txt", "set.txt"});
-        const bool underWay = waitForHiddenEntries(dir, 3);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int settings = feedSettings(dir, "%8\nhero.bmp\n");
+        EXPECT_GE(settings, 0) << signalNumber;
+        EXPECT_TRUE(waitForHiddenEntries(dir, 3)) << "archive, symbol file and error file under way";
         ::kill(pid, signalNumber);
         const int status = waitForProgram(pid);
-        ::close(pipe);
-        EXPECT_TRUE(underWay) << "archive, symbol file and error file under way";
+        if (settings >= 0) {
+            ::close(settings);  // only now: the settings ending would let the run finish
+        }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
         EXPECT_EQ(folderSnapshot(dir), before) << signalNumber;
     }
@@ -263,8 +275,8 @@ TEST(OutputSafety, AnInterruptedRunRemovesItsTemporaryFilesAndKeepsThePreviousOu
 
 // Interrupts a run whose archive is larger than the write-behind buffer, so that its
 // writer has a thread of its own (on a host with two cores or more) while the run reads
-// and writes: during the conversion (the run waits on a pipe for its last image while
-// the test signals), during a write of the archive and during the commit (the run
+// and writes: during the conversion (the run reads its settings from a pipe the test
+// keeps open while it signals), during a write of the archive and during the commit (the run
 // signals itself there, ZEM_TEST_INTERRUPT), once or six times.
 struct InterruptCase {
     const char* what;
@@ -299,24 +311,24 @@ TEST(OutputSafety, AnInterruptLeavesNoTemporaryFileAndEitherEveryOutputNewOrEver
         writeText(dir / "set.txt", "%8\nhero.bmp\n%16\nbig.bmp\n");
         ProgramSetup setup;
         if (c.moment.empty()) {
-            ASSERT_EQ(::mkfifo((dir / "slow.bmp").c_str(), 0600), 0);
-            writeText(dir / "set.txt", "%8\nhero.bmp\n%16\nbig.bmp\nslow.bmp\n");
+            makeSettingsPipe(dir);
         } else {
             setup.environment.push_back(std::string(kTestInterruptVariable) + "=" + c.moment);
         }
         const auto before = folderSnapshot(dir);
         const pid_t pid = startProgram(dir, ZEM_BINARY, {"-oerr.txt", "set.txt"}, setup);
-        int pipe = -1;
+        int settings = -1;
         if (c.moment.empty()) {
-            pipe = openPipeOnceRead(dir / "slow.bmp");
-            EXPECT_GE(pipe, 0) << c.what;
+            settings = feedSettings(dir, "%8\nhero.bmp\n%16\nbig.bmp\n");
+            EXPECT_GE(settings, 0) << c.what;
+            EXPECT_TRUE(waitForHiddenEntries(dir, 3)) << c.what;
         }
         for (int sent = 0; sent < c.signals; ++sent) {
             ::kill(pid, SIGINT);
         }
         const int status = waitForProgram(pid);
-        if (pipe >= 0) {
-            ::close(pipe);  // only now: an image ending early would fail the run
+        if (settings >= 0) {
+            ::close(settings);  // only now: the settings ending would let the run finish
         }
         EXPECT_TRUE(hiddenEntries(dir).empty()) << c.what;
         if (c.completes) {
@@ -329,7 +341,7 @@ TEST(OutputSafety, AnInterruptLeavesNoTemporaryFileAndEitherEveryOutputNewOrEver
     }
 }
 
-// ---- item: what a killed run leaves ---------------------------------------------
+// ---- what a killed run leaves ----
 
 TEST(OutputSafety, TheNextRunRemovesTheTemporaryFilesOfAKilledRunButNotThoseOfARunningOne) {
     PreviousRun previous;
@@ -355,7 +367,7 @@ TEST(OutputSafety, TheNextRunRemovesTheTemporaryFilesOfAKilledRunButNotThoseOfAR
     }
 }
 
-// ---- item: no failure reported as success ----------------------------------------
+// ---- no failure reported as success ----
 
 struct SettingsCase {
     const char* what;

@@ -22,6 +22,7 @@
 namespace zem {
 namespace {
 
+using test::abortLine;
 using test::Bytes;
 using test::sjisText;
 
@@ -786,10 +787,6 @@ TEST(PatternCutterProgress, CellLineShowsTransparentIndexAndSignedOffsets) {
 
 // ---- limits of the format -----------------------------------------------------------------
 
-std::string abortLine(const char* text) {
-    return test::crlf(std::string("  ") + text + "  Abort.\n");
-}
-
 TEST(PatternCutterLimits, PatternTotalStopsAt65535) {
     struct Case {
         std::int32_t before;
@@ -807,7 +804,7 @@ TEST(PatternCutterLimits, PatternTotalStopsAt65535) {
             EXPECT_EQ(r.messages, "");
         } else {
             EXPECT_EQ(r.run.counters.patternTotal, 65534);
-            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::TooManyPatterns)));
+            EXPECT_EQ(r.messages, abortLine(MessageId::TooManyPatterns));
             EXPECT_TRUE(r.records().empty());
         }
     }
@@ -836,7 +833,7 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
         if (c.fits) {
             EXPECT_EQ(r.run.counters.patternTotal, 1);
         } else {
-            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternTooLarge)));
+            EXPECT_EQ(r.messages, abortLine(MessageId::PatternTooLarge));
             EXPECT_TRUE(r.records().empty());
             EXPECT_EQ(r.run.counters.patternTotal, 0);
             EXPECT_EQ(r.run.counters.memoryTotal, 0);
@@ -865,7 +862,7 @@ TEST(PatternCutterLimits, RejectedImageRegistersNoColors) {
         row[1] = 1;
         TestImage image({row}, 8, palette);
         EXPECT_FALSE(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex)));
-        EXPECT_EQ(r.messages, abortLine(sjisText(c.failure)));
+        EXPECT_EQ(r.messages, abortLine(c.failure));
         EXPECT_EQ(r.run.registry.count(), colorsBefore);
     }
 }
@@ -884,7 +881,7 @@ TEST(PatternCutterLimits, RowsTooLongOnlyAfterTheRewriteAreRejected) {
     r.run.messages.setVerbosity(0);
     TestImage image({alternating}, 8, palette);
     EXPECT_FALSE(r.cut(image, CellGeometry{}, keyColor(key)));
-    EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternTooLarge)));
+    EXPECT_EQ(r.messages, abortLine(MessageId::PatternTooLarge));
     EXPECT_TRUE(r.records().empty());
     EXPECT_EQ(r.run.counters.patternTotal, 0);
 }
@@ -904,7 +901,7 @@ TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting)
         std::copy(alternating.begin(), alternating.end(), row.begin() + 16384);
         TestImage image({row}, 8);
         EXPECT_FALSE(r.cut(image, cells(16384, 0), keyIndex(0), false, true));
-        EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternTooLarge)));
+        EXPECT_EQ(r.messages, abortLine(MessageId::PatternTooLarge));
         EXPECT_TRUE(r.records().empty());
         EXPECT_EQ(r.run.counters.patternTotal, 0);
     }
@@ -938,7 +935,7 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
             EXPECT_EQ(r.records().size(), 20U);
         } else {
             EXPECT_EQ(r.run.counters.memoryTotal, c.before);
-            EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::PatternDataTooLarge)));
+            EXPECT_EQ(r.messages, abortLine(MessageId::PatternDataTooLarge));
             EXPECT_TRUE(r.records().empty());
         }
     }
@@ -997,7 +994,7 @@ TEST(PatternCutterLimits, UnsupportedDepthIsRejected) {
     CutterRun r;
     TestImage image(filledRows(2, 1, 1), 8);
     EXPECT_FALSE(r.cut(image, CellGeometry{}, keyIndex(9), true, false, 12));
-    EXPECT_EQ(r.messages, abortLine(sjisText(MessageId::UnsupportedDepth)));
+    EXPECT_EQ(r.messages, abortLine(MessageId::UnsupportedDepth));
 }
 
 // ---- the companions on their own ------------------------------------------------------------

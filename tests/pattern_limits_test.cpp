@@ -105,10 +105,6 @@ TEST(PatternLimits, SizesAndCountsAreCheckedAsTheCutterWould) {
 // memory instead of with the limit's line.
 constexpr std::uint64_t kAddressLimit = std::uint64_t{256} << 20U;
 
-std::string abortLine(MessageId id) {
-    return crlf(std::string("  ") + sjisText(id) + "  Abort.\n");
-}
-
 Bytes tinyBmp(std::uint16_t bitCount, std::int32_t width, std::int32_t height) {
     BmpFixture bmp;
     bmp.bitCount = bitCount;

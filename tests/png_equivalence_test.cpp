@@ -31,22 +31,23 @@ struct Mode {
     std::string lines;    // before the image lines
     bool keyByColor;      // the statements' key is kMagenta
     std::string keyLine;  // the line that gives the statements' key again
+    bool indexedOnly;     // a true color picture fails here (as a 24-bit BMP does)
 };
 
 const std::vector<Mode>& modes() {
     static const std::vector<Mode> all = {
-        {"indexed", "%4\n", false, "*245"},
-        {"indexed zoom 2 odd cells", "*Zoom 2\n%5+1,3+2\n", false, "*245"},
-        {"raw index", "*R\n%4\n", false, "*245"},
-        {"key by index", "*3\n%/2,/3\n*Offset 1,1\n", false, "*3"},
-        {"key by color", "*[255,0,255]\n%4\n*Div 2\n", true, "*[255,0,255]"},
-        {"halftone", "*Halftone\n%4\n", false, "*245"},
-        {"halftone key color zoom 3", "*Halftone\n*[255,0,255]\n*Zoom 3\n%6\n", true, "*[255,0,255]"},
-        {"16 bits key color", "*BPP 16\n*[255,0,255]\n%4\n", true, "*[255,0,255]"},
-        {"16 bits zoom 2", "*BPP 16\n*Zoom 2\n%/3\n", false, "*245"},
-        {"24 bits", "*BPP 24\n%/2\n", false, "*245"},
-        {"24 bits key color", "*BPP 24\n*[255,0,255]\n%4+1,4\n", true, "*[255,0,255]"},
-        {"32 bits key color zoom 2", "*BPP 32\n*[255,0,255]\n*Zoom 2\n%8\n", true, "*[255,0,255]"},
+        {"indexed", "%4\n", false, "*245", true},
+        {"indexed zoom 2 odd cells", "*Zoom 2\n%5+1,3+2\n", false, "*245", true},
+        {"raw index", "*R\n%4\n", false, "*245", true},
+        {"key by index", "*3\n%/2,/3\n*Offset 1,1\n", false, "*3", true},
+        {"key by color", "*[255,0,255]\n%4\n*Div 2\n", true, "*[255,0,255]", true},
+        {"halftone", "*Halftone\n%4\n", false, "*245", false},
+        {"halftone key color zoom 3", "*Halftone\n*[255,0,255]\n*Zoom 3\n%6\n", true, "*[255,0,255]", false},
+        {"16 bits key color", "*BPP 16\n*[255,0,255]\n%4\n", true, "*[255,0,255]", false},
+        {"16 bits zoom 2", "*BPP 16\n*Zoom 2\n%/3\n", false, "*245", false},
+        {"24 bits", "*BPP 24\n%/2\n", false, "*245", false},
+        {"24 bits key color", "*BPP 24\n*[255,0,255]\n%4+1,4\n", true, "*[255,0,255]", false},
+        {"32 bits key color zoom 2", "*BPP 32\n*[255,0,255]\n*Zoom 2\n%8\n", true, "*[255,0,255]", false},
     };
     return all;
 }
@@ -225,7 +226,7 @@ class PngEquivalence : public ::testing::TestWithParam<Picture> {};
 
 TEST_P(PngEquivalence, SameRunAsTheBmpOfTheSamePictureInEveryMode) {
     const Picture& picture = GetParam();
-    int converted = 0;
+    const bool trueColor = picture.png.colorType == 2 || picture.png.colorType == 4 || picture.png.colorType == 6;
     for (const Mode& mode : modes()) {
         SCOPED_TRACE(mode.name);
         TempDir pngDir;
@@ -257,14 +258,11 @@ TEST_P(PngEquivalence, SameRunAsTheBmpOfTheSamePictureInEveryMode) {
             bmpConsole.erase(second, after.size());
         }
         EXPECT_EQ(fromPng.console, bmpConsole);
-        converted += fromPng.status == 0 ? 1 : 0;
+        EXPECT_EQ(fromPng.status == 0, !(trueColor && mode.indexedOnly));
         EXPECT_EQ(fromPng.archive.has_value(), fromBmp.archive.has_value());
         EXPECT_TRUE(fromPng.archive == fromBmp.archive) << "archives differ";
         EXPECT_TRUE(fromPng.symbols == fromBmp.symbols) << "symbol files differ";
     }
-    // True color fails in the indexed modes (as a 24-bit BMP does); the rest convert.
-    const bool trueColor = picture.png.colorType == 2 || picture.png.colorType == 4 || picture.png.colorType == 6;
-    EXPECT_EQ(converted, trueColor ? 7 : 12);
 }
 
 // The example PNG sheets are the example BMP sheets: the same archives, with the

@@ -15,10 +15,6 @@
 namespace zem::test {
 namespace {
 
-std::string abortLine(const std::string& text) {
-    return "  " + text + "  Abort.\r\n";
-}
-
 PngFixture sheet() {
     PngFixture f;
     f.width = 8;

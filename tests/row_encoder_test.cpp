@@ -12,6 +12,7 @@
 #include "archive/segment_copy.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
+#include "support/noise.hpp"
 #include "support/test_support.hpp"
 
 namespace zem {
@@ -83,6 +84,52 @@ std::uint32_t referenceEncoding(const Bytes& cell, std::uint32_t width, std::uin
     return widest;
 }
 
+// The scan, the measure and the three row writers on one cell, against the pixel-by-pixel
+// encoding.
+void expectEncodingsMatch(const Bytes& cell, std::uint32_t bitsPerPixel, std::uint32_t width, std::uint32_t height,
+                          std::uint32_t transparent, const test::TempDir& dir) {
+    const std::uint32_t bytes = bitsPerPixel / 8;
+    Bytes expected;
+    const std::uint32_t expectedLinebytes = referenceEncoding(cell, width, height, bytes, transparent, expected);
+
+    std::vector<RunDescriptor> descriptors(maxSegmentsPerRow(width) * height);
+    const auto rowStep = static_cast<std::ptrdiff_t>(width * bytes);
+    const std::uint32_t linebytes =
+        scanTransparentRuns(cell.data(), width, height, rowStep, descriptors, static_cast<std::int32_t>(transparent),
+                            static_cast<std::int32_t>(bitsPerPixel));
+    const std::string label = std::to_string(bitsPerPixel) + " bits, width " + std::to_string(width);
+    ASSERT_EQ(linebytes, expectedLinebytes) << label;
+    // The same cell measured without descriptors, as the cutter does for cells too
+    // large for the descriptors it keeps.
+    ASSERT_EQ(measureTransparentRuns(cell.data(), width, height, rowStep, static_cast<std::int32_t>(transparent),
+                                     static_cast<std::int32_t>(bitsPerPixel)),
+              expectedLinebytes)
+        << label;
+    if (linebytes == 0) {
+        return;
+    }
+    const std::string path = (dir / "rows.bin").string();
+    {
+        BinaryWriter out(File::create(path));
+        writeRunRows(cell.data(), width * bytes, height, rowStep, linebytes, descriptors, out);
+        ASSERT_TRUE(out.finish());
+    }
+    EXPECT_EQ(test::readBytes(path), expected) << label;
+    {
+        BinaryWriter out(File::create(path));
+        writeScannedRunRows(cell.data(), width * bytes, height, rowStep, linebytes, descriptors, out);
+        ASSERT_TRUE(out.finish());
+    }
+    EXPECT_EQ(test::readBytes(path), expected) << label << ", in one pass";
+    {
+        BinaryWriter out(File::create(path));
+        writeRescannedRows(cell.data(), width, height, rowStep, linebytes, static_cast<std::int32_t>(transparent),
+                           static_cast<std::int32_t>(bitsPerPixel), out);
+        ASSERT_TRUE(out.finish());
+    }
+    EXPECT_EQ(test::readBytes(path), expected) << label << ", rescanned";
+}
+
 struct ScanCase {
     std::uint32_t bitsPerPixel;
     std::uint32_t width;
@@ -108,10 +155,7 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
     };
     test::TempDir dir;
     std::uint32_t state = 12345;
-    const auto next = [&] {
-        state = state * 1103515245U + 12345U;
-        return state >> 8;
-    };
+    const auto next = [&state] { return test::nextRandom(state) >> 8; };
     constexpr std::uint32_t kHeight = 6;
     for (const ScanCase& c : cases) {
         const std::uint32_t bytes = c.bitsPerPixel / 8;
@@ -127,48 +171,41 @@ TEST(RowEncoder, ScanAndRunRowsMatchAPixelByPixelEncoding) {
                 cell[p * bytes + k] = static_cast<std::uint8_t>(value >> (8 * k));
             }
         }
-        Bytes expected;
-        const std::uint32_t expectedLinebytes =
-            referenceEncoding(cell, c.width, kHeight, bytes, c.transparent, expected);
+        expectEncodingsMatch(cell, c.bitsPerPixel, c.width, kHeight, c.transparent, dir);
+    }
+}
 
-        std::vector<RunDescriptor> descriptors(maxSegmentsPerRow(c.width) * kHeight);
-        const auto rowStep = static_cast<std::ptrdiff_t>(c.width * bytes);
-        const std::uint32_t linebytes =
-            scanTransparentRuns(cell.data(), c.width, kHeight, rowStep, descriptors,
-                                static_cast<std::int32_t>(c.transparent), static_cast<std::int32_t>(c.bitsPerPixel));
-        const std::string label = std::to_string(c.bitsPerPixel) + " bits, width " + std::to_string(c.width);
-        ASSERT_EQ(linebytes, expectedLinebytes) << label;
-        // The same cell measured without descriptors, as the cutter does for cells too
-        // large for the descriptors it keeps.
-        ASSERT_EQ(
-            measureTransparentRuns(cell.data(), c.width, kHeight, rowStep, static_cast<std::int32_t>(c.transparent),
-                                   static_cast<std::int32_t>(c.bitsPerPixel)),
-            expectedLinebytes)
-            << label;
-        if (linebytes == 0) {
-            continue;
+struct LoneKeyCase {
+    std::uint32_t bitsPerPixel;
+    std::uint32_t width;
+    std::uint32_t x;  // the one transparent pixel
+    std::uint32_t y;
+};
+
+// Cells wider than 64 pixels are first searched for any transparent pixel; here that
+// search is decided by one pixel: in the last, part-filled 16 bytes of a row compared
+// at once, or in the first or the last row of a 24-bit cell (compared pixel by pixel).
+TEST(RowEncoder, AWideCellWithOneTransparentPixelIsRunCoded) {
+    const LoneKeyCase cases[] = {
+        {8, 70, 68, 2}, {16, 65, 64, 3}, {32, 65, 64, 1}, {24, 70, 35, 0}, {24, 70, 69, 3},
+    };
+    test::TempDir dir;
+    constexpr std::uint32_t kHeight = 4;
+    constexpr std::uint32_t kTransparent = 0x123456;
+    for (const LoneKeyCase& c : cases) {
+        const std::uint32_t bytes = c.bitsPerPixel / 8;
+        const std::uint32_t transparent =
+            kTransparent & static_cast<std::uint32_t>((std::uint64_t{1} << c.bitsPerPixel) - 1);
+        Bytes cell(std::size_t{c.width} * kHeight * bytes);
+        for (std::size_t p = 0; p < cell.size() / bytes; ++p) {
+            const bool key = p == std::size_t{c.y} * c.width + c.x;
+            const std::uint32_t value = key ? transparent : transparent ^ 1U;
+            for (std::uint32_t k = 0; k < bytes; ++k) {
+                cell[p * bytes + k] = static_cast<std::uint8_t>(value >> (8 * k));
+            }
         }
-        const std::string path = (dir / "rows.bin").string();
-        {
-            BinaryWriter out(File::create(path));
-            writeRunRows(cell.data(), c.width * bytes, kHeight, rowStep, linebytes, descriptors, out);
-            ASSERT_TRUE(out.finish());
-        }
-        EXPECT_EQ(test::readBytes(path), expected) << label;
-        {
-            BinaryWriter out(File::create(path));
-            writeScannedRunRows(cell.data(), c.width * bytes, kHeight, rowStep, linebytes, descriptors, out);
-            ASSERT_TRUE(out.finish());
-        }
-        EXPECT_EQ(test::readBytes(path), expected) << label << ", in one pass";
-        {
-            BinaryWriter out(File::create(path));
-            writeRescannedRows(cell.data(), c.width, kHeight, rowStep, linebytes,
-                               static_cast<std::int32_t>(c.transparent), static_cast<std::int32_t>(c.bitsPerPixel),
-                               out);
-            ASSERT_TRUE(out.finish());
-        }
-        EXPECT_EQ(test::readBytes(path), expected) << label << ", rescanned";
+        SCOPED_TRACE("key at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+        expectEncodingsMatch(cell, c.bitsPerPixel, c.width, kHeight, transparent, dir);
     }
 }
 

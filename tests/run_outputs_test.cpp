@@ -8,10 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/run_files.hpp"
@@ -239,13 +237,9 @@ TEST(RunOutputs, ARunWaitsForTheOutputLockBeforePuttingItsOutputsInPlace) {
     std::optional<OutputLock> lock(std::in_place, (dir / "set.ZEM").string());
     ASSERT_TRUE(lock->held());
     const pid_t run = startProgram(dir.path(), ZEM_BINARY, {"set.txt"});
-    // The run needs a few milliseconds; give it far more, then see it still waiting.
+    EXPECT_TRUE(waitForLockWaiter(run)) << "the run waits for the lock";
     int status = 0;
-    pid_t ended = 0;
-    for (int tries = 0; tries < 20 && ended == 0; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ended = ::waitpid(run, &status, WNOHANG);
-    }
+    const pid_t ended = ::waitpid(run, &status, WNOHANG);
     EXPECT_EQ(ended, 0) << "the run ended while the lock was held";
     EXPECT_FALSE(fs::exists(dir / "set.ZEM"));
     lock.reset();

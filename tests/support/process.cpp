@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace zem::test {
@@ -143,6 +145,28 @@ bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count) {
         }
         if (hidden >= count) {
             return true;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return false;
+}
+
+bool waitForLockWaiter(pid_t pid) {
+    // A process blocked on a lock is listed in /proc/locks as "N: -> FLOCK ADVISORY WRITE pid ...".
+    for (int step = 0; step < kPollSteps; ++step) {
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            std::istringstream fields(line);
+            std::string number;
+            std::string arrow;
+            std::string kind;
+            std::string mode;
+            std::string access;
+            long waiter = 0;
+            if (fields >> number >> arrow >> kind >> mode >> access >> waiter && arrow == "->" && waiter == pid) {
+                return true;
+            }
         }
         std::this_thread::sleep_for(kPollStep);
     }

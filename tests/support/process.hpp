@@ -17,10 +17,10 @@ namespace zem::test {
 
 // Where a started program's standard streams go, and the memory it may map.
 struct ProgramSetup {
-    int stdoutFd = -1;                    // a descriptor to use as standard output; -1: /dev/null
-    std::filesystem::path errors{};       // file receiving standard error; empty: /dev/null
-    int stdinFd = -1;                     // a descriptor to use as standard input; -1: the test's own
-    std::uint64_t addressSpaceBytes = 0;  // the child's RLIMIT_AS; 0: as inherited
+    int stdoutFd = -1;                       // a descriptor to use as standard output; -1: /dev/null
+    std::filesystem::path errors{};          // file receiving standard error; empty: /dev/null
+    int stdinFd = -1;                        // a descriptor to use as standard input; -1: the test's own
+    std::uint64_t addressSpaceBytes = 0;     // the child's RLIMIT_AS; 0: as inherited
     std::vector<std::string> environment{};  // "NAME=value" added to the test's own
     unsigned guardSeconds = 0;               // SIGALRM ends the program after this long; 0: never
 };
@@ -49,6 +49,10 @@ RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std
 // Waits (up to a generous limit) until `count` entries whose names begin with "."
 // exist in `dir`; false when they never appear.
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count);
+
+// Waits (up to a generous limit) until the process `pid` is blocked waiting for a file
+// lock (as the kernel lists in /proc/locks); false when it never is.
+bool waitForLockWaiter(pid_t pid);
 
 // Opens the named pipe `fifo` for writing once a program has opened it for reading,
 // waiting (up to a generous limit) until one has; the descriptor, or -1.

@@ -157,6 +157,14 @@ std::string crlf(const std::string& text) {
     return out;
 }
 
+std::string abortLine(std::string_view text) {
+    return "  " + std::string(text) + "  Abort.\r\n";
+}
+
+std::string abortLine(MessageId id) {
+    return abortLine(std::string_view(sjisText(id)));
+}
+
 void put16(Bytes& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
     out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));

@@ -76,6 +76,11 @@ const char* sjisText(MessageId id);
 // The Shift-JIS text of a failed status, its arguments filled in (not framed).
 std::string sjisText(const Status& status);
 
+// The line a run ends with when it stops on a failure: the failure's text framed as zem
+// writes it to the console ("  text  Abort." and CR LF).
+std::string abortLine(std::string_view text);
+std::string abortLine(MessageId id);
+
 // The identification line's fixed beginning.
 inline constexpr char kIdentPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";
 
