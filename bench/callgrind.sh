@@ -3,17 +3,14 @@
 # counts every instruction the program executes (the same count on every run, however
 # busy the machine is). Prints the total and the per-pixel figure of each mode on the
 # SIDE x SIDE inputs of compare.sh, and with VERBOSE=1 the functions that cost most.
-# Installs valgrind with apt-get when missing.
+# Needs valgrind (Debian: valgrind); says so and stops without it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SIDE="${SIDE:-4096}"
 BUILD="${BUILD:-build-bench}"
 MODES="${MODES:-halftone indexed8}"
 
-if ! command -v valgrind >/dev/null; then
-  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq valgrind) >/dev/null 2>&1 || true
-fi
-command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "bench/callgrind.sh needs valgrind (Debian: valgrind), which is not installed" >&2; exit 1; }
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_BENCH=ON -DZEM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target zem make_bench_inputs >/dev/null

@@ -12,7 +12,8 @@
 # fresh block of the image's size, every page of it touched once, an archive-sized
 # output written and put in place as a run does), and
 # the same ratios are printed for it: what no conversion, however fast, gets below.
-# Installs GNU time and ImageMagick with apt-get when missing.
+# Needs GNU time (Debian: time) and says so and stops without it; ImageMagick (Debian:
+# imagemagick) is optional: without it its rows are left out, with a line saying so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS="${RUNS:-5}"
@@ -20,12 +21,7 @@ SIDE="${SIDE:-4096}"
 BUILD="${BUILD:-build-bench}"
 LARGE="${LARGE:-1}"
 
-install_packages() {
-  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@") >/dev/null 2>&1 || true
-}
-
-[ -x /usr/bin/time ] || install_packages time
-[ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "bench/compare.sh needs GNU time (/usr/bin/time; Debian: time), which is not installed" >&2; exit 1; }
 
 # The first ImageMagick found: `magick` (version 7) or a `convert` that says it is
 # ImageMagick (another program of that name may come first on the PATH).
@@ -40,10 +36,6 @@ find_imagemagick() {
   return 1
 }
 IM="$(find_imagemagick || true)"
-if [ -z "$IM" ]; then
-  install_packages imagemagick
-  IM="$(find_imagemagick || true)"
-fi
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_BENCH=ON -DZEM_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target zem make_bench_inputs decode_png io_floor >/dev/null
@@ -127,7 +119,7 @@ if [ -n "$IM" ]; then
   im_ratio="$(ratio "$t" "${zem_time[halftone]}")"
   row "$(basename "$IM") o8x8,6" "$t" "" "" "" "${r} KiB" ""
 else
-  echo "ImageMagick is not available: its row is left out"
+  echo "ImageMagick is not installed (Debian: imagemagick): its row is left out"
 fi
 large_ratio=""
 if [ "$LARGE" = 1 ]; then

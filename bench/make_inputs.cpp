@@ -153,8 +153,9 @@ int main(int argc, char** argv) {
         8);
 
     Bytes head1 = header(side, 1, 2, ((side + 31) / 32) * 4);
-    for (std::uint8_t v : {0, 0, 0, 0, 255, 255, 255, 0}) {
-        head1.push_back(v);
+    // The two palette entries: black, then white.
+    for (const int v : {0, 0, 0, 0, 255, 255, 255, 0}) {
+        head1.push_back(static_cast<std::uint8_t>(v));
     }
     const bool ok1 = writeFile(
         dir + "/sheet1.bmp", head1, ((side + 31) / 32) * 4, side,

@@ -1,8 +1,8 @@
 # Included by the test build: one replay executable per harness, and a ctest test that
 # runs its seed corpus and its kept crashers.
-file(GLOB ZEM_FUZZ_HARNESSES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
-foreach(harness ${ZEM_FUZZ_HARNESSES})
-  get_filename_component(name ${harness} NAME_WE)
+include(${CMAKE_SOURCE_DIR}/fuzz/harnesses.cmake)
+foreach(name ${ZEM_FUZZ_HARNESSES})
+  set(harness ${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp)
   # The two PNG decoder forms need the zlib form's test library.
   if(name STREQUAL "png_forms_fuzz" AND NOT TARGET zem_png_zlib_form)
     continue()
@@ -11,6 +11,7 @@ foreach(harness ${ZEM_FUZZ_HARNESSES})
   target_link_libraries(${name}_replay PRIVATE zemcore)
   target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(${name}_replay PRIVATE zemloader)
+  target_compile_options(${name}_replay PRIVATE ${ZEM_WARNINGS})
   if(name STREQUAL "png_forms_fuzz")
     target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name}_replay PRIVATE zem_png_zlib_form)

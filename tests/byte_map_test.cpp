@@ -116,7 +116,7 @@ TEST(ByteMap, VectorKernelsMatchTheScalarPassesOnEveryValueAndPosition) {
         expectSameAsScalar(kernel, 256, 32, every, none, "every value");
         expectSameAsScalar(kernel, 256, 32, every, some, "every value, some marked");
         // One value each: 0, 127, 128 and 255, alone in the image.
-        for (std::uint8_t only : {0, 127, 128, 255}) {
+        for (std::uint8_t only : {std::uint8_t{0}, std::uint8_t{127}, std::uint8_t{128}, std::uint8_t{255}}) {
             expectSameAsScalar(kernel, 64, 3, Bytes{only}, none, "a single value");
         }
     }

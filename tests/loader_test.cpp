@@ -454,9 +454,9 @@ TEST_P(LoaderRejects, WithItsOwnErrorPatternAndOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corruptions, LoaderRejects, ::testing::ValuesIn(kCorruptions),
-                         [](const ::testing::TestParamInfo<Corruption>& info) {
+                         [](const ::testing::TestParamInfo<Corruption>& testInfo) {
                              std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                             for (const char* p = testInfo.param.name; *p != '\0'; ++p) {
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              }
                              return name;
@@ -594,9 +594,9 @@ TEST_P(LoaderStreams, ReadNoFurtherThanTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LoaderStreams, ::testing::ValuesIn(kStreamCases),
-                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                         [](const ::testing::TestParamInfo<StreamCase>& testInfo) {
                              std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                             for (const char* p = testInfo.param.name; *p != '\0'; ++p) {
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              }
                              return name;

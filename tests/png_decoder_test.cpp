@@ -92,10 +92,10 @@ const TypeCase kTypes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryTypeDepthAndInterlace, PngLayout,
-                         ::testing::Combine(::testing::ValuesIn(kTypes), ::testing::Bool()), [](const auto& info) {
-                             const TypeCase& t = std::get<0>(info.param);
-                             return "type" + std::to_string(t.colorType) + "_depth" + std::to_string(t.depth) +
-                                    (std::get<1>(info.param) ? "_adam7" : "_plain");
+                         ::testing::Combine(::testing::ValuesIn(kTypes), ::testing::Bool()), [](const auto& testInfo) {
+                             const TypeCase& type = std::get<0>(testInfo.param);
+                             return "type" + std::to_string(type.colorType) + "_depth" + std::to_string(type.depth) +
+                                    (std::get<1>(testInfo.param) ? "_adam7" : "_plain");
                          });
 
 // ---------------------------------------------------------------- transparency
@@ -403,7 +403,7 @@ std::vector<Bytes> goodFiles() {
         grey.keyColor = std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(key), 0, 0};
         files.push_back(test::makePng(grey));
     }
-    for (const std::uint8_t depth : {8, 16}) {
+    for (const std::uint8_t depth : {std::uint8_t{8}, std::uint8_t{16}}) {
         PngFixture rgb = picture(2, depth, true);
         rgb.keyColor = std::array<std::uint16_t, 3>{rgb.samples[0], rgb.samples[1], rgb.samples[2]};
         files.push_back(test::makePng(rgb));

@@ -295,7 +295,7 @@ TEST(PngExamples, ExampleSheetsGiveTheArchivesOfTheirBmpSheets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPicture, PngEquivalence, ::testing::ValuesIn(pictures()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 }  // namespace
 }  // namespace zem::test

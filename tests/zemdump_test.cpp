@@ -290,9 +290,9 @@ TEST_P(ZemdumpExit, StatusAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZemdumpExit, ::testing::ValuesIn(kExitCases),
-                         [](const ::testing::TestParamInfo<ExitCase>& info) {
+                         [](const ::testing::TestParamInfo<ExitCase>& testInfo) {
                              std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                             for (const char* p = testInfo.param.name; *p != '\0'; ++p) {
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              }
                              return name;
@@ -483,8 +483,9 @@ TEST_P(ZemdumpHostileInput, FailsWithinTheBudget) {
     const TempDir streams;
     const int out = ::open((streams / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(out, 0);
-    const pid_t pid = startProgram(dir.path(), ZEMDUMP_BINARY, args,
-                                   {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = sanitized() ? 0 : kDumpAddressSpace});
+    const pid_t pid = startProgram(
+        dir.path(), ZEMDUMP_BINARY, args,
+        {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = sanitized() ? 0 : kDumpAddressSpace});
     ::close(out);
     const int status = waitForProgram(pid);
     if (writer > 0) {
@@ -498,9 +499,9 @@ TEST_P(ZemdumpHostileInput, FailsWithinTheBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ZemdumpHostileInput, ::testing::ValuesIn(kHostileCases),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                         [](const ::testing::TestParamInfo<HostileCase>& testInfo) {
                              std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                             for (const char* p = testInfo.param.name; *p != '\0'; ++p) {
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              }
                              return name;
@@ -549,7 +550,8 @@ TEST(ZemdumpOutput, AFullDiskFailsEveryModeThatWritesStandardOutput) {
         const TempDir streams;
         const int full = ::open("/dev/full", O_WRONLY);
         ASSERT_GE(full, 0);
-        const pid_t pid = startProgram(dir.path(), ZEMDUMP_BINARY, args, {.stdoutFd = full, .errors = streams / "err.txt"});
+        const pid_t pid =
+            startProgram(dir.path(), ZEMDUMP_BINARY, args, {.stdoutFd = full, .errors = streams / "err.txt"});
         ::close(full);
         const int status = waitForProgram(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args.front() << ": wait status " << status;
