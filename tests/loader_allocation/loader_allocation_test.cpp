@@ -214,7 +214,11 @@ TEST_P(LoaderAllocation, AFailureAtAnyAllocationEndsCleanly) {
         failing.failAt = n;
         const Outcome out = openAndUse(c, bytes_, path_, &failing.table);
         ASSERT_GE(failing.requests, n);
-        if (failing.failedShrink) {
+        // The last request of a file that opens shrinks its block (through allocate
+        // when there is no reallocate).
+        const bool shrinkFailed =
+            failing.failedShrink || (c.fromFile && whole.code == ZEM_OK && n == counting.requests);
+        if (shrinkFailed) {
             // Giving back the room the last doubling left is no more than a wish.
             EXPECT_EQ(out.code, whole.code) << "failing request " << n;
         } else {
