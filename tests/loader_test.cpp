@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "support/archive_builder.hpp"
@@ -451,6 +454,16 @@ TEST_P(LoaderRejects, WithItsOwnErrorPatternAndOffset) {
     EXPECT_EQ(archive, nullptr);
     EXPECT_STREQ(fromFile.text, a.diagnostic.text);
     EXPECT_EQ(fromFile.offset, a.diagnostic.offset);
+    // The calls with options, at their defaults, find the same fault in the same words.
+    const ZemOpenOptions defaults = ZEM_OPEN_OPTIONS_INIT;
+    ZemDiagnostic fromMemoryEx{};
+    EXPECT_EQ(zemOpenMemoryEx(a.data.data(), a.data.size(), &defaults, &archive, &fromMemoryEx), c.code);
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_STREQ(fromMemoryEx.text, a.diagnostic.text);
+    ZemDiagnostic fromFileEx{};
+    EXPECT_EQ(zemOpenFileEx((dir / "c.ZEM").c_str(), nullptr, &archive, &fromFileEx), c.code);
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_STREQ(fromFileEx.text, a.diagnostic.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corruptions, LoaderRejects, ::testing::ValuesIn(kCorruptions),
@@ -467,6 +480,163 @@ TEST(LoaderRejects, ErrorNamesAreDistinct) {
     EXPECT_STREQ(zemErrorName(ZEM_E_TRAILING_DATA), "ZEM_E_TRAILING_DATA");
     EXPECT_STREQ(zemErrorName(ZEM_E_TOO_LARGE), "ZEM_E_TOO_LARGE");
     EXPECT_STREQ(zemErrorName(ZEM_OK), "ZEM_OK");
+}
+
+TEST(LoaderErrorTexts, EveryCodeHasItsOwnNameAndText) {
+    std::set<std::string> names;
+    std::set<std::string> texts;
+    const std::string unknownName = zemErrorName(static_cast<ZemError>(ZEM_E_TOO_LARGE + 1));
+    const std::string unknownText = zemErrorText(static_cast<ZemError>(ZEM_E_TOO_LARGE + 1));
+    for (int code = ZEM_OK; code <= ZEM_E_TOO_LARGE; ++code) {
+        const char* name = zemErrorName(static_cast<ZemError>(code));
+        const char* text = zemErrorText(static_cast<ZemError>(code));
+        ASSERT_NE(name, nullptr) << code;
+        ASSERT_NE(text, nullptr) << code;
+        EXPECT_NE(std::string(text), "") << code;
+        EXPECT_NE(std::string(name), unknownName) << code;
+        EXPECT_NE(std::string(text), unknownText) << name;
+        names.insert(name);
+        texts.insert(text);
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(ZEM_E_TOO_LARGE) + 1U);
+    EXPECT_EQ(texts.size(), static_cast<std::size_t>(ZEM_E_TOO_LARGE) + 1U);
+    EXPECT_EQ(std::string(zemErrorText(ZEM_E_TOO_LARGE)), "the archive is larger than the most allowed");
+}
+
+TEST(LoaderErrorTexts, AnUnknownCodeHasAFixedText) {
+    for (const int code : {static_cast<int>(ZEM_E_TOO_LARGE) + 1, -1, 1000}) {
+        EXPECT_STREQ(zemErrorName(static_cast<ZemError>(code)), "ZEM_E_UNKNOWN") << code;
+        EXPECT_STREQ(zemErrorText(static_cast<ZemError>(code)), "unknown error code") << code;
+    }
+}
+
+// ---- version and options ----------------------------------------------------------
+
+TEST(LoaderVersion, TheHeaderAndTheLibraryAgree) {
+    EXPECT_EQ(zemLoaderVersion(), ZEM_LOADER_VERSION);
+    EXPECT_EQ(ZEM_LOADER_VERSION,
+              ZEM_LOADER_VERSION_MAJOR * 10000L + ZEM_LOADER_VERSION_MINOR * 100L + ZEM_LOADER_VERSION_PATCH);
+    EXPECT_EQ(ZEM_LOADER_MAKE_VERSION(1, 1, 0), 10100L);
+    EXPECT_GE(ZEM_LOADER_VERSION, ZEM_LOADER_MAKE_VERSION(1, 1, 0));  // the first with options
+    EXPECT_LT(ZEM_LOADER_VERSION_MINOR, 100);
+    EXPECT_LT(ZEM_LOADER_VERSION_PATCH, 100);
+}
+
+namespace {
+
+// Options as a newer caller might compile them: the first members, then more.
+struct LargerOptions {
+    ZemOpenOptions first;
+    std::uint64_t later[4];
+};
+
+struct OptionsSizeCase {
+    const char* name;
+    std::size_t size;
+    ZemError code;
+};
+
+std::ostream& operator<<(std::ostream& out, const OptionsSizeCase& c) {
+    return out << c.name;
+}
+
+const OptionsSizeCase kOptionsSizes[] = {
+    {"Zero", 0, ZEM_E_ARGUMENT},
+    {"OnlyTheSizeMember", sizeof(std::size_t), ZEM_E_ARGUMENT},
+    {"OneByteShort", ZEM_OPEN_OPTIONS_MIN_SIZE - 1, ZEM_E_ARGUMENT},
+    {"TheFirstVersion", ZEM_OPEN_OPTIONS_MIN_SIZE, ZEM_OK},
+    {"ThisVersion", sizeof(ZemOpenOptions), ZEM_OK},
+    {"ANewerCaller", sizeof(LargerOptions), ZEM_OK},
+};
+
+}  // namespace
+
+class LoaderOptionsSize : public ::testing::TestWithParam<OptionsSizeCase> {};
+
+TEST_P(LoaderOptionsSize, BelowTheFirstVersionIsRefused) {
+    const OptionsSizeCase& c = GetParam();
+    LargerOptions options{};
+    options.first.size = c.size;
+    const Bytes bytes = workedArchive();
+    TempDir dir;
+    writeBytes(dir / "w.ZEM", bytes);
+    ZemArchive* fromMemory = reinterpret_cast<ZemArchive*>(&options);  // must be reset
+    ZemDiagnostic memoryWhy{};
+    EXPECT_EQ(zemOpenMemoryEx(bytes.data(), bytes.size(), &options.first, &fromMemory, &memoryWhy), c.code)
+        << memoryWhy.text;
+    ZemArchive* fromFile = reinterpret_cast<ZemArchive*>(&options);
+    ZemDiagnostic fileWhy{};
+    EXPECT_EQ(zemOpenFileEx((dir / "w.ZEM").c_str(), &options.first, &fromFile, &fileWhy), c.code) << fileWhy.text;
+    EXPECT_EQ(fromMemory != nullptr, c.code == ZEM_OK);
+    EXPECT_EQ(fromFile != nullptr, c.code == ZEM_OK);
+    if (c.code == ZEM_OK) {
+        EXPECT_EQ(zemPatternCount(fromMemory), 2U);
+        EXPECT_EQ(decode(fromFile, 0).mask, decode(fromMemory, 0).mask);
+    } else {
+        EXPECT_EQ(memoryWhy.code, ZEM_E_ARGUMENT);
+        EXPECT_EQ(std::string(memoryWhy.text), "at byte 0: options of " + std::to_string(c.size) +
+                                                   " bytes, fewer than the " +
+                                                   std::to_string(ZEM_OPEN_OPTIONS_MIN_SIZE) + " of the first version");
+        EXPECT_STREQ(fileWhy.text, memoryWhy.text);
+    }
+    zemClose(fromMemory);
+    zemClose(fromFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LoaderOptionsSize, ::testing::ValuesIn(kOptionsSizes),
+                         [](const ::testing::TestParamInfo<OptionsSizeCase>& testInfo) { return testInfo.param.name; });
+
+TEST(LoaderOptions, TheFirstVersionEndsAfterMaxBytes) {
+    EXPECT_EQ(ZEM_OPEN_OPTIONS_MIN_SIZE, offsetof(ZemOpenOptions, maxBytes) + sizeof(std::uint64_t));
+    EXPECT_EQ(offsetof(ZemOpenOptions, size), 0U);
+    const ZemOpenOptions defaults = ZEM_OPEN_OPTIONS_INIT;
+    EXPECT_EQ(defaults.size, sizeof(ZemOpenOptions));
+    EXPECT_EQ(defaults.allocator, nullptr);
+    EXPECT_EQ(defaults.maxBytes, 0U);
+}
+
+TEST(LoaderOptions, MaxBytesHoldsAFileAsZemOpenFileWithinDoes) {
+    const Bytes whole = workedArchive();  // 1108 bytes
+    TempDir dir;
+    writeBytes(dir / "w.ZEM", whole);
+    for (const std::uint64_t budget : {std::uint64_t{12}, std::uint64_t{1107}, std::uint64_t{1108}}) {
+        ZemOpenOptions options = ZEM_OPEN_OPTIONS_INIT;
+        options.maxBytes = budget;
+        ZemArchive* within = nullptr;
+        ZemDiagnostic withinWhy{};
+        const ZemError expected = zemOpenFileWithin((dir / "w.ZEM").c_str(), budget, &within, &withinWhy);
+        ZemArchive* ex = nullptr;
+        ZemDiagnostic exWhy{};
+        EXPECT_EQ(zemOpenFileEx((dir / "w.ZEM").c_str(), &options, &ex, &exWhy), expected) << budget;
+        EXPECT_STREQ(exWhy.text, withinWhy.text);
+        EXPECT_EQ(ex != nullptr, expected == ZEM_OK);
+        zemClose(within);
+        zemClose(ex);
+    }
+    // No budget: the whole file, as zemOpenFile holds it.
+    ZemOpenOptions unlimited = ZEM_OPEN_OPTIONS_INIT;
+    ZemArchive* archive = nullptr;
+    ZemDiagnostic why{};
+    EXPECT_EQ(zemOpenFileEx((dir / "w.ZEM").c_str(), &unlimited, &archive, &why), ZEM_OK) << why.text;
+    EXPECT_EQ(zemArchiveSize(archive), whole.size());
+    zemClose(archive);
+}
+
+TEST(LoaderOptions, AnAllocatorWithoutAllocateOrReleaseIsRefused) {
+    const Bytes bytes = workedArchive();
+    ZemAllocator noRelease{};
+    noRelease.allocate = [](void*, std::size_t size) { return std::malloc(size); };
+    ZemAllocator noAllocate{};
+    noAllocate.release = [](void*, void* block, std::size_t) { std::free(block); };
+    for (const ZemAllocator* allocator : {&noRelease, &noAllocate}) {
+        ZemOpenOptions options = ZEM_OPEN_OPTIONS_INIT;
+        options.allocator = allocator;
+        ZemArchive* archive = nullptr;
+        ZemDiagnostic why{};
+        EXPECT_EQ(zemOpenMemoryEx(bytes.data(), bytes.size(), &options, &archive, &why), ZEM_E_ARGUMENT);
+        EXPECT_EQ(archive, nullptr);
+        EXPECT_STREQ(why.text, "at byte 0: an allocator without allocate or release");
+    }
 }
 
 // Every prefix of a small archive, each in an allocation of exactly its size, so that

@@ -53,9 +53,66 @@ struct ZemArchive {
     const uint8_t* data;
     size_t size;
     uint8_t* owned; /* the file's bytes when opened from a file, else NULL */
+    size_t ownedSize;
     uint32_t patternCount;
     RecordEntry* records;
+    ZemAllocator allocator; /* everything above was allocated through it */
 };
+
+long zemLoaderVersion(void) {
+    return ZEM_LOADER_VERSION;
+}
+
+/* ---- memory ---------------------------------------------------------------------- */
+
+static void* standardAllocate(void* user, size_t size) {
+    (void)user;
+    return malloc(size);
+}
+
+static void* standardReallocate(void* user, void* block, size_t oldSize, size_t newSize) {
+    (void)user;
+    (void)oldSize;
+    return realloc(block, newSize);
+}
+
+static void standardRelease(void* user, void* block, size_t size) {
+    (void)user;
+    (void)size;
+    free(block);
+}
+
+static const ZemAllocator kStandardAllocator = {standardAllocate, standardReallocate, standardRelease, NULL};
+
+static void* allocateBlock(const ZemAllocator* allocator, size_t size) {
+    assert(size > 0);
+    return allocator->allocate(allocator->user, size);
+}
+
+static void releaseBlock(const ZemAllocator* allocator, void* block, size_t size) {
+    if (block != NULL) {
+        allocator->release(allocator->user, block, size);
+    }
+}
+
+/* A block of `newSize` bytes holding what `block` held (as far as both reach); NULL,
+ * with `block` untouched, when there is no memory. */
+static void* reallocateBlock(const ZemAllocator* allocator, void* block, size_t oldSize, size_t newSize) {
+    void* moved;
+    assert(newSize > 0);
+    if (block == NULL) {
+        return allocateBlock(allocator, newSize);
+    }
+    if (allocator->reallocate != NULL) {
+        return allocator->reallocate(allocator->user, block, oldSize, newSize);
+    }
+    moved = allocateBlock(allocator, newSize);
+    if (moved != NULL) {
+        memcpy(moved, block, oldSize < newSize ? oldSize : newSize);
+        releaseBlock(allocator, block, oldSize);
+    }
+    return moved;
+}
 
 static uint16_t readWord(const uint8_t* p) {
     return (uint16_t)(p[0] | (p[1] << 8));
@@ -162,6 +219,50 @@ const char* zemErrorName(ZemError code) {
             return "ZEM_E_TOO_LARGE";
     }
     return "ZEM_E_UNKNOWN";
+}
+
+const char* zemErrorText(ZemError code) {
+    switch (code) {
+        case ZEM_OK:
+            return "no error";
+        case ZEM_E_ARGUMENT:
+            return "a null pointer or a number out of range";
+        case ZEM_E_BUFFER_TOO_SMALL:
+            return "the buffer is too small for the pattern";
+        case ZEM_E_NO_MEMORY:
+            return "out of memory";
+        case ZEM_E_IO:
+            return "the file cannot be opened or read";
+        case ZEM_E_TOO_SHORT:
+            return "too short for the header and palette";
+        case ZEM_E_MAGIC:
+            return "not a pattern archive";
+        case ZEM_E_RECORD_TRUNCATED:
+            return "a record runs past the end of the data";
+        case ZEM_E_HEADER_SIZE:
+            return "a record's header size fits no record form";
+        case ZEM_E_NAME_BLOCK:
+            return "a malformed name block";
+        case ZEM_E_DEPTH:
+            return "a depth other than 16, 24 or 32 bits";
+        case ZEM_E_LINEBYTES:
+            return "a row length that is not a multiple of 4";
+        case ZEM_E_SEGMENT_MISALIGNED:
+            return "a run that is no whole number of pixels";
+        case ZEM_E_SEGMENT_OVERRUN:
+            return "runs longer than the row";
+        case ZEM_E_ROW_OVERRUN:
+            return "stored bytes past the end of the row";
+        case ZEM_E_ROW_INCOMPLETE:
+            return "a row whose runs do not cover its width";
+        case ZEM_E_COUNT_MISMATCH:
+            return "the pattern count differs from the records";
+        case ZEM_E_TRAILING_DATA:
+            return "bytes after the last record";
+        case ZEM_E_TOO_LARGE:
+            return "the archive is larger than the most allowed";
+    }
+    return "unknown error code";
 }
 
 /* ---- small pure checks ----------------------------------------------------------- */
@@ -425,6 +526,7 @@ typedef struct Source {
     uint8_t* block; /* the file's bytes so far, owned */
     size_t capacity;
     size_t maxBytes;
+    const ZemAllocator* allocator; /* of the block */
 } Source;
 
 /* Doubles the file's block (the first one kFirstBlockBytes), up to maxBytes. */
@@ -437,7 +539,7 @@ static int growBlock(Source* source) {
     if (capacity > source->maxBytes) {
         capacity = source->maxBytes;
     }
-    larger = (uint8_t*)realloc(source->block, capacity);
+    larger = (uint8_t*)reallocateBlock(source->allocator, source->block, source->capacity, capacity);
     if (larger == NULL) {
         return 0;
     }
@@ -595,11 +697,13 @@ static ZemError indexArchive(ZemArchive* archive, Source* source, ZemDiagnostic*
     }
     archive->patternCount = readWord(source->data + kCountOffset);
     if (archive->patternCount > 0) {
-        archive->records = (RecordEntry*)calloc(archive->patternCount, sizeof(RecordEntry));
+        const size_t indexBytes = (size_t)archive->patternCount * sizeof(RecordEntry);
+        archive->records = (RecordEntry*)allocateBlock(&archive->allocator, indexBytes);
         if (archive->records == NULL) {
             return fail(diagnostic, ZEM_E_NO_MEMORY, -1, kCountOffset, "no memory for an index of %lu records",
                         (unsigned long)archive->patternCount);
         }
+        memset(archive->records, 0, indexBytes);
     }
     for (number = 0; number < archive->patternCount; ++number) {
         code = needBytes(source, offset + kHeadSizeField + kShortHeaderSize, (int32_t)number, diagnostic);
@@ -622,24 +726,28 @@ static ZemError indexArchive(ZemArchive* archive, Source* source, ZemDiagnostic*
 
 /* Checks the source into a new archive, which takes over the source's block. */
 static ZemError openChecked(Source* source, ZemArchive** result, ZemDiagnostic* diagnostic) {
-    ZemArchive* archive = (ZemArchive*)calloc(1, sizeof *archive);
+    ZemArchive* archive = (ZemArchive*)allocateBlock(source->allocator, sizeof *archive);
     ZemError code;
+    assert(source->block == NULL);
     if (archive == NULL) {
-        free(source->block);
         return fail(diagnostic, ZEM_E_NO_MEMORY, -1, 0, "no memory for the archive");
     }
-    archive->owned = source->block;
+    memset(archive, 0, sizeof *archive);
+    archive->allocator = *source->allocator;
+    source->allocator = &archive->allocator;
     code = indexArchive(archive, source, diagnostic);
     archive->owned = source->block; /* the block may have moved while it grew */
+    archive->ownedSize = source->capacity;
     if (code != ZEM_OK) {
         zemClose(archive);
         return code;
     }
     if (source->block != NULL && source->size < source->capacity) {
         /* Give back the room the last doubling left. */
-        uint8_t* fitted = (uint8_t*)realloc(source->block, source->size);
+        uint8_t* fitted = (uint8_t*)reallocateBlock(source->allocator, source->block, source->capacity, source->size);
         if (fitted != NULL) {
             archive->owned = fitted;
+            archive->ownedSize = source->size;
             source->data = fitted;
         }
     }
@@ -650,7 +758,8 @@ static ZemError openChecked(Source* source, ZemArchive** result, ZemDiagnostic* 
     return ZEM_OK;
 }
 
-ZemError zemOpenMemory(const void* data, size_t size, ZemArchive** archive, ZemDiagnostic* diagnostic) {
+static ZemError openMemory(const void* data, size_t size, const ZemAllocator* allocator, ZemArchive** archive,
+                           ZemDiagnostic* diagnostic) {
     Source source;
     if (archive == NULL) {
         return fail(diagnostic, ZEM_E_ARGUMENT, -1, 0, "no place for the archive handle");
@@ -664,7 +773,12 @@ ZemError zemOpenMemory(const void* data, size_t size, ZemArchive** archive, ZemD
     source.size = size;
     source.ended = 1;
     source.maxBytes = size;
+    source.allocator = allocator;
     return openChecked(&source, archive, diagnostic);
+}
+
+ZemError zemOpenMemory(const void* data, size_t size, ZemArchive** archive, ZemDiagnostic* diagnostic) {
+    return openMemory(data, size, &kStandardAllocator, archive, diagnostic);
 }
 
 ZemError zemCheckMemory(const void* data, size_t size, ZemDiagnostic* diagnostic) {
@@ -674,7 +788,8 @@ ZemError zemCheckMemory(const void* data, size_t size, ZemDiagnostic* diagnostic
     return code;
 }
 
-ZemError zemOpenFileWithin(const char* path, uint64_t maxBytes, ZemArchive** archive, ZemDiagnostic* diagnostic) {
+static ZemError openFile(const char* path, uint64_t maxBytes, const ZemAllocator* allocator, ZemArchive** archive,
+                         ZemDiagnostic* diagnostic) {
     Source source;
     ZemError code;
     if (archive == NULL || path == NULL) {
@@ -690,9 +805,70 @@ ZemError zemOpenFileWithin(const char* path, uint64_t maxBytes, ZemArchive** arc
     setvbuf(source.file, NULL, _IONBF, 0);
     source.path = path;
     source.maxBytes = maxBytes > (uint64_t)SIZE_MAX ? SIZE_MAX : (size_t)maxBytes;
+    source.allocator = allocator;
     code = openChecked(&source, archive, diagnostic);
     fclose(source.file);
     return code;
+}
+
+ZemError zemOpenFileWithin(const char* path, uint64_t maxBytes, ZemArchive** archive, ZemDiagnostic* diagnostic) {
+    return openFile(path, maxBytes, &kStandardAllocator, archive, diagnostic);
+}
+
+/* What the options of an Ex call ask for, read as far as this version knows them. */
+typedef struct OpenSettings {
+    const ZemAllocator* allocator;
+    uint64_t maxBytes;
+} OpenSettings;
+
+static ZemError readOptions(const ZemOpenOptions* options, OpenSettings* settings, ZemDiagnostic* diagnostic) {
+    settings->allocator = &kStandardAllocator;
+    settings->maxBytes = UINT64_MAX;
+    if (options == NULL) {
+        return ZEM_OK;
+    }
+    if (options->size < ZEM_OPEN_OPTIONS_MIN_SIZE) {
+        return fail(diagnostic, ZEM_E_ARGUMENT, -1, 0, "options of %lu bytes, fewer than the %lu of the first version",
+                    (unsigned long)options->size, (unsigned long)ZEM_OPEN_OPTIONS_MIN_SIZE);
+    }
+    if (options->allocator != NULL) {
+        if (options->allocator->allocate == NULL || options->allocator->release == NULL) {
+            return fail(diagnostic, ZEM_E_ARGUMENT, -1, 0, "an allocator without allocate or release");
+        }
+        settings->allocator = options->allocator;
+    }
+    if (options->maxBytes > 0) {
+        settings->maxBytes = options->maxBytes;
+    }
+    return ZEM_OK;
+}
+
+ZemError zemOpenFileEx(const char* path, const ZemOpenOptions* options, ZemArchive** archive,
+                       ZemDiagnostic* diagnostic) {
+    OpenSettings settings;
+    ZemError code;
+    if (archive != NULL) {
+        *archive = NULL;
+    }
+    code = readOptions(options, &settings, diagnostic);
+    if (code != ZEM_OK) {
+        return code;
+    }
+    return openFile(path, settings.maxBytes, settings.allocator, archive, diagnostic);
+}
+
+ZemError zemOpenMemoryEx(const void* data, size_t size, const ZemOpenOptions* options, ZemArchive** archive,
+                         ZemDiagnostic* diagnostic) {
+    OpenSettings settings;
+    ZemError code;
+    if (archive != NULL) {
+        *archive = NULL;
+    }
+    code = readOptions(options, &settings, diagnostic);
+    if (code != ZEM_OK) {
+        return code;
+    }
+    return openMemory(data, size, settings.allocator, archive, diagnostic);
 }
 
 ZemError zemOpenFile(const char* path, ZemArchive** archive, ZemDiagnostic* diagnostic) {
@@ -700,12 +876,14 @@ ZemError zemOpenFile(const char* path, ZemArchive** archive, ZemDiagnostic* diag
 }
 
 void zemClose(ZemArchive* archive) {
+    ZemAllocator allocator;
     if (archive == NULL) {
         return;
     }
-    free(archive->records);
-    free(archive->owned);
-    free(archive);
+    allocator = archive->allocator;
+    releaseBlock(&allocator, archive->records, (size_t)archive->patternCount * sizeof(RecordEntry));
+    releaseBlock(&allocator, archive->owned, archive->ownedSize);
+    releaseBlock(&allocator, archive, sizeof *archive);
 }
 
 /* ---- queries --------------------------------------------------------------------- */

@@ -13,6 +13,10 @@
  *
  * Pixels are decoded top-down: row 0 of a decoded pattern is its top row (the archive
  * itself stores the bottom row first).
+ *
+ * Stability: every type and call of version 1.0 keeps its layout, signature and behaviour
+ * for as long as the major version stays 1. What is added later comes as new calls; a
+ * struct that may grow (ZemOpenOptions) starts with its own size, set by the caller.
  */
 #ifndef ZEM_LOADER_H
 #define ZEM_LOADER_H
@@ -23,6 +27,15 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version of this header. zemLoaderVersion() gives the library's, so a program can
+ * compare the two at run time; ZEM_LOADER_VERSION also works in #if. */
+#define ZEM_LOADER_VERSION_MAJOR 1
+#define ZEM_LOADER_VERSION_MINOR 1
+#define ZEM_LOADER_VERSION_PATCH 0
+#define ZEM_LOADER_MAKE_VERSION(major, minor, patch) ((major)*10000L + (minor)*100L + (patch))
+#define ZEM_LOADER_VERSION \
+    ZEM_LOADER_MAKE_VERSION(ZEM_LOADER_VERSION_MAJOR, ZEM_LOADER_VERSION_MINOR, ZEM_LOADER_VERSION_PATCH)
 
 /* Layout constants of the archive. */
 #define ZEM_HEADER_BYTES 12u
@@ -106,6 +119,39 @@ typedef struct ZemPatternInfo {
 
 typedef struct ZemArchive ZemArchive;
 
+/* Memory the caller provides, as malloc, realloc and free would. Every call receives
+ * `user`. `allocate` gets a size above 0 and returns a block aligned for any object, or
+ * NULL; `reallocate` (may be NULL: the library then allocates, copies and releases)
+ * gets a block it handed out with its size, and returns the moved block or NULL, leaving
+ * the old one as it was; `release` gets a block it handed out with its size. */
+typedef struct ZemAllocator {
+    void* (*allocate)(void* user, size_t size);
+    void* (*reallocate)(void* user, void* block, size_t oldSize, size_t newSize);
+    void (*release)(void* user, void* block, size_t size);
+    void* user;
+} ZemAllocator;
+
+/*
+ * How zemOpenFileEx and zemOpenMemoryEx open an archive. Set `size` to
+ * sizeof(ZemOpenOptions) and every other member to zero for the defaults
+ * (ZEM_OPEN_OPTIONS_INIT does both). Later versions add members at the end only, each
+ * meaning "as before" when zero: the library reads the members it knows and ignores the
+ * rest of a larger struct, and refuses a size below ZEM_OPEN_OPTIONS_MIN_SIZE.
+ */
+typedef struct ZemOpenOptions {
+    size_t size;                   /* sizeof(ZemOpenOptions) as the caller was compiled */
+    const ZemAllocator* allocator; /* NULL: malloc, realloc and free; copied on open */
+    uint64_t maxBytes;             /* most bytes of a file held (0: no limit); files only */
+} ZemOpenOptions;
+
+/* The size of the first ZemOpenOptions (version 1.1), the least the library accepts. */
+#define ZEM_OPEN_OPTIONS_MIN_SIZE (offsetof(ZemOpenOptions, maxBytes) + sizeof(uint64_t))
+#define ZEM_OPEN_OPTIONS_INIT \
+    { sizeof(ZemOpenOptions), NULL, 0 }
+
+/* The library's version, ZEM_LOADER_VERSION as it was built. */
+long zemLoaderVersion(void);
+
 /* Reads and checks a whole archive file: the header as soon as its 12 bytes are read (a
  * file that is no archive is read no further), then each record as its bytes arrive, so
  * a pipe or a device is read as a stream. On failure *archive is NULL and, when
@@ -118,6 +164,14 @@ ZemError zemOpenFileWithin(const char* path, uint64_t maxBytes, ZemArchive** arc
 /* Checks an archive held in memory. The block is borrowed, not copied: it must stay alive
  * and unchanged until zemClose. */
 ZemError zemOpenMemory(const void* data, size_t size, ZemArchive** archive, ZemDiagnostic* diagnostic);
+
+/* As zemOpenFileWithin and zemOpenMemory, with options (NULL: the defaults). Everything
+ * the archive allocates, it allocates through options->allocator when there is one, and
+ * releases through it on failure or in zemClose. */
+ZemError zemOpenFileEx(const char* path, const ZemOpenOptions* options, ZemArchive** archive,
+                       ZemDiagnostic* diagnostic);
+ZemError zemOpenMemoryEx(const void* data, size_t size, const ZemOpenOptions* options, ZemArchive** archive,
+                         ZemDiagnostic* diagnostic);
 
 /* Checks an archive held in memory and forgets it: ZEM_OK when it is sound. */
 ZemError zemCheckMemory(const void* data, size_t size, ZemDiagnostic* diagnostic);
@@ -155,8 +209,12 @@ ZemError zemDecodePattern(const ZemArchive* archive, uint32_t pattern, void* pix
  * for opaque pixels; transparent pixels are four zero bytes. Needs width x height x 4 bytes. */
 ZemError zemDecodeRgba(const ZemArchive* archive, uint32_t pattern, uint8_t* rgba, size_t rgbaSize);
 
-/* A short fixed name for a code, e.g. "ZEM_E_MAGIC". */
+/* A short fixed name for a code, e.g. "ZEM_E_MAGIC"; "ZEM_E_UNKNOWN" for any other value. */
 const char* zemErrorName(ZemError code);
+
+/* What a code means in a few English words, e.g. "not a pattern archive"; "unknown error
+ * code" for any other value. Never NULL. */
+const char* zemErrorText(ZemError code);
 
 #ifdef __cplusplus
 }
