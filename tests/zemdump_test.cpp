@@ -356,10 +356,6 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kDumpAddressSpace = 512 * kMiB;
 constexpr std::uint64_t kSparseBytes = std::uint64_t{8} << 30;
 
-bool sanitized() {
-    return std::string_view(ZEM_SANITIZER_FLAG).size() > 0;
-}
-
 // How the input reaches zemdump.
 enum class Feed {
     Device,      // /dev/zero
@@ -485,7 +481,7 @@ TEST_P(ZemdumpHostileInput, FailsWithinTheBudget) {
     ASSERT_GE(out, 0);
     const pid_t pid = startProgram(
         dir.path(), ZEMDUMP_BINARY, args,
-        {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = sanitized() ? 0 : kDumpAddressSpace});
+        {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = kDumpAddressSpace});
     ::close(out);
     const int status = waitForProgram(pid);
     if (writer > 0) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace zem::test {
@@ -21,9 +22,10 @@ namespace {
 constexpr auto kPollStep = std::chrono::milliseconds(10);
 constexpr int kPollSteps = 3000;  // 30 seconds: only a broken run takes that long
 
-// The child's memory limit, when one is set.
+// The child's memory limit, when one is set. The sanitizers' shadow memory needs
+// terabytes of address space, so a sanitized build runs its children without one.
 bool limitAddressSpace(std::uint64_t bytes) {
-    if (bytes == 0) {
+    if (bytes == 0 || std::string_view(ZEM_SANITIZER_FLAG).size() > 0) {
         return true;
     }
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};

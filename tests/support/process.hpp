@@ -20,7 +20,7 @@ struct ProgramSetup {
     int stdoutFd = -1;                       // a descriptor to use as standard output; -1: /dev/null
     std::filesystem::path errors{};          // file receiving standard error; empty: /dev/null
     int stdinFd = -1;                        // a descriptor to use as standard input; -1: the test's own
-    std::uint64_t addressSpaceBytes = 0;     // the child's RLIMIT_AS; 0: as inherited
+    std::uint64_t addressSpaceBytes = 0;     // the child's RLIMIT_AS; 0 (and sanitized builds): as inherited
     std::vector<std::string> environment{};  // "NAME=value" added to the test's own
     unsigned guardSeconds = 0;               // SIGALRM ends the program after this long; 0: never
 };
