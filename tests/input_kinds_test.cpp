@@ -112,16 +112,6 @@ std::string replacedOnce(const std::string& text, const std::string& from, const
     return text.substr(0, at) + to + text.substr(at + from.size());
 }
 
-// The names in `dir`, sorted (a link by its own name).
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Outcome {
     RunResult run;
     std::vector<std::string> files;

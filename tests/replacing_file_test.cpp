@@ -61,15 +61,6 @@ TEST(FileIdentity, OneFileUnderEverySpelling) {
     EXPECT_EQ(identifyFile((dir / "new").string()).kind, FileKind::Missing);
 }
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void writeAll(ReplacingFile& output, const std::string& text) {
     File file = output.takeFile();
     ASSERT_TRUE(file);

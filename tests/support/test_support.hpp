@@ -50,6 +50,9 @@ RunResult runZemBinary(const std::filesystem::path& workDir, const std::vector<s
 // Every file and folder under `dir`, relative to it with "/" separators, sorted.
 std::vector<std::string> filesIn(const std::filesystem::path& dir);
 
+// The names in `dir` itself, sorted (a link by its own name).
+std::vector<std::string> namesIn(const std::filesystem::path& dir);
+
 Bytes readBytes(const std::filesystem::path& file);
 std::string readText(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
