@@ -21,7 +21,7 @@ for harness in "$bin_dir"/*_fuzz; do
     status=1
   else
     # Only shows how far it got: the harness's own status above decides.
-    grep -E '^(#[0-9]+.*DONE|Done)' "$work.log" | tail -n 1 || true
+    sed -n -E '/^(#[0-9]+.*DONE|Done)/h; ${x;/./p;}' "$work.log"
     rm -rf "$work" "$work.log"
   fi
 done

@@ -25,9 +25,9 @@ namespace {
 // - '%' makes the empty rule of a path a pattern rule in make; '=' makes a rule a
 //   variable assignment. Ninja keeps a backslash before either.
 bool misreadAnywhere(char ch) {
-    constexpr std::string_view kSpecial = "\"&'<>^`;|*?[%=";
+    constexpr std::string_view kMisreadCharacters = "\"&'<>^`;|*?[%=";
     const auto byte = static_cast<unsigned char>(ch);
-    return byte < 0x20 || byte == 0x7f || kSpecial.find(ch) != std::string_view::npos;
+    return byte < 0x20 || byte == 0x7f || kMisreadCharacters.find(ch) != std::string_view::npos;
 }
 
 bool needsBackslash(char ch) {

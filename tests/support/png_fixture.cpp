@@ -80,6 +80,20 @@ std::uint32_t pngChannels(std::uint8_t colorType) {
     }
 }
 
+namespace {
+
+// The PNG file an encoder context has written into its buffer.
+Bytes encodedBytes(spng_ctx* ctx) {
+    std::size_t length = 0;
+    int error = 0;
+    std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx, &length, &error), &std::free);
+    check(error, "buffer");
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
+    return Bytes(bytes, bytes + length);
+}
+
+}  // namespace
+
 Bytes makePng(const PngFixture& f) {
     std::unique_ptr<spng_ctx, EncoderDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ctx* ctx = context.get();
@@ -118,12 +132,7 @@ Bytes makePng(const PngFixture& f) {
     }
     Bytes image = packImage(f);
     check(spng_encode_image(ctx, image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), "encode");
-    std::size_t length = 0;
-    int error = 0;
-    std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx, &length, &error), &std::free);
-    check(error, "buffer");
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
-    return Bytes(bytes, bytes + length);
+    return encodedBytes(ctx);
 }
 
 Bytes makeBlankPng(std::uint32_t width, std::uint32_t height, std::uint8_t colorType, std::uint8_t bitDepth) {
@@ -141,12 +150,7 @@ Bytes makeBlankPng(std::uint32_t width, std::uint32_t height, std::uint8_t color
             check(error, "row");
         }
     }
-    std::size_t length = 0;
-    int error = 0;
-    std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx, &length, &error), &std::free);
-    check(error, "buffer");
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
-    return Bytes(bytes, bytes + length);
+    return encodedBytes(ctx);
 }
 
 void writePng(const std::filesystem::path& file, const PngFixture& fixture) {
