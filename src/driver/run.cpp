@@ -171,14 +171,14 @@ bool startDependencyFile(RunState& run, const std::string& settingsPath, const s
     std::string reason;
     run.files.dependencies = createRunOutput(path, &reason);
     File file = run.files.dependencies.takeFile();
-    const bool written = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (file && !written) {
-        reason = errnoText(errno);
+    const bool opened = static_cast<bool>(file);
+    const bool written = opened && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    const int writeError = opened && !written ? errno : 0;
+    const bool closed = file.close();
+    if (opened && (!written || !closed)) {
+        reason = errnoText(writeError != 0 ? writeError : errno);  // the write's, or else the close's
     }
-    if (!file.close() || !written) {
-        if (file && written) {
-            reason = errnoText(errno);
-        }
+    if (!closed || !written) {
         run.files.dependencies.abandon();
         run.messages.sayHostFailure(MessageId::OutputWriteFailed, path, reason);
         return false;
