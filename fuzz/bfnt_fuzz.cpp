@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.halftone = (data[0] & 1) != 0;
     params.rawIndex = (data[0] & 2) != 0;
     params.zoom = 1 + ((data[0] >> 2) & 3) % 3;
-    quiet.run.messages.report(zem::convertImage(quiet.run, path, true));
+    quiet.run.messages.report(quiet.run.convert(path));
     return 0;
 }

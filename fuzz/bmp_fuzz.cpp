@@ -8,7 +8,6 @@
 
 #include "archive/image_params.hpp"
 #include "driver/image_pipeline.hpp"
-#include "driver/run_state.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
@@ -39,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.halftone = halftone;
     params.zoom = zoom;
     params.bitsPerPixel = depth;
-    quiet.run.messages.report(zem::convertImage(quiet.run, path, true));
+    quiet.run.messages.report(quiet.run.convert(path));
     return 0;
 }

@@ -1,4 +1,4 @@
-// Shared set-up for the fuzz harnesses: a run state whose outputs go nowhere (the
+// Shared set-up for the fuzz harnesses: the parts of a conversion whose outputs go nowhere (the
 // archive to /dev/null, text into strings) and a scratch file for inputs that the
 // readers must open by path.
 #pragma once
@@ -11,7 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.hpp"
+#include "archive/cut_context.hpp"
+#include "archive/image_params.hpp"
+#include "driver/image_pipeline.hpp"
+#include "driver/input_files.hpp"
+#include "driver/settings_warnings.hpp"
+#include "driver/symbol_file.hpp"
+#include "palette/color_registry.hpp"
+#include "platform/binary_writer.hpp"
+#include "platform/message_sink.hpp"
+#include "platform/text_writer.hpp"
+#include "readers/reader_memory.hpp"
 
 namespace zem::fuzz {
 
@@ -19,19 +29,41 @@ namespace zem::fuzz {
 // limit, so a statement asking for a huge enlargement takes the out-of-memory path.
 inline constexpr std::uint64_t kFuzzImageBytes = std::uint64_t{64} << 20;
 
+// What an image line's conversion works with, as a run has it.
+struct ConversionParts {
+    explicit ConversionParts(TextWriter& console, TextWriter& symbolStream)
+        : messages(console), registry(&messages), symbols(symbolStream, SymbolLanguage::C, "FUZZ") {}
+
+    MessageSink messages;
+    ColorRegistry registry;
+    BinaryWriter archive;
+    RunCounters counters;
+    ReaderMemory readers;
+    InputFiles inputs;
+    SettingsWarnings warnings;
+    SymbolFile symbols;
+    ImageParams params;
+
+    // Converts the image at `path` with `params`, as an image line does.
+    Status convert(std::string_view path) {
+        ImageWork work{inputs, readers, CutContext{registry, archive, messages, counters, readers.maxImageBytes},
+                       &symbols, warnings};
+        return convertImage(work, params, path, true);
+    }
+};
+
 struct QuietRun {
     std::string consoleText;
     std::string messageText;
     std::string symbolText;
     TextWriter console{&consoleText};
     TextWriter messageWriter{&messageText};
-    RunState run{console};
+    TextWriter symbolStream{&symbolText};
+    ConversionParts run{console, symbolStream};
 
     QuietRun() {
         run.messages.redirect(messageWriter);
         run.archive = BinaryWriter(File(std::fopen("/dev/null", "wb")));
-        run.symbolStream = std::make_unique<TextWriter>(&symbolText);
-        run.symbols.emplace(*run.symbolStream, SymbolLanguage::C, "FUZZ");
         run.readers.maxImageBytes = kFuzzImageBytes;
         run.registry.buildPaletteImage();
         run.registry.blankReservedColors();

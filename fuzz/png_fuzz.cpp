@@ -14,7 +14,6 @@
 
 #include "archive/image_params.hpp"
 #include "driver/image_pipeline.hpp"
-#include "driver/run_state.hpp"
 #include "fuzz_support.hpp"
 #include "readers/png_decoder.hpp"
 
@@ -64,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.geometry.cellWidth = data[6] & 0x3F;
     params.geometry.cellHeight = data[6] >> 4;
     const std::string path = zem::fuzz::writeScratchFile(".png", file.data(), file.size());
-    quiet.run.messages.report(zem::convertImage(quiet.run, path, true));
+    quiet.run.messages.report(quiet.run.convert(path));
     return 0;
 }

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "driver/image_pipeline.hpp"
-#include "driver/run_state.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/dither.hpp"
 #include "support/archive_check.hpp"
 #include "support/bfnt_fixture.hpp"
+#include "support/conversion_parts.hpp"
 #include "support/test_support.hpp"
 
 using namespace zem;
@@ -31,11 +31,7 @@ class FontRun {
 public:
     FontRun() : console_(&consoleText_), run_(console_), messages_(&messageText_) {
         run_.messages.redirect(messages_);
-        run_.symbolStream = std::make_unique<TextWriter>(&symbolText_);
-        run_.symbols.emplace(*run_.symbolStream, SymbolLanguage::C, "SET");
         run_.archive = BinaryWriter(File::create((dir_ / "out.ZEM").string()));
-        run_.registry.buildPaletteImage();
-        run_.registry.blankReservedColors();
         // Fonts are put into the run's folder and named relative to it, as the
         // settings file's directory.
         run_.inputs.setSettingsPrefix(dir_.path().string() + "/");
@@ -58,8 +54,8 @@ public:
     // Converts the font at `path` (as written on an image line), writing the failure
     // line as the run does.
     bool convert(const std::string& path, const ImageParams& params = {}, bool withSymbols = true) {
-        run_.params = params;
-        const Status status = convertImage(run_, path, withSymbols);
+        ImageWork work = run_.work();
+        const Status status = convertImage(work, params, path, withSymbols);
         run_.messages.report(status);
         return status.ok();
     }
@@ -73,19 +69,18 @@ public:
         run_.archive.finish();
         return readBytes(dir_ / "out.ZEM");
     }
-    RunState& run() { return run_; }
+    ConversionParts& run() { return run_; }
     const std::filesystem::path& dir() const { return dir_.path(); }
     const std::string& console() const { return consoleText_; }
     const std::string& messages() const { return messageText_; }
-    const std::string& symbols() const { return symbolText_; }
+    const std::string& symbols() const { return run_.symbolText; }
 
 private:
     TempDir dir_;
     std::string consoleText_;
     std::string messageText_;
-    std::string symbolText_;
     TextWriter console_;
-    RunState run_;
+    ConversionParts run_;
     TextWriter messages_;
 };
 

@@ -11,10 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/run_state.hpp"
+#include "driver/input_files.hpp"
 #include "palette/halftone_palette.hpp"
+#include "platform/message_sink.hpp"
 #include "platform/sjis_messages.hpp"
 #include "readers/bmp_header.hpp"
+#include "readers/reader_memory.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/dither_reference.hpp"
 #include "support/noise.hpp"
@@ -44,10 +46,19 @@ LoadOptions converting(std::int32_t depth) {
     return options;
 }
 
+// What the reader works with: the failure lines' sink, its run-long memory, and the
+// opener of image paths.
+struct ReaderParts {
+    explicit ReaderParts(TextWriter& console) : messages(console) {}
+    MessageSink messages;
+    ReaderMemory readers;
+    InputFiles inputs;
+};
+
 struct Harness {
     std::string messages;
     TextWriter writer{&messages};
-    RunState run{writer};
+    ReaderParts run{writer};
     test::TempDir dir;
 
     // Opens `path` as an image line does (as written, then under the settings

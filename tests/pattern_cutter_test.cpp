@@ -11,12 +11,12 @@
 
 #include "archive/archive_format.hpp"
 #include "archive/image_params.hpp"
-#include "driver/run_state.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
 #include "support/archive_check.hpp"
+#include "support/cut_parts.hpp"
 #include "support/test_support.hpp"
 
 namespace zem {
@@ -121,7 +121,7 @@ public:
         params.rawIndex = rawIndex;
         params.bitsPerPixel = bitsPerPixel;
         const std::int32_t before = run.counters.patternTotal;
-        CutContext context = run.cutContext();
+        CutContext context = run.context();
         CutSummary summary;
         const Status status = cutPatterns(context, source, params, name, summary);
         run.messages.report(status);
@@ -166,7 +166,7 @@ private:
     std::int32_t patternsCut_ = 0;  // patterns appended through cut()
 
 public:
-    RunState run{writer_};
+    test::CutParts run{writer_};
 };
 
 TransparentKey keyIndex(std::int32_t index) {

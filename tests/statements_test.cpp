@@ -181,11 +181,11 @@ TEST(Statements, EachStatementGivesItsImageParams) {
     for (const ParamsCase& c : paramsCases()) {
         StatementHarness h;
         for (const std::string& line : c.lines) {
-            EXPECT_TRUE(interpretLine(h.run, line)) << line;
+            EXPECT_TRUE(interpretLine(h.context, line)) << line;
         }
         ImageParams expected;
         c.expect(expected);
-        EXPECT_EQ(describe(h.run.params), describe(expected)) << joined(c.lines);
+        EXPECT_EQ(describe(h.params), describe(expected)) << joined(c.lines);
     }
 }
 
@@ -264,8 +264,7 @@ TEST(Statements, LabelsAndColorNamesBecomeIdentifiers) {
         const std::string define = std::string("#define ZEM_") + c.name;
         EXPECT_NE(h.symbolText.find(define + (c.line[0] == ':' ? " (" : "\t")), std::string::npos)
             << c.line << " wrote " << h.symbolText;
-        EXPECT_EQ(h.messages.find("\r\nZEM_" + std::string(c.name) + " "), 0U)
-            << c.line << " said " << h.messages;
+        EXPECT_EQ(h.messages.find("\r\nZEM_" + std::string(c.name) + " "), 0U) << c.line << " said " << h.messages;
     }
 }
 
@@ -317,9 +316,9 @@ TEST(Statements, FailedImageLineKeepsOffsetsAndDivision) {
     StatementHarness h;
     h.run.messages.setVerbosity(0);
     EXPECT_FALSE(h.lines({"%16", "*Offset 1,2", "*Div 8", "missing.bmp"}));
-    EXPECT_EQ(h.run.params.geometry.offsetX, 1);
-    EXPECT_EQ(h.run.params.geometry.offsetY, 2);
-    EXPECT_EQ(h.run.params.geometry.divHeight, 8U);
+    EXPECT_EQ(h.params.geometry.offsetX, 1);
+    EXPECT_EQ(h.params.geometry.offsetY, 2);
+    EXPECT_EQ(h.params.geometry.divHeight, 8U);
 }
 
 TEST(Statements, ProgressLinesOnlyAtVerbosityOne) {
@@ -382,12 +381,12 @@ TEST(ImageLine, CutterKeyFollowsTheConversionMode) {
         for (const std::string& line : c.lines) {
             h.line(line);
         }
-        TransparentKey readerKey = h.run.params.key;
+        TransparentKey readerKey = h.params.key;
         readerKey.index = c.readerIndex;
-        const TransparentKey key = keyForCutter(h.run.params, readerKey);
+        const TransparentKey key = keyForCutter(h.params, readerKey);
         EXPECT_EQ(key.byColor, c.byColor) << c.what;
         EXPECT_EQ(key.index, c.index) << c.what;
-        EXPECT_EQ(key.color, h.run.params.key.color) << c.what;  // the color bytes always travel along
+        EXPECT_EQ(key.color, h.params.key.color) << c.what;  // the color bytes always travel along
     }
 }
 
@@ -403,7 +402,7 @@ TEST(Statements, EveryPrefixOfEveryStatementIsSafe) {
         for (std::size_t n = 0; n <= line.size(); ++n) {
             StatementHarness h;
             h.run.messages.setVerbosity(1);
-            EXPECT_TRUE(interpretLine(h.run, std::string_view(line).substr(0, n))) << line.substr(0, n);
+            EXPECT_TRUE(interpretLine(h.context, std::string_view(line).substr(0, n))) << line.substr(0, n);
         }
     }
 }

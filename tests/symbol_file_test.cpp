@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"

@@ -7,8 +7,9 @@
 #include "archive/pattern_cutter.hpp"
 #include "archive/pattern_limits.hpp"
 #include "driver/image_line.hpp"
-#include "driver/run_files.hpp"
-#include "driver/run_state.hpp"
+#include "driver/input_files.hpp"
+#include "driver/settings_warnings.hpp"
+#include "driver/symbol_file.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/bmp_reader.hpp"
 #include "readers/png_reader.hpp"
@@ -68,16 +69,15 @@ ImageParams characterParams(const ImageParams& line, std::uint32_t width, std::u
 // Receives what a reader decoded: symbol constants, cutting, progress lines.
 class LineImageSink final : public ImageSink {
 public:
-    LineImageSink(RunState& run, std::string_view path, bool withSymbols)
-        : run_(run), path_(path), withSymbols_(withSymbols) {}
+    LineImageSink(ImageWork& work, const ImageParams& params, std::string_view path, bool withSymbols)
+        : work_(work), params_(params), path_(path), withSymbols_(withSymbols) {}
 
     // The limits of the archive, before the reader allocates: sheets are cut with the
     // line's params, characters each as one cell.
     Status admit(const PlannedImages& planned) override {
-        const ImageParams params = planned.layout == PatternLayout::sheet
-                                       ? run_.params
-                                       : characterParams(run_.params, planned.width, planned.height);
-        return checkPatternLimits(run_.counters, params, {planned.width, planned.height, planned.count});
+        const ImageParams params =
+            planned.layout == PatternLayout::sheet ? params_ : characterParams(params_, planned.width, planned.height);
+        return checkPatternLimits(work_.cut.counters, params, {planned.width, planned.height, planned.count});
     }
 
     Status begin(const ImageFacts& facts) override {
@@ -85,39 +85,39 @@ public:
         std::uint32_t width = facts.width;
         std::uint32_t height = facts.height;
         if (facts.layout == PatternLayout::sheet) {
-            const CellGeometry& g = run_.params.geometry;
+            const CellGeometry& g = params_.geometry;
             width = cellExtent(g.cellWidth, g.divisionsX, facts.width);
             height = cellExtent(g.cellHeight, g.divisionsY, facts.height);
             if (width > facts.width || height > facts.height) {
-                run_.warnings.warn(MessageId::WarnCellLargerThanImage, std::string(path_).c_str(), width, height,
-                                   facts.width, facts.height);
+                work_.warnings.warn(MessageId::WarnCellLargerThanImage, std::string(path_).c_str(), width, height,
+                                    facts.width, facts.height);
             }
         }
-        if (withSymbols_ && run_.symbols) {
-            run_.symbols->writeImageSize(imageSymbolName(path_), width, height);
+        if (withSymbols_ && work_.symbols != nullptr) {
+            work_.symbols->writeImageSize(imageSymbolName(path_), width, height);
         }
         return Status::success();
     }
 
     Status image(DecodedImage& image, std::int32_t sequence) override {
-        ImageParams params = run_.params;
+        ImageParams params = params_;
         std::string name;
         if (layout_ == PatternLayout::sheet) {
             // An indexed sheet is cut with the key it was decoded with: the statements'
             // key, or a PNG's own transparent index (the fill leaves an indexed key as
             // it was given).
-            ImageParams decodedWith = run_.params;
+            ImageParams decodedWith = params_;
             decodedWith.key = image.key;
             params.key = keyForCutter(decodedWith, image.key);
             name = imageDisplayName(path_);
         } else {
             assert(image.depth == kIndexedDepth);
-            params = characterParams(run_.params, image.pixelWidth, image.pixelHeight);
+            params = characterParams(params_, image.pixelWidth, image.pixelHeight);
             params.key = image.key;
             name = sequence == 0 ? std::string(path_) : std::string();
         }
         PatternSource source = image.patternSource();
-        CutContext context = run_.cutContext();
+        CutContext context = work_.cut;
         CutSummary summary;
         if (Status cut = cutPatterns(context, source, params, name, summary); !cut) {
             return cut;
@@ -129,39 +129,33 @@ public:
     }
 
 private:
-    RunState& run_;
+    ImageWork& work_;
+    const ImageParams& params_;
     std::string_view path_;
     bool withSymbols_;
     PatternLayout layout_ = PatternLayout::sheet;
 };
 
-}  // namespace
-
-namespace {
-
-Status refuseCheckOpenDecode(RunState& run, std::string_view path, bool withSymbols) {
-    if (Status refused = refuseRunFileAsImage(run, path); !refused) {
-        return refused;
-    }
+Status checkOpenDecode(ImageWork& work, const ImageParams& params, std::string_view path, bool withSymbols) {
     const ImageReader& reader = readerFor(path);
-    if (Status accepted = reader.check(run.params); !accepted) {
+    if (Status accepted = reader.check(params); !accepted) {
         return accepted;
     }
-    InputFile input = run.inputs.openImage(path);
+    InputFile input = work.inputs.openImage(path);
     if (input.notRegular) {
-        return Status::failure(MessageId::ReaderNotRegular, run.inputs.lastTried());
+        return Status::failure(MessageId::ReaderNotRegular, work.inputs.lastTried());
     }
     if (!input) {
         return Status::failure(MessageId::ReaderCouldNotOpen);
     }
-    LineImageSink sink(run, path, withSymbols);
-    return reader.decode(input.file, run.params, run.readers, run.messages, sink);
+    LineImageSink sink(work, params, path, withSymbols);
+    return reader.decode(input.file, params, work.readers, work.cut.messages, sink);
 }
 
 }  // namespace
 
-Status convertImage(RunState& run, std::string_view path, bool withSymbols) {
-    Status status = refuseCheckOpenDecode(run, path, withSymbols);
+Status convertImage(ImageWork& work, const ImageParams& params, std::string_view path, bool withSymbols) {
+    Status status = checkOpenDecode(work, params, path, withSymbols);
     if (!status) {
         status.about(path);
     }

@@ -8,14 +8,28 @@
 
 #include <string_view>
 
+#include "archive/cut_context.hpp"
 #include "platform/status.hpp"
 
 namespace zem {
 
-struct RunState;
+class InputFiles;
+class SettingsWarnings;
+class SymbolFile;
+struct ImageParams;
+struct ReaderMemory;
 
-// Converts the image at `path` with the run's current parameters. `withSymbols`
-// writes its size constants. The failure is the line the run then writes.
-Status convertImage(RunState& run, std::string_view path, bool withSymbols);
+// What converting an image works with besides its parameters.
+struct ImageWork {
+    InputFiles& inputs;     // opens the image
+    ReaderMemory& readers;  // the readers' run-long memory
+    CutContext cut;         // registry, archive, messages (and the readers' console), counters, budget
+    SymbolFile* symbols;    // null: no size constants are written
+    SettingsWarnings& warnings;
+};
+
+// Converts the image at `path` with `params`. `withSymbols` writes its size constants.
+// The failure is the line the run then writes.
+Status convertImage(ImageWork& work, const ImageParams& params, std::string_view path, bool withSymbols);
 
 }  // namespace zem

@@ -9,21 +9,77 @@
 #include <variant>
 
 #include "archive/archive_format.hpp"
+#include "archive/image_params.hpp"
 #include "driver/command_line.hpp"
 #include "driver/dependency_file.hpp"
 #include "driver/help_text.hpp"
+#include "driver/image_pipeline.hpp"
+#include "driver/input_files.hpp"
 #include "driver/run_end.hpp"
-#include "driver/run_state.hpp"
+#include "driver/run_files.hpp"
+#include "driver/run_output.hpp"
+#include "driver/settings_warnings.hpp"
 #include "driver/statements.hpp"
+#include "driver/symbol_file.hpp"
+#include "palette/color_registry.hpp"
 #include "platform/file.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
+#include "readers/reader_memory.hpp"
 
 namespace zem {
 
 namespace {
+
+// The parts of one conversion run, composed here only: the message sink, the outputs,
+// the run counters, the color registry, the statement interpreter's current image
+// parameters, the readers' run-long memory and the input files opened. Each step gets
+// only the parts it uses; nothing in zem keeps hidden global state, so tests can run
+// whole conversions in-process.
+struct RunState final : ImageLines {
+    explicit RunState(TextWriter& stdoutWriter) : messages(stdoutWriter), registry(&messages) {}
+
+    // Diagnostics, progress and totals (standard output or the error file), the
+    // verbosity, and the console for reader row diagnostics.
+    MessageSink messages;
+    bool pascal = false;
+    SettingsWarnings warnings;  // -W: doubtful settings lines, on standard error
+    bool strict = false;        // --strict: a warning fails the run
+
+    ColorRegistry registry;
+    RunOutputs outputs;
+    std::optional<SymbolFile> symbols;  // writes into outputs.symbols
+    RunFiles files;                     // the run's files by role, and what refused the run
+
+    RunCounters counters;
+    bool failed = false;
+
+    ImageParams params;  // the statement interpreter's current image parameters
+    ReaderMemory readers;
+    InputFiles inputs;
+
+    std::int32_t patternTotal() const override { return counters.patternTotal; }
+
+    // An image line: refused when it names a file the run writes, else converted.
+    Status convert(std::string_view path, const ImageParams& lineParams, bool withSymbols) override {
+        if (Status refused = refuseRunFileAsImage(files, inputs, path); !refused) {
+            refused.about(path);
+            return refused;
+        }
+        ImageWork work{inputs, readers,
+                       CutContext{registry, *outputs.archive.writer, messages, counters, readers.maxImageBytes},
+                       symbolFile(), warnings};
+        return convertImage(work, lineParams, path, withSymbols);
+    }
+
+    SymbolFile* symbolFile() { return symbols ? &*symbols : nullptr; }
+
+    StatementContext statementContext() {
+        return StatementContext{params, registry, symbolFile(), warnings, inputs, files, messages, *this};
+    }
+};
 
 void writeUsage(MessageSink& out) {
     out.write(kIdentification);
@@ -75,6 +131,7 @@ void processSettings(RunState& run, File& settings) {
     bool continuesComment = false;
     LineNumbers numbers;
     bool previousEndedLine = true;
+    StatementContext statements = run.statementContext();
     while (reader.readPiece(piece)) {
         const bool startsLine = previousEndedLine;
         previousEndedLine = reader.lastPieceEndedLine();
@@ -94,7 +151,7 @@ void processSettings(RunState& run, File& settings) {
         if (isComment) {
             continue;
         }
-        if (Status interpreted = interpretLine(run, line); !interpreted) {
+        if (Status interpreted = interpretLine(statements, line); !interpreted) {
             run.messages.report(interpreted);
             run.failed = true;
             return;
@@ -116,24 +173,7 @@ void finishRun(RunState& run) {
     } else {
         run.symbols->writeEmptyEpilogue();
     }
-    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
-}
-
-// Closes both outputs; on a failed write reports it and marks the run failed.
-void closeOutputs(RunState& run) {
-    const bool archiveOk = run.archive.finish();
-    const bool symbolsOk = run.symbolStream->finish();
-    if (!archiveOk) {
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.archivePath,
-                                    writeFailureReason(run.archive.errorCode()));
-    }
-    if (!symbolsOk) {
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.symbolPath,
-                                    writeFailureReason(run.symbolStream->errorCode()));
-    }
-    if (!archiveOk || !symbolsOk) {
-        run.failed = true;
-    }
+    writeHeaderAndPalette(*run.outputs.archive.writer, run.counters.patternTotal, run.registry);
 }
 
 int failWithUsage(RunState& run, MessageId message, const std::string& path, const std::string& reason = {}) {
@@ -153,12 +193,24 @@ bool outputFolderExists(RunState& run, const std::string& folder) {
     return true;
 }
 
+// Writes `text` and closes the file; false with the reason (the write's, or else the close's).
+bool writeAndClose(File& file, std::string_view text, std::string& reason) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    const int writeError = written ? 0 : errno;
+    const bool closed = file.close();
+    if (written && closed) {
+        return true;
+    }
+    reason = errnoText(writeError != 0 ? writeError : errno);
+    return false;
+}
+
 // Writes the dependency file of a completed run beside its final name, to be put in
 // place with the outputs: both outputs made from every file the run opened. False
 // after the could-not-be-written line, or after the refusal of a path the file cannot
 // name (the run is then refused).
 bool startDependencyFile(RunState& run, const std::string& settingsPath, const std::string& path) {
-    const std::array<std::string, 2> targets = {hostPath(run.archivePath), hostPath(run.symbolPath)};
+    const std::array<std::string, 2> targets = {hostPath(run.outputs.archive.path), hostPath(run.outputs.symbols.path)};
     const std::variant<std::string, UnwritablePath> formatted =
         formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened(), run.files.roles));
     if (const auto* refused = std::get_if<UnwritablePath>(&formatted)) {
@@ -169,17 +221,9 @@ bool startDependencyFile(RunState& run, const std::string& settingsPath, const s
     }
     const std::string& text = std::get<std::string>(formatted);
     std::string reason;
-    run.files.dependencies = createRunOutput(path, &reason);
-    File file = run.files.dependencies.takeFile();
-    const bool opened = static_cast<bool>(file);
-    const bool written = opened && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    const int writeError = opened && !written ? errno : 0;
-    const bool closed = file.close();
-    if (opened && (!written || !closed)) {
-        reason = errnoText(writeError != 0 ? writeError : errno);  // the write's, or else the close's
-    }
-    if (!closed || !written) {
-        run.files.dependencies.abandon();
+    RunOutput<File>& dependencies = run.outputs.dependencies;
+    if (!dependencies.start(reason) || !writeAndClose(*dependencies.writer, text, reason)) {
+        dependencies.file.abandon();
         run.messages.sayHostFailure(MessageId::OutputWriteFailed, path, reason);
         return false;
     }
@@ -199,20 +243,17 @@ File openSettings(const std::string& settingsPath) {
 // it is abandoned: every output stays as it was.
 bool openOutputs(RunState& run) {
     std::string reason;
-    run.files.archive = createRunOutput(run.archivePath, &reason);
-    if (!run.files.archive) {
-        failWithUsage(run, MessageId::ArchiveCannotOpen, run.archivePath, reason);
+    RunOutputs& outputs = run.outputs;
+    if (!outputs.archive.start(reason)) {
+        failWithUsage(run, MessageId::ArchiveCannotOpen, outputs.archive.path, reason);
         return false;
     }
-    run.archive = BinaryWriter(run.files.archive.takeFile());
-    run.files.symbols = createRunOutput(run.symbolPath, &reason);
-    if (!run.files.symbols) {
-        run.archive.finish();
-        run.files.archive.abandon();
-        failWithUsage(run, MessageId::SymbolFileCannotOpen, run.symbolPath, reason);
+    if (!outputs.symbols.start(reason)) {
+        outputs.archive.writer->finish();
+        outputs.archive.file.abandon();
+        failWithUsage(run, MessageId::SymbolFileCannotOpen, outputs.symbols.path, reason);
         return false;
     }
-    run.symbolStream = std::make_unique<TextWriter>(run.files.symbols.takeFile());
     return true;
 }
 
@@ -228,16 +269,16 @@ int convert(RunState& run, const CommandLine& line) {
 
     const PathParts parts = splitPath(settingsPath);
     const OutputPaths outputs = outputPathsFor(settingsPath, run.pascal, line.outputDir);
-    run.archivePath = outputs.archive;
-    run.symbolPath = outputs.symbols;
+    run.outputs.archive.path = outputs.archive;
+    run.outputs.symbols.path = outputs.symbols;
     if (!openOutputs(run)) {
         return kExitFailure;
     }
 
-    writeHeaderAndPalette(run.archive, run.counters.patternTotal, run.registry);
-    run.baseName = identifierSafe(upperAscii(parts.name));
+    writeHeaderAndPalette(*run.outputs.archive.writer, run.counters.patternTotal, run.registry);
+    const std::string baseName = identifierSafe(upperAscii(parts.name));
     run.inputs.setSettingsPrefix(parts.drive + parts.directory);
-    run.symbols.emplace(*run.symbolStream, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, run.baseName);
+    run.symbols.emplace(*run.outputs.symbols.writer, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, baseName);
     run.symbols->writePrologue(kIdentification);
     run.registry.blankReservedColors();
     run.params = ImageParams{};
@@ -252,7 +293,9 @@ int convert(RunState& run, const CommandLine& line) {
         run.failed = true;
     }
     finishRun(run);
-    closeOutputs(run);
+    if (!run.outputs.finishWriting(run.messages)) {
+        run.failed = true;
+    }
     settings.close();
     if (!run.failed && line.depfile && !startDependencyFile(run, settingsPath, *line.depfile)) {
         run.failed = true;
@@ -308,6 +351,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
 
     if (line->rest.size() == 1) {
         const std::string& settingsPath = line->rest.front();
+        run.outputs.dependencies.path = line->depfile.value_or(std::string());
         run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
                                            outputPathsFor(settingsPath, run.pascal, line->outputDir),
                                            line->depfile.value_or(std::string()));
@@ -329,7 +373,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         status = convert(run, *line);
     }
     warnings.finish();
-    return settleRun(run, status, errorFile);
+    return endRun(status, run.messages, run.outputs, run.files, errorFile);
 }
 
 }  // namespace zem

@@ -11,6 +11,10 @@ namespace zem {
 
 class TextWriter;
 
+// The text after which the identification line's version and copyright follow.
+inline constexpr char kIdentificationPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";
+inline constexpr char kIdentification[] = "ZEM32(Win32): bmp(s) to ZEM converter / zem 1.0 (c) 2026 the zem authors";
+
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "driver/run.hpp"
-#include "driver/run_state.hpp"
+#include "driver/run_files.hpp"
+#include "driver/run_output.hpp"
 #include "platform/file.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/host_files.hpp"
@@ -25,89 +26,54 @@ enum class Ending : std::uint8_t {
 };
 
 // Standard output that lost bytes fails the run; the line goes where it can be read.
-bool standardOutputKept(RunState& run) {
-    if (run.messages.console().finish()) {
+bool standardOutputKept(MessageSink& messages) {
+    if (messages.console().finish()) {
         return true;
     }
-    const std::string line = formatMessage(run.messages.form(), MessageId::StandardOutputLost);
+    const std::string line = formatMessage(messages.form(), MessageId::StandardOutputLost);
     std::fputs(line.c_str(), stderr);
-    if (run.messages.redirected()) {
-        run.messages.say(MessageId::StandardOutputLost);
+    if (messages.redirected()) {
+        messages.say(MessageId::StandardOutputLost);
     }
     return false;
 }
 
-Ending endingOf(RunState& run, int status, bool logFlushed) {
-    const bool outputKept = standardOutputKept(run);
+Ending endingOf(int status, MessageSink& messages, const RunOutputs& outputs, const RunFiles& files, bool logFlushed) {
+    const bool outputKept = standardOutputKept(messages);
     // A run that could not create its outputs never began to replace them.
-    const bool opened = run.symbolStream != nullptr;
-    if (!opened || run.files.refused() || (!outputKept && run.messages.console().readerGone())) {
+    if (!outputs.started() || files.refused() || (!outputKept && messages.console().readerGone())) {
         return Ending::KeepPrevious;
     }
-    const bool completed = status == kExitSuccess && !run.failed && outputKept && logFlushed;
+    const bool completed = status == kExitSuccess && outputKept && logFlushed;
     return completed ? Ending::Completed : Ending::Failed;
 }
 
-// A failed run's previous outputs, deleted as one set: the files their links lead to,
-// regular files only (a device or a folder named as an output is never removed).
-void deletePreviousOutputs(const RunState& run) {
-    ReplacingFile::removeOutput(hostPath(run.archivePath));
-    ReplacingFile::removeOutput(hostPath(run.symbolPath));
-    if (const std::string dependencies = typedPathOf(run.files.roles, FileRole::DependencyFile);
-        !dependencies.empty()) {
-        ReplacingFile::removeOutput(hostPath(dependencies));
-    }
-}
-
-// Puts both outputs in place, then the dependency file that describes them; false
-// (with the message) when one of them could not be.
-bool commitOutputs(RunState& run) {
-    if (!run.files.archive.commit()) {
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.archivePath, lastHostErrorText());
-        run.files.symbols.abandon();
-        return false;
-    }
-    if (!run.files.symbols.commit()) {
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.symbolPath, lastHostErrorText());
-        return false;
-    }
-    if (run.files.dependencies) {
-        const std::string path = run.files.dependencies.finalPath();
-        if (!run.files.dependencies.commit()) {
-            run.messages.sayHostFailure(MessageId::OutputWriteFailed, path, lastHostErrorText());
-            return false;
-        }
-    }
-    return true;
-}
-
-// Commits or abandons the outputs; true when the new outputs are in place.
-bool settleOutputs(RunState& run, Ending ending) {
+// Puts the new outputs in place, or abandons them (and deletes the previous ones after a
+// failure); true when the new outputs are in place.
+bool replaceOrDropOutputs(MessageSink& messages, RunOutputs& outputs, Ending ending) {
     if (ending == Ending::Completed) {
-        if (commitOutputs(run)) {
+        if (outputs.commit(messages)) {
             return true;
         }
-        deletePreviousOutputs(run);
+        outputs.removePrevious();
         return false;
     }
-    run.files.archive.abandon();
-    run.files.symbols.abandon();
-    run.files.dependencies.abandon();
+    outputs.abandon();
     if (ending == Ending::Failed) {
-        deletePreviousOutputs(run);
+        outputs.removePrevious();
     }
     return false;
 }
 
-// Writes the error file whole; false when its messages were lost.
-bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
+// Writes the error file whole and puts it in place; false when its messages were lost.
+bool placeErrorFile(MessageSink& messages, const RunFiles& files, ErrorFile& errorFile) {
     if (!errorFile.writer) {
         return true;
     }
-    if (run.files.inputNamedRole == FileRole::ErrorFile) {
+    if (files.inputNamedRole == FileRole::ErrorFile) {
         errorFile.writer->finish();
         errorFile.file.abandon();
-        run.messages.consoleSay(MessageId::ErrorFileIsImage, errorFile.path.c_str());
+        messages.consoleSay(MessageId::ErrorFileIsImage, errorFile.path.c_str());
         return true;
     }
     const bool written = errorFile.writer->finish();
@@ -120,7 +86,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     }
     errorFile.file.abandon();
     // The log is lost: say so where it can still be read.
-    run.messages.sayHostFailure(MessageId::OutputWriteFailed, errorFile.path, reason, true);
+    messages.sayHostFailure(MessageId::OutputWriteFailed, errorFile.path, reason, true);
     return false;
 }
 
@@ -139,23 +105,25 @@ ErrorFile openErrorFile(const std::optional<std::string>& path) {
     return errorFile;
 }
 
-int settleRun(RunState& run, int status, ErrorFile& errorFile) {
+int endRun(int status, MessageSink& messages, RunOutputs& outputs, const RunFiles& files, ErrorFile& errorFile) {
     // A log that cannot take its last bytes does not let the run pass as good.
     const bool logFlushed = !errorFile.writer || errorFile.writer->flush();
-    const Ending ending = endingOf(run, status, logFlushed);
+    const Ending ending = endingOf(status, messages, outputs, files, logFlushed);
 
     // The archive's write-behind thread ends before anything is put in place.
-    run.archive.finish();
+    if (outputs.archive.writer) {
+        outputs.archive.writer->finish();
+    }
     const InterruptShield shield;
     // Runs writing the same outputs put their sets in place one after the other.
     std::optional<OutputLock> lock;
     if (ending != Ending::KeepPrevious) {
-        lock.emplace(followLinks(hostPath(run.archivePath)));
+        lock.emplace(followLinks(hostPath(outputs.archive.path)));
     }
-    bool placed = settleOutputs(run, ending);
-    if (!settleErrorFile(run, errorFile) || !logFlushed) {
+    bool placed = replaceOrDropOutputs(messages, outputs, ending);
+    if (!placeErrorFile(messages, files, errorFile) || !logFlushed) {
         if (placed) {
-            deletePreviousOutputs(run);
+            outputs.removePrevious();
         }
         placed = false;
     }

@@ -1,5 +1,5 @@
 // The end of a run: standard output checked, the outputs put in place or abandoned,
-// the error file written whole, the exit status settled.
+// the error file written whole, the exit status decided.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,9 @@
 
 namespace zem {
 
-struct RunState;
+class MessageSink;
+struct RunFiles;
+struct RunOutputs;
 
 // The error file of `-o`, written whole like the outputs. Without a writer when none
 // was named or it cannot be created (the messages then stay on standard output).
@@ -23,7 +25,7 @@ struct ErrorFile {
 
 ErrorFile openErrorFile(const std::optional<std::string>& path);
 
-// Settles a run that `status` (from the conversion) describes. The outputs are the
+// Ends a run that `status` (from the conversion) describes. The outputs are the
 // archive, the symbol file and the dependency file (when named); they change as one
 // set, under the output lock, so concurrent runs never leave a mix:
 // - a completed run whose standard output and error file took every byte replaces
@@ -40,6 +42,6 @@ ErrorFile openErrorFile(const std::optional<std::string>& path);
 // the images. No thread of the run's is left by then. Interrupting signals wait until
 // all of this is done and are then dropped: the run ends with the status returned,
 // which says what its outputs are. Returns the exit status.
-int settleRun(RunState& run, int status, ErrorFile& errorFile);
+int endRun(int status, MessageSink& messages, RunOutputs& outputs, const RunFiles& files, ErrorFile& errorFile);
 
 }  // namespace zem

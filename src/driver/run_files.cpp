@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "driver/run_state.hpp"
+#include "driver/input_files.hpp"
 #include "platform/host_files.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
@@ -93,32 +93,32 @@ std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, 
     return std::nullopt;
 }
 
-Status refuseRunFileAsImage(RunState& run, std::string_view imagePath) {
-    for (const std::string& candidate : run.inputs.imageCandidates(imagePath)) {
+Status refuseRunFileAsImage(RunFiles& files, const InputFiles& inputs, std::string_view imagePath) {
+    for (const std::string& candidate : inputs.imageCandidates(imagePath)) {
         const FileIdentity identity = identifyRunPath(candidate);
         if (identity.kind == FileKind::Missing) {
             continue;
         }
-        const std::optional<FileRole> role = writtenRoleOf(run.files.roles, identity);
+        const std::optional<FileRole> role = writtenRoleOf(files.roles, identity);
         if (!role) {
             return Status::success();
         }
-        run.files.inputNamedRole = role;
+        files.inputNamedRole = role;
         return Status::failure(MessageId::ImageIsRunFile, candidate, roleName(*role));
     }
     return Status::success();
 }
 
-Status refuseRunFileAsPalette(RunState& run, std::string_view archivePath) {
+Status refuseRunFileAsPalette(RunFiles& files, std::string_view archivePath) {
     const FileIdentity identity = identifyRunPath(archivePath);
     if (identity.kind == FileKind::Missing) {
         return Status::success();
     }
-    const std::optional<FileRole> role = writtenRoleOf(run.files.roles, identity, FileRole::Archive);
+    const std::optional<FileRole> role = writtenRoleOf(files.roles, identity, FileRole::Archive);
     if (!role) {
         return Status::success();
     }
-    run.files.inputNamedRole = role;
+    files.inputNamedRole = role;
     return Status::failure(MessageId::PaletteIsRunFile, archivePath, roleName(*role));
 }
 

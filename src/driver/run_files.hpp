@@ -7,10 +7,10 @@
 // line is reached. An input is compared with the outputs by the file it names (device
 // and inode); two outputs by their paths, links and folders resolved, so that a
 // concurrent run replacing a file (and the host reusing its inode) cannot make two
-// outputs look like one. Every output is written whole (ReplacingFile): they replace
-// the previous outputs only after a completed run.
+// outputs look like one. The outputs themselves are run_output.hpp's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,7 +24,10 @@
 
 namespace zem {
 
-struct RunState;
+class InputFiles;
+
+// Longest path the run accepts for its own files (259 characters plus terminator).
+inline constexpr std::size_t kMaxRunPath = 259;
 
 enum class FileRole : std::uint8_t { Settings, ErrorFile, Archive, SymbolFile, DependencyFile };
 
@@ -39,9 +42,6 @@ struct RunFiles {
     // Settings file, error file (when named), archive, symbol file, dependency file
     // (when named).
     std::vector<RoleFile> roles;
-    ReplacingFile archive;
-    ReplacingFile symbols;
-    ReplacingFile dependencies;  // the --depfile file of a completed run, put in place after the outputs
     // Set when an image line or a *Palette statement named one of the files the run
     // writes: the run is refused, and the previous outputs stay as they were.
     std::optional<FileRole> inputNamedRole;
@@ -72,12 +72,12 @@ std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, 
 // Refuses an image line whose file is the error file, the archive or the symbol file
 // (as the readers would open it: as written, then with the settings folder in front):
 // records the role and fails with the refusal's line.
-Status refuseRunFileAsImage(RunState& run, std::string_view imagePath);
+Status refuseRunFileAsImage(RunFiles& files, const InputFiles& inputs, std::string_view imagePath);
 
 // Refuses a *Palette statement whose archive is the error file, the symbol file or the
 // dependency file (the run's own archive may be named: the previous one is read):
 // records the role and fails with the refusal's line.
-Status refuseRunFileAsPalette(RunState& run, std::string_view archivePath);
+Status refuseRunFileAsPalette(RunFiles& files, std::string_view archivePath);
 
 // The path typed for `role`, or empty when the run has no such file.
 std::string typedPathOf(const std::vector<RoleFile>& roles, FileRole role);

@@ -1,6 +1,7 @@
 #include "driver/settings_warnings.hpp"
 
 #include <cstdarg>
+#include <string>
 
 namespace zem {
 
@@ -65,6 +66,167 @@ void SettingsWarnings::geometryResetsOneShots() {
             pending.statement.clear();
         }
     }
+}
+
+}  // namespace zem
+
+namespace zem {
+
+namespace {
+
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr std::uint32_t kLargestColorValue = 255;
+constexpr std::int64_t kSmallestStoredOffset = -32768;
+constexpr std::int64_t kLargestStoredOffset = 32767;
+constexpr std::uint32_t kLargestStoredSize = 65535;
+constexpr std::uint32_t kLargestPaletteIndex = 255;
+
+using Item = ParsedStatement::Item;
+using Kind = ParsedStatement::Kind;
+
+// A number the statement needs that is not there, or that wrapped around.
+void checkNumber(SettingsWarnings& warnings, const std::string& line, const NumberRead& read, bool needed) {
+    if (!read.found) {
+        if (needed) {
+            warnings.warn(MessageId::WarnNumberMissing, line.c_str());
+        }
+    } else if (read.wrapped) {
+        warnings.warn(MessageId::WarnNumberWraps, line.c_str(), std::string(read.digits).c_str());
+    }
+}
+
+// A number read exactly, whatever its range.
+bool exact(const NumberRead& read) {
+    return read.found && !read.wrapped;
+}
+
+void checkRange(SettingsWarnings& warnings, const std::string& line, const Item& item) {
+    const NumberRead& read = item.number;
+    if (!exact(read)) {
+        return;
+    }
+    if (item.kind == Kind::Size && read.value > kLargestStoredSize) {
+        warnings.warn(MessageId::WarnSizeCut, line.c_str(), static_cast<unsigned>(read.value));
+    } else if (item.kind == Kind::Offset && (read.value < kSmallestStoredOffset || read.value > kLargestStoredOffset)) {
+        warnings.warn(MessageId::WarnOffsetCut, line.c_str(), static_cast<int>(read.value));
+    } else if (item.kind == Kind::PaletteIndex && read.value > kLargestPaletteIndex) {
+        warnings.warn(MessageId::WarnIndexOutOfRange, line.c_str(), static_cast<unsigned>(read.value));
+    }
+}
+
+void checkColor(SettingsWarnings& warnings, const std::string& line, const TripleRead& read) {
+    if (read.numbersFound < 3) {
+        warnings.warn(MessageId::WarnColorIncomplete, line.c_str());
+    }
+    if (read.wrapped) {
+        warnings.warn(MessageId::WarnNumberWraps, line.c_str(), std::string(read.wrappedDigits).c_str());
+    } else if (read.largestValue > kLargestColorValue) {
+        warnings.warn(MessageId::WarnColorCut, line.c_str(), read.largestValue);
+    }
+}
+
+// "*" and a directive word, as a warning names it.
+std::string starred(std::string_view word) {
+    return "*" + std::string(word);
+}
+
+void checkItem(SettingsWarnings& warnings, const std::string& line, const Item& item) {
+    switch (item.kind) {
+        case Kind::Number:
+        case Kind::NeededNumber:
+            checkNumber(warnings, line, item.number, item.kind == Kind::NeededNumber);
+            break;
+        case Kind::Size:
+        case Kind::Offset:
+        case Kind::PaletteIndex:
+            checkRange(warnings, line, item);
+            break;
+        case Kind::Color:
+            checkColor(warnings, line, item.triple);
+            break;
+        case Kind::Unread:
+            if (!item.text.empty()) {
+                warnings.warn(MessageId::WarnTextIgnored, line.c_str(), quotedForWarning(item.text).c_str());
+            }
+            break;
+        case Kind::Ignored:
+            warnings.warn(MessageId::WarnDirectiveIgnored, line.c_str());
+            break;
+        case Kind::WordTakenFor:
+            warnings.warn(MessageId::WarnWordTakenFor, starred(item.text).c_str(), starred(item.meant).c_str());
+            break;
+        case Kind::UnknownWord:
+            warnings.warn(MessageId::WarnUnknownDirective, starred(item.text).c_str(), static_cast<int>(item.index));
+            break;
+        case Kind::PaletteNotTaken:
+            warnings.warn(MessageId::WarnPaletteNotTaken, std::string(item.text).c_str());
+            break;
+    }
+}
+
+}  // namespace
+
+void ParsedStatement::number(const NumberRead& read, bool needed) {
+    items_.push_back(Item{needed ? Kind::NeededNumber : Kind::Number, read, {}, {}, {}, 0});
+}
+
+void ParsedStatement::size(const NumberRead& read) {
+    items_.push_back(Item{Kind::Size, read, {}, {}, {}, 0});
+}
+
+void ParsedStatement::offset(const NumberRead& read) {
+    items_.push_back(Item{Kind::Offset, read, {}, {}, {}, 0});
+}
+
+void ParsedStatement::paletteIndex(const NumberRead& read) {
+    items_.push_back(Item{Kind::PaletteIndex, read, {}, {}, {}, 0});
+}
+
+void ParsedStatement::color(const TripleRead& read) {
+    items_.push_back(Item{Kind::Color, {}, read, {}, {}, 0});
+}
+
+void ParsedStatement::unread(Scanner scan) {
+    scan.skipBlanks();
+    items_.push_back(Item{Kind::Unread, {}, {}, scan.rest(), {}, 0});
+}
+
+void ParsedStatement::ignored() {
+    items_.push_back(Item{Kind::Ignored, {}, {}, {}, {}, 0});
+}
+
+void ParsedStatement::wordTakenFor(std::string_view written, std::string_view meant) {
+    items_.push_back(Item{Kind::WordTakenFor, {}, {}, written, meant, 0});
+}
+
+void ParsedStatement::unknownWord(std::string_view written, std::int32_t index) {
+    items_.push_back(Item{Kind::UnknownWord, {}, {}, written, {}, index});
+}
+
+void ParsedStatement::paletteNotTaken(std::string_view path) {
+    items_.push_back(Item{Kind::PaletteNotTaken, {}, {}, path, {}, 0});
+}
+
+void checkStatement(SettingsWarnings& warnings, const ParsedStatement& statement) {
+    if (!warnings.enabled()) {
+        return;
+    }
+    const std::string line = quotedForWarning(statement.line());
+    for (const Item& item : statement.items()) {
+        checkItem(warnings, line, item);
+    }
+}
+
+std::string quotedForWarning(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) < kFirstPrintable && ch != '\t') {
+            out += formatText("\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(ch)));
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }
 
 }  // namespace zem

@@ -1,29 +1,33 @@
-// An in-process run for statement tests: messages and the symbol file go to strings.
+// An in-process interpreter for statement tests: messages and the symbol file go to
+// strings, image lines are converted as a run converts them.
 #pragma once
 
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "driver/run_state.hpp"
+#include "archive/image_params.hpp"
+#include "driver/run_files.hpp"
 #include "driver/statements.hpp"
-#include "driver/symbol_file.hpp"
-#include "platform/text_writer.hpp"
+#include "support/conversion_parts.hpp"
 
 namespace zem::test {
 
-struct StatementHarness {
-    explicit StatementHarness(SymbolLanguage language = SymbolLanguage::C, std::string baseName = "SET") {
-        run.symbolStream = std::make_unique<TextWriter>(&symbolText);
-        run.symbols.emplace(*run.symbolStream, language, std::move(baseName));
-        run.registry.buildPaletteImage();
-        run.registry.blankReservedColors();
+struct StatementHarness final : ImageLines {
+    explicit StatementHarness(SymbolLanguage language = SymbolLanguage::C, std::string baseName = "SET")
+        : run(messageWriter, language, std::move(baseName)) {}
+    StatementHarness(const StatementHarness&) = delete;
+    StatementHarness& operator=(const StatementHarness&) = delete;
+
+    std::int32_t patternTotal() const override { return run.counters.patternTotal; }
+    Status convert(std::string_view path, const ImageParams& lineParams, bool withSymbols) override {
+        ImageWork work = run.work();
+        return convertImage(work, lineParams, path, withSymbols);
     }
 
     // Interprets one line as the run does: a failure writes its line.
     bool line(std::string_view statement) {
-        const Status status = interpretLine(run, statement);
+        const Status status = interpretLine(context, statement);
         run.messages.report(status);
         return status.ok();
     }
@@ -38,9 +42,12 @@ struct StatementHarness {
     }
 
     std::string messages;
-    std::string symbolText;
     TextWriter messageWriter{&messages};
-    RunState run{messageWriter};
+    ConversionParts run;
+    std::string& symbolText = run.symbolText;
+    ImageParams params;
+    RunFiles files;
+    StatementContext context{params, run.registry, &run.symbols, run.warnings, run.inputs, files, run.messages, *this};
 };
 
 }  // namespace zem::test

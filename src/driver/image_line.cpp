@@ -1,0 +1,50 @@
+#include "driver/image_line.hpp"
+
+#include "palette/fixed_colors.hpp"
+#include "platform/sjis.hpp"
+
+namespace zem {
+
+bool hasExtension(std::string_view path, std::string_view extension) {
+    if (path.size() < extension.size()) {
+        return false;
+    }
+    const std::string_view tail = path.substr(path.size() - extension.size());
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        if (lowerAsciiChar(tail[i]) != lowerAsciiChar(extension[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string imageDisplayName(std::string_view path) {
+    const std::size_t separator = findLastSeparator(path, "\\:");
+    if (separator != std::string_view::npos) {
+        path.remove_prefix(separator + 1);
+    }
+    const std::size_t dot = findLastSeparator(path, ".");
+    if (dot != std::string_view::npos) {
+        path = path.substr(0, dot);
+    }
+    return std::string(path);
+}
+
+std::uint32_t cellExtent(std::uint32_t cellSize, std::uint32_t divisions, std::uint32_t imageSize) {
+    if (cellSize != 0) {
+        return cellSize;
+    }
+    return divisions > 0 ? imageSize / divisions : imageSize;
+}
+
+TransparentKey keyForCutter(const ImageParams& params, const TransparentKey& decodedKey) {
+    if (!params.halftone && params.bitsPerPixel <= kIndexedDepth) {
+        return params.key;
+    }
+    TransparentKey key = params.key;
+    key.byColor = false;
+    key.index = params.bitsPerPixel <= kIndexedDepth ? kHalftoneTransparentIndex : decodedKey.index;
+    return key;
+}
+
+}  // namespace zem
