@@ -48,6 +48,8 @@ fuzz:
 	@sh fuzz/run_all.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 # zem.exe and zemdump.exe, cross-built with mingw-w64 (static: no DLL beyond the system's).
+# The first configuration fetches libspng's Debian source package into the build folder
+# (cmake/spng.cmake); it says what is missing when the source cannot be had.
 windows:
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_TESTS=OFF >/dev/null

@@ -193,8 +193,6 @@ def main():
             png(6, 6, 4, 8, interlace=True), png(3, 7, 6, 16), png(8, 8, 6, 8, extra=png_chunk(b"gAMA", b"\0\0\xb1\x8f"))]
     for i, img in enumerate(pngs):
         write("png_fuzz", "seed%d" % i, modes[i % len(modes)] + img)
-        # The two PNG decoder forms: byte 0 bit 0 keeps the checksums as they are.
-        write("png_forms_fuzz", "seed%d" % i, bytes([i & 1]) + img)
     settings = [
         b"; seed\r\n*Assign 16 [255,128,0] ORANGE\r\n%8\r\na.bmp\r\n:END\r\n",
         b"*Halftone\n%4,/2\n*Offset 1,-2\n*Div 2\nb.bmp\nf.fnt\n",

@@ -1,8 +1,7 @@
 // The PNG decoder on its own: every color type, depth and interlace against the BMP
 // that holds the same picture (written by the BMP fixture writer, whose packing is
 // independent of the decoder), the tRNS and alpha facts, and a table of bad files,
-// each failing with its own reason. Where the tests build it, the zlib form (the
-// Windows build's) decodes every one of these files to the same facts.
+// each failing with its own reason.
 #include "readers/png_decoder.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "support/bmp_fixture.hpp"
-#include "support/png_decoded.hpp"
 #include "support/png_fixture.hpp"
 
 namespace zem {
@@ -363,140 +361,6 @@ TEST(PngBadInput, StreamsReadLikeMemory) {
     EXPECT_TRUE(fromStream.rows == fromMemory.rows);
     EXPECT_TRUE(fromStream.alphaMask == fromMemory.alphaMask);
 }
-
-// ---------------------------------------------------------------- the zlib form
-
-#ifdef ZEM_HAVE_ZLIB_PNG_DECODER
-
-test::PngDecoded factsOf(PngFailure failure, const PngImage& image) {
-    return test::pngFactsOf(failure, pngFailureName(failure), image);
-}
-
-void expectSameDecode(const Bytes& file, std::uint64_t budget) {
-    PngImage image;
-    const test::PngDecoded bySpng = factsOf(decodePng(file, budget, image), image);
-    const test::PngDecoded byZlib = test::decodeWithZlibForm(file, budget);
-    EXPECT_EQ(byZlib.failure, bySpng.failure);
-    EXPECT_TRUE(byZlib == bySpng);
-}
-
-// Every picture of the tests above: each type, depth and interlace, the tRNS forms,
-// ancillary chunks and odd sizes (interlace passes left empty).
-std::vector<Bytes> goodFiles() {
-    std::vector<Bytes> files;
-    for (const TypeCase& t : kTypes) {
-        for (const bool interlaced : {false, true}) {
-            files.push_back(test::makePng(picture(t.colorType, t.depth, interlaced)));
-            for (const auto& [w, h] : {std::pair{1U, 1U}, std::pair{3U, 2U}, std::pair{9U, 17U}}) {
-                files.push_back(test::makePng(picture(t.colorType, t.depth, interlaced, w, h)));
-            }
-        }
-    }
-    PngFixture folded = picture(3, 4, false, 8, 2);
-    folded.paletteAlpha = {255, 200, 127, 255, 0, 128, 3};
-    files.push_back(test::makePng(folded));
-    PngFixture packed = picture(3, 2, true, 5, 1);
-    packed.paletteAlpha = {0, 255, 10};
-    files.push_back(test::makePng(packed));
-    for (const auto& [depth, key] : {std::pair{8, 77}, std::pair{16, 0x12FF}, std::pair{2, 3}, std::pair{4, 99}}) {
-        PngFixture grey = picture(0, static_cast<std::uint8_t>(depth), false);
-        grey.keyColor = std::array<std::uint16_t, 3>{static_cast<std::uint16_t>(key), 0, 0};
-        files.push_back(test::makePng(grey));
-    }
-    for (const std::uint8_t depth : {std::uint8_t{8}, std::uint8_t{16}}) {
-        PngFixture rgb = picture(2, depth, true);
-        rgb.keyColor = std::array<std::uint16_t, 3>{rgb.samples[0], rgb.samples[1], rgb.samples[2]};
-        files.push_back(test::makePng(rgb));
-    }
-    files.push_back(withChunks(picture(2, 8, false), [](auto& c) {
-        c.insert(c.begin() + 1, PngChunk{"gAMA", {0, 0, 0xB1, 0x8F}, std::nullopt});
-        c.insert(c.end() - 1, PngChunk{"tEXt", {'a', 0, 'b'}, 7});
-    }));
-    PngFixture text = picture(3, 8, false);
-    text.compressedText = std::string(1000, 'x');
-    files.push_back(test::makePng(text));
-    return files;
-}
-
-TEST(PngZlibForm, DecodesEveryPictureLikeTheLibspngForm) {
-    const std::vector<Bytes> files = goodFiles();
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE("picture " + std::to_string(i));
-        expectSameDecode(files[i], kBudget);
-    }
-}
-
-TEST(PngZlibForm, FailsEveryBadFileWithTheLibspngFormsReason) {
-    std::vector<BadCase> cases = badStructure();
-    for (BadCase& c : badContents()) {
-        cases.push_back(std::move(c));
-    }
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectSameDecode(c.file, c.budget);
-        EXPECT_EQ(test::decodeWithZlibForm(c.file, c.budget).failure, pngFailureName(c.failure));
-    }
-}
-
-// Faults where the order of judgement decides the reason: the zlib form judges them as
-// the libspng form does.
-TEST(PngZlibForm, JudgesFaultsInTheLibspngFormsOrder) {
-    const PngFixture plain = picture(2, 8, false, 9, 5);
-    const Bytes good = test::makePng(plain);
-    std::vector<Bytes> files = {
-        withChunks(plain,
-                   [](auto& c) {
-                       c.back().data = {1, 2};
-                   }),                                             // IEND not empty
-        withChunks(plain, [](auto& c) { c.back().crc = 5; }),      // IEND checksum
-        cut(good, 2),                                              // IEND checksum cut
-        cut(withChunks(plain, [](auto& c) { c.pop_back(); }), 1),  // IDAT checksum cut
-        withChunks(plain,
-                   [](auto& c) {
-                       c[0].data[12] = 7;  // interlace method and checksum both bad
-                       c[0].crc = 1;
-                   }),
-        withChunks(plain,
-                   [](auto& c) {
-                       c.insert(c.end() - 1, PngChunk{"ZEMx", Bytes(9), std::nullopt});
-                   }),
-        withChunks(plain,
-                   [](auto& c) {
-                       c.insert(c.begin() + 1, PngChunk{"IEND", {}, std::nullopt});
-                   }),
-        withChunks(plain,
-                   [](auto& c) {
-                       c.insert(c.begin() + 1, PngChunk{"tRNS", {0, 1}, std::nullopt});
-                   }),
-        withChunks(plain,
-                   [](auto& c) {
-                       c.insert(c.begin() + 1, PngChunk{"PLTE", Bytes(771), std::nullopt});  // 257 entries
-                   }),
-        withChunks(plain,
-                   [](auto& c) {
-                       PngChunk& idat = c[findChunk(c, "IDAT")];
-                       idat.data[idat.data.size() / 2] ^= 0x55U;  // damaged data, stale checksum
-                   }),
-    };
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE("file " + std::to_string(i));
-        expectSameDecode(files[i], kBudget);
-    }
-}
-
-TEST(PngZlibForm, ReadsStreamsLikeMemory) {
-    const Bytes bytes = test::makePng(picture(6, 16, true));
-    std::FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::rewind(stream);
-    const test::PngDecoded fromStream = test::decodeStreamWithZlibForm(stream, bytes.size(), kBudget);
-    std::fclose(stream);
-    EXPECT_EQ(fromStream.failure, "none");
-    EXPECT_TRUE(fromStream == test::decodeWithZlibForm(bytes, kBudget));
-}
-
-#endif
 
 }  // namespace
 }  // namespace zem

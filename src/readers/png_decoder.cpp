@@ -1,7 +1,7 @@
 // The PNG decoder's shared half: the header facts, the color table and transparency,
 // and the rewriting of each stored row (big-endian samples, as the file holds them)
-// into the layout of a BMP holding the same picture. The form that reads the chunks
-// and inflates the rows is png_source_spng.cpp (libspng) or png_source_zlib.cpp.
+// into the layout of a BMP holding the same picture. What reads the chunks and
+// inflates the rows is png_source_spng.cpp (libspng).
 //
 // Nothing large is allocated before the image is known to fit: images over the limits
 // fail, a file too short to inflate to the image it claims fails as truncated, and the
@@ -17,7 +17,6 @@
 #include "readers/png_decoder_parts.hpp"
 
 namespace zem {
-inline namespace ZEM_PNG_FORM {
 
 namespace {
 
@@ -391,5 +390,4 @@ PngFailure decodePng(std::span<const std::uint8_t> bytes, std::uint64_t memoryBu
     return decoder.decode(memoryBudget, image);
 }
 
-}  // namespace ZEM_PNG_FORM
 }  // namespace zem

@@ -8,10 +8,8 @@
 // samples keep their high byte). The decoder knows nothing of the run: the caller
 // gives the memory budget and turns a failure into its line.
 //
-// Two forms stand behind this header: over libspng (png_source_spng.cpp, the Linux
-// build) and over zlib alone (png_source_zlib.cpp, the Windows build). Each keeps its
-// own reading state behind PngDecoder::Source. The tests build the zlib form a second
-// time with ZEM_PNG_FORM naming another inline namespace, to compare the two.
+// libspng reads the chunks on every host (png_source_spng.cpp); its state stays behind
+// PngDecoder::Source.
 #pragma once
 
 #include <array>
@@ -25,12 +23,7 @@
 
 #include "platform/byte_block.hpp"
 
-#ifndef ZEM_PNG_FORM
-#define ZEM_PNG_FORM png_host
-#endif
-
 namespace zem {
-inline namespace ZEM_PNG_FORM {
 
 struct PngRowPlan;
 
@@ -119,8 +112,7 @@ public:
     PngDecoder& operator=(const PngDecoder&) = delete;
     PngDecoder(PngDecoder&&) noexcept;
 
-    // The form's reading state (the libspng context, or the zlib form's chunk reader),
-    // opaque here.
+    // The reading state (the libspng context), opaque here.
     struct Source;
 
     // Reads from bytes in memory, which must outlive the decoder.
@@ -173,5 +165,4 @@ private:
 // Opens and decodes bytes in memory in one call.
 PngFailure decodePng(std::span<const std::uint8_t> bytes, std::uint64_t memoryBudget, PngImage& image);
 
-}  // namespace ZEM_PNG_FORM
 }  // namespace zem

@@ -1,6 +1,7 @@
-// The parts both PNG decoder forms share: the header facts from IHDR's fields, the
-// color table, checked sizes and the rewriting of stored rows into a BMP's layout.
-// Only the decoder's own sources include this.
+// The PNG decoder's parts that png_decoder.cpp gives the libspng reading side
+// (png_source_spng.cpp): the header facts from IHDR's fields, the color table, checked
+// sizes and the rewriting of stored rows into a BMP's layout. Only the decoder's own
+// sources include this.
 #pragma once
 
 #include <array>
@@ -11,7 +12,6 @@
 #include "readers/png_decoder.hpp"
 
 namespace zem {
-inline namespace ZEM_PNG_FORM {
 
 inline constexpr std::uint8_t kOpaqueThreshold = 128;  // alpha below this is transparent
 
@@ -60,5 +60,4 @@ struct PngRowPlan {
 PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPngTableEntries>& foldedEntries,
                     const std::array<std::uint16_t, 3>& key);
 
-}  // namespace ZEM_PNG_FORM
 }  // namespace zem

@@ -1,4 +1,5 @@
-// The PNG decoder's reading form over libspng (the Linux build).
+// The PNG decoder's reading side over libspng (on every host: the Windows build
+// compiles libspng from Debian's source package, cmake/spng.cmake).
 //
 // libspng parses the chunks, checks their checksums and order, inflates and unfilters
 // the image data and undoes the interlace; it delivers rows as stored (big-endian
@@ -13,7 +14,6 @@
 #include "readers/png_decoder_parts.hpp"
 
 namespace zem {
-inline namespace ZEM_PNG_FORM {
 
 struct PngDecoder::Source {
     spng_ctx* context = spng_ctx_new(0);
@@ -240,5 +240,4 @@ PngFailure PngDecoder::finish() {
     return failureFromSpng(spng_decode_chunks(source_->context));
 }
 
-}  // namespace ZEM_PNG_FORM
 }  // namespace zem

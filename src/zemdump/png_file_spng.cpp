@@ -1,4 +1,4 @@
-// writePng through libspng's encoder (hosts where libspng is installed).
+// writePng through libspng's encoder.
 #include <spng.h>
 
 #include <cstdio>

@@ -120,7 +120,7 @@ check_examples() {
   compare_example "output folder and dependency file" --output-dir out --depfile 'out\sprites.d' sprites.txt
 }
 
-# PNG input through the Windows build's own decoder (zlib alone): the example PNG sheets
+# PNG input through the Windows build's libspng: the example PNG sheets
 # and the interlaced sky.png give the archive, symbol file and output of the Linux build;
 # a PNG cut in its image data and one with a damaged image data chunk fail with the
 # Linux build's lines.
@@ -287,15 +287,8 @@ check_zemdump_refusal() {
   done
 }
 
-# What a PNG file shows (png_pixels.py's line without the file name); fails when the
-# file cannot be read as a PNG file.
-pixels() {
-  described=$(python3 "$here/png_pixels.py" "$1") || return 1
-  printf '%s\n' "${described#*: }"
-}
-
-# zemdump.exe: the same listing (its text mode ends lines with CR LF) and PNG files
-# showing the same pixels. Every step is part of the check: none is piped, so a
+# zemdump.exe: the same listing (its text mode ends lines with CR LF) and the same PNG
+# files, byte for byte (both builds encode them with libspng). Every step is part of the check: none is piped, so a
 # program that fails fails the check.
 check_zemdump() {
   rm -rf "$work/dump"
@@ -310,13 +303,11 @@ check_zemdump() {
     "$linux/zemdump" --scale 3 --pattern 2 linux-one.png sprites.ZEM &&
     "$win/wine/zemdump" --scale 3 --pattern 2 windows-one.png sprites.ZEM &&
     cmp -s linux.json windows.json &&
-    linux_sheet=$(pixels linux-sheet.png) && windows_sheet=$(pixels windows-sheet.png) &&
-    [ "$linux_sheet" = "$windows_sheet" ] &&
-    linux_one=$(pixels linux-one.png) && windows_one=$(pixels windows-one.png) &&
-    [ "$linux_one" = "$windows_one" ]); then
+    cmp -s linux-sheet.png windows-sheet.png &&
+    cmp -s linux-one.png windows-one.png); then
     pass "zemdump.exe listing, sheet and pattern"
   else
-    fail "zemdump.exe: a run failed, or the listing or pictures differ from the Linux build"
+    fail "zemdump.exe: a run failed, or the listing or PNG files differ from the Linux build"
   fi
 }
 
