@@ -32,7 +32,7 @@ struct QuietRun {
         run.archive = BinaryWriter(File(std::fopen("/dev/null", "wb")));
         run.symbolStream = std::make_unique<TextWriter>(&symbolText);
         run.symbols.emplace(*run.symbolStream, SymbolLanguage::C, "FUZZ");
-        run.readers.maxImageBytes = kFuzzImageBytes;
+        run.readers.memoryBudget = kFuzzImageBytes;
         run.registry.buildPaletteImage();
         run.registry.blankReservedColors();
         // Keep the run's message strings small however long the fuzzer goes on.

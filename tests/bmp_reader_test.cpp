@@ -52,7 +52,7 @@ struct Harness {
 
     // Opens `path` as an image line does (as written, then under the settings
     // directory) and decodes it; a failure writes its line. The options' key becomes
-    // the key after conversion.
+    // the image's key, the one the cutter takes.
     std::optional<DecodedImage> loadPath(const std::string& path, LoadOptions& options) {
         InputFile input = run.inputs.openImage(path);
         if (!input) {
@@ -87,7 +87,7 @@ struct Harness {
 
 // Row y of the image, counted from the top.
 const std::uint8_t* rowFromTop(DecodedImage& bitmap, int y) {
-    return bitmap.pixels() + static_cast<std::size_t>(bitmap.height() - 1 - y) * bitmap.stride();
+    return bitmap.block.data() + static_cast<std::size_t>(static_cast<int>(bitmap.height) - 1 - y) * bitmap.rowBytes;
 }
 
 // ----------------------------------------------------------------- references
@@ -122,9 +122,9 @@ struct Expectation {
 
 void expectConverted(DecodedImage& bitmap, const Expectation& e) {
     const int bytes = e.depth / 8;
-    for (int y = 0; y < bitmap.height(); ++y) {
+    for (int y = 0; y < static_cast<int>(bitmap.height); ++y) {
         const std::uint8_t* row = rowFromTop(bitmap, y);
-        for (int x = 0; x < bitmap.width(); ++x) {
+        for (int x = 0; x < static_cast<int>(bitmap.width); ++x) {
             const int got = bytes == 1 ? row[x] : row[2 * x] | (row[2 * x + 1] << 8);
             ASSERT_EQ(got, e.at(x, y)) << "x " << x << " y " << y;
         }
@@ -282,10 +282,10 @@ TEST(BmpReader, LongerHeadersAreSkippedBeforeTheColorTable) {
         auto bitmap = h.load(f);
         ASSERT_TRUE(bitmap) << headerSize << h.messages;
         EXPECT_EQ(h.messages, "");
-        EXPECT_EQ(bitmap->paletteCount(), 16);
-        EXPECT_EQ(0, std::memcmp(bitmap->palette(), f.palette.data(), 64)) << headerSize;
-        EXPECT_EQ(bitmap->pixels()[0], 15);
-        EXPECT_EQ(bitmap->pixels()[2], 7);
+        EXPECT_EQ(static_cast<int>(bitmap->colorCount), 16);
+        EXPECT_EQ(0, std::memcmp(bitmap->colors.data(), f.palette.data(), 64)) << headerSize;
+        EXPECT_EQ(bitmap->block.data()[0], 15);
+        EXPECT_EQ(bitmap->block.data()[2], 7);
     }
 }
 
@@ -306,9 +306,10 @@ TEST(BmpReader, ColorsUsedSetsThePaletteCount) {
         f.pixels = {1, 2};
         auto bitmap = h.load(f);
         ASSERT_TRUE(bitmap) << c.colorsUsed << h.messages;
-        EXPECT_EQ(bitmap->paletteCount(), c.paletteCount);
+        EXPECT_EQ(static_cast<int>(bitmap->colorCount), c.paletteCount);
         // Copied byte for byte, fourth byte included.
-        EXPECT_EQ(0, std::memcmp(bitmap->palette(), f.palette.data(), 4 * static_cast<std::size_t>(c.paletteCount)));
+        EXPECT_EQ(0,
+                  std::memcmp(bitmap->colors.data(), f.palette.data(), 4 * static_cast<std::size_t>(c.paletteCount)));
         EXPECT_EQ(bitmap->block.size(), 4U);  // one padded row of pixels
     }
 }
@@ -329,17 +330,17 @@ TEST(BmpReader, OneBitImageAtZoomTwo) {
     options.zoom = 2;
     auto bitmap = h.load(f, options);
     ASSERT_TRUE(bitmap) << h.messages;
-    EXPECT_EQ(bitmap->width(), 6);
-    EXPECT_EQ(bitmap->height(), 4);
-    EXPECT_EQ(bitmap->bitCount(), 8);
-    EXPECT_EQ(bitmap->stride(), 8U);
+    EXPECT_EQ(static_cast<int>(bitmap->width), 6);
+    EXPECT_EQ(static_cast<int>(bitmap->height), 4);
+    EXPECT_EQ(bitmap->bitsPerPixel, 8);
+    EXPECT_EQ(static_cast<std::uint32_t>(bitmap->rowBytes), 8U);
     const Bytes expected{
         0, 0, 1, 1, 1, 1, 0, 0,  // bottom row, twice
         0, 0, 1, 1, 1, 1, 0, 0,  //
         1, 1, 0, 0, 1, 1, 0, 0,  // top row, twice
         1, 1, 0, 0, 1, 1, 0, 0,
     };
-    EXPECT_EQ(Bytes(bitmap->pixels(), bitmap->pixels() + expected.size()), expected);
+    EXPECT_EQ(Bytes(bitmap->block.data(), bitmap->block.data() + expected.size()), expected);
     EXPECT_EQ(bitmap->block.size(), expected.size());
 }
 
@@ -364,10 +365,10 @@ TEST(BmpReader, IndexExtractionAtEachDepth) {
         auto bitmap = h.load(f, options);
         ASSERT_TRUE(bitmap) << h.messages;
         const int zoom = static_cast<int>(c.zoom);
-        ASSERT_EQ(bitmap->width(), c.width * zoom);
-        ASSERT_EQ(bitmap->height(), 3 * zoom);
+        ASSERT_EQ(static_cast<int>(bitmap->width), c.width * zoom);
+        ASSERT_EQ(static_cast<int>(bitmap->height), 3 * zoom);
         const std::uint32_t stride = (static_cast<std::uint32_t>(c.width * zoom) + 3) & ~3U;
-        ASSERT_EQ(bitmap->stride(), stride);
+        ASSERT_EQ(static_cast<std::uint32_t>(bitmap->rowBytes), stride);
         for (int y = 0; y < 3 * zoom; ++y) {
             const std::uint8_t* row = rowFromTop(*bitmap, y);
             for (int x = 0; x < c.width * zoom; ++x) {
@@ -408,14 +409,15 @@ TEST(BmpReader, TopDownFileEqualsItsBottomUpTwin) {
         options.depth = c.depth;
         options.geometry.cellWidth = 3;
         options.geometry.cellHeight = 3;
+        LoadOptions twinOptions = options;  // each load leaves its image's key in its options
         Harness bottomUp;
         auto expected = bottomUp.load(f, options);
         BmpFixture twin = f;
         twin.height = -4;
         Harness topDown;
-        auto got = topDown.load(twin, options);
+        auto got = topDown.load(twin, twinOptions);
         ASSERT_TRUE(expected && got) << bottomUp.messages << topDown.messages;
-        EXPECT_EQ(got->height(), 4 * static_cast<int>(c.zoom));
+        EXPECT_EQ(static_cast<int>(got->height), 4 * static_cast<int>(c.zoom));
         EXPECT_EQ(got->block, expected->block) << c.bits << " bits";
     }
 }
@@ -557,13 +559,13 @@ TEST(BmpReader, ConvertingModeCarriesTheHalftonePalette) {
             options.zoom = 3;
             auto bitmap = h.load(f, options);
             ASSERT_TRUE(bitmap) << h.messages;
-            EXPECT_EQ(bitmap->paletteCount(), 256);
-            EXPECT_EQ(bitmap->bitCount(), depth);
-            EXPECT_EQ(bitmap->width(), 9);
-            EXPECT_EQ(bitmap->height(), 6);
-            EXPECT_EQ(0, std::memcmp(bitmap->palette(), halftonePalette.data(), 1024));
+            EXPECT_EQ(static_cast<int>(bitmap->colorCount), 256);
+            EXPECT_EQ(bitmap->bitsPerPixel, depth);
+            EXPECT_EQ(static_cast<int>(bitmap->width), 9);
+            EXPECT_EQ(static_cast<int>(bitmap->height), 6);
+            EXPECT_EQ(0, std::memcmp(bitmap->colors.data(), halftonePalette.data(), 1024));
             const std::uint32_t stride = (static_cast<std::uint32_t>(depth / 8 * 9) + 3) & ~3U;
-            EXPECT_EQ(bitmap->stride(), stride);
+            EXPECT_EQ(static_cast<std::uint32_t>(bitmap->rowBytes), stride);
             EXPECT_EQ(bitmap->block.size(), 6U * stride);
         }
     }
@@ -654,7 +656,8 @@ TEST(BmpReader, IndexedFileDitheredAtEachPixelsPhase) {
                 }
                 SCOPED_TRACE(std::to_string(depth) + " bits, zoom " + std::to_string(zoom));
                 expectConverted(*bitmap, e);
-                const std::int32_t written = depth == 16 && keyed ? packed16(keyColor) : keyed ? -1 : 245;
+                // The cutter's key: the marker at 8 bits, the packed key color at 16.
+                const std::int32_t written = depth == 8 ? 9 : keyed ? packed16(keyColor) : 245;
                 EXPECT_EQ(options.key.index, written);
             }
         }
@@ -698,7 +701,7 @@ TEST(BmpReader, TrueColorHeaderMaySkipPastTheEnd) {
     options.halftone = false;
     auto bitmap = h.loadPath((h.dir / "skip.bmp").string(), options);
     ASSERT_TRUE(bitmap) << h.messages;
-    EXPECT_EQ(Bytes(bitmap->pixels(), bitmap->pixels() + 8), (Bytes{3, 2, 1, 6, 5, 4, 0, 0}));
+    EXPECT_EQ(Bytes(bitmap->block.data(), bitmap->block.data() + 8), (Bytes{3, 2, 1, 6, 5, 4, 0, 0}));
 
     // An indexed file with the same header size has its table beyond the end.
     BmpFixture g;
@@ -736,8 +739,8 @@ TEST(BmpReader, DirectColorPixels) {
             while (expected.size() % 4 != 0) {
                 expected.push_back(0);  // padding
             }
-            EXPECT_EQ(Bytes(row, row + bitmap->stride()), expected) << depth << " y " << y;
-            EXPECT_EQ(bitmap->stride(), static_cast<std::uint32_t>((6 * bytes + 3) & ~3));
+            EXPECT_EQ(Bytes(row, row + static_cast<std::uint32_t>(bitmap->rowBytes)), expected) << depth << " y " << y;
+            EXPECT_EQ(static_cast<std::uint32_t>(bitmap->rowBytes), static_cast<std::uint32_t>((6 * bytes + 3) & ~3));
         }
     }
 }
@@ -750,7 +753,7 @@ TEST(BmpReader, KeyByColorOnTrueColor) {
         std::int32_t index;  // the key's index after loading
     };
     const Case cases[] = {
-        {8, true, -1},        {8, false, -1},       {16, true, (0x33 >> 3) << 10 | (0x66 >> 3) << 5 | (0x99 >> 3)},
+        {8, true, 9},         {8, false, 9},        {16, true, (0x33 >> 3) << 10 | (0x66 >> 3) << 5 | (0x99 >> 3)},
         {16, false, -1},      {24, true, 0x336699}, {24, false, -1},
         {32, true, 0x336699}, {32, false, -1},
     };
@@ -771,6 +774,7 @@ TEST(BmpReader, KeyByColorOnTrueColor) {
         auto bitmap = h.load(trueColor(4, 3, colors), options);
         ASSERT_TRUE(bitmap) << h.messages;
         EXPECT_EQ(options.key.index, c.index) << c.depth << (c.present ? " present" : " absent");
+        EXPECT_FALSE(options.key.byColor) << c.depth;
         if (c.depth <= 16) {
             Expectation e;
             e.colors = colors;
@@ -837,7 +841,7 @@ TEST(BmpReader, KeyOnIndexedFileInConvertingMode) {
         auto bitmap = h.load(f, options);
         ASSERT_TRUE(bitmap);
         EXPECT_EQ(valuesOf(*bitmap, 1), expectedFor(8, 3));
-        EXPECT_EQ(options.key.index, 3);
+        EXPECT_EQ(options.key.index, 9);
     }
     {
         // By index at depth 16: nothing is keyed, the index stays.
@@ -867,7 +871,8 @@ TEST(BmpReader, KeyOnIndexedFileInConvertingMode) {
             }
         }
         EXPECT_EQ(valuesOf(*bitmap, 1), expected);
-        EXPECT_EQ(options.key.index, -1);
+        EXPECT_EQ(options.key.index, 9);
+        EXPECT_FALSE(options.key.byColor);
     }
     for (bool used : {true, false}) {
         // By color at depth 16: the packed color is written back only when a pixel has it.
@@ -909,7 +914,7 @@ TEST(BmpReader, SourcePaletteKeepsAnEarlierFilesColors) {
     small.pixels = {0, 1, 3};
     auto first = h.load(small, options, "small.bmp");
     ASSERT_TRUE(first);
-    EXPECT_EQ(Bytes(first->pixels(), first->pixels() + 9), (Bytes{3, 2, 1, 6, 5, 4, 0, 0, 0}));
+    EXPECT_EQ(Bytes(first->block.data(), first->block.data() + 9), (Bytes{3, 2, 1, 6, 5, 4, 0, 0, 0}));
 
     // A file with four colors fills entries 0..3.
     BmpFixture wide = small;
@@ -920,7 +925,7 @@ TEST(BmpReader, SourcePaletteKeepsAnEarlierFilesColors) {
     // The two-color file again: index 3 now reads the earlier file's entry 3.
     auto again = h.load(small, options, "small.bmp");
     ASSERT_TRUE(again);
-    EXPECT_EQ(Bytes(again->pixels(), again->pixels() + 9), (Bytes{3, 2, 1, 6, 5, 4, 42, 41, 40}));
+    EXPECT_EQ(Bytes(again->block.data(), again->block.data() + 9), (Bytes{3, 2, 1, 6, 5, 4, 42, 41, 40}));
     EXPECT_EQ(h.messages, "");
 }
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "archive/archive_format.hpp"
-#include "archive/image_params.hpp"
 #include "driver/run_state.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
+#include "settings/image_params.hpp"
 #include "support/archive_check.hpp"
 #include "support/test_support.hpp"
 
@@ -279,7 +279,7 @@ TEST(PatternCutterRecords, RunCodedWorkedExampleByteForByte) {
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, rawIndex, 8, "AB"));
         EXPECT_EQ(r.records(), expected);
         EXPECT_EQ(r.run.counters.patternTotal, 1);
-        EXPECT_EQ(r.run.counters.memoryTotal, 52);
+        EXPECT_EQ(r.run.counters.recordBytesTotal, 52);
         EXPECT_EQ(r.run.registry.count(), 21);
     }
 }
@@ -293,7 +293,7 @@ TEST(PatternCutterRecords, ShortFormWorkedExampleByteForByte) {
         TestImage image({{3, 4, 6}}, 8, kSystemColors);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex), false, rawIndex));
         EXPECT_EQ(r.records(), expected);
-        EXPECT_EQ(r.run.counters.memoryTotal, 20);
+        EXPECT_EQ(r.run.counters.recordBytesTotal, 20);
     }
 }
 
@@ -370,7 +370,7 @@ TEST(PatternCutterGrid, CellLargerThanImageWritesNothingButItsSize) {
     EXPECT_EQ(r.messages, "(200x200) ");
     EXPECT_TRUE(r.records().empty());
     EXPECT_EQ(r.run.counters.patternTotal, 0);
-    EXPECT_EQ(r.run.counters.memoryTotal, 0);
+    EXPECT_EQ(r.run.counters.recordBytesTotal, 0);
 }
 
 TEST(PatternCutterGrid, CellOfZeroSizeCutsNothingAndSaysSo) {
@@ -726,7 +726,7 @@ TEST(PatternCutterTotals, MemoryTotalIsTheArchiveSizeBeyondItsHead) {
     offset.offsetX = -3;
     ASSERT_TRUE(r.cut(direct, offset, keyIndex(0xFF00FF), false, false, 24, "D"));
     EXPECT_EQ(r.run.counters.patternTotal, 7);
-    EXPECT_EQ(r.archiveSize() - kFirstRecordOffset, static_cast<std::uint64_t>(r.run.counters.memoryTotal));
+    EXPECT_EQ(r.archiveSize() - kFirstRecordOffset, static_cast<std::uint64_t>(r.run.counters.recordBytesTotal));
 }
 
 struct ProgressCase {
@@ -836,7 +836,7 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
             EXPECT_EQ(r.messages, abortLine(MessageId::PatternTooLarge));
             EXPECT_TRUE(r.records().empty());
             EXPECT_EQ(r.run.counters.patternTotal, 0);
-            EXPECT_EQ(r.run.counters.memoryTotal, 0);
+            EXPECT_EQ(r.run.counters.recordBytesTotal, 0);
         }
     }
 }
@@ -927,14 +927,14 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
         SCOPED_TRACE(c.before);
         CutterRun r;
         r.run.messages.setVerbosity(0);
-        r.run.counters.memoryTotal = c.before;
+        r.run.counters.recordBytesTotal = c.before;
         TestImage image(filledRows(2, 1, 1), 8);
         EXPECT_EQ(r.cut(image, CellGeometry{}, keyIndex(9), true), c.fits);
         if (c.fits) {
-            EXPECT_EQ(r.run.counters.memoryTotal, kLargest);
+            EXPECT_EQ(r.run.counters.recordBytesTotal, kLargest);
             EXPECT_EQ(r.records().size(), 20U);
         } else {
-            EXPECT_EQ(r.run.counters.memoryTotal, c.before);
+            EXPECT_EQ(r.run.counters.recordBytesTotal, c.before);
             EXPECT_EQ(r.messages, abortLine(MessageId::PatternDataTooLarge));
             EXPECT_TRUE(r.records().empty());
         }

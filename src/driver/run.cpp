@@ -106,7 +106,7 @@ void finishRun(RunState& run) {
     if (run.counters.patternTotal > 0) {
         run.symbols->writeEpilogue(run.counters.patternTotal);
         run.messages.say(MessageId::Totals, run.counters.patternTotal, run.registry.count() - 1,
-                         static_cast<long>(run.counters.memoryTotal));
+                         static_cast<long>(run.counters.recordBytesTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
             run.messages.say(MessageId::TooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
@@ -279,7 +279,7 @@ bool chooseForm(RunState& run, const CommandLine& line) {
 int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits,
            TextWriter* warningStream) {
     RunState run(console);
-    run.readers.maxImageBytes = limits.maxImageBytes;
+    run.readers.memoryBudget = limits.memoryBudget;
     const std::optional<CommandLine> line = parseCommandLine(args);
     if (!line) {
         writeUsage(run.messages);

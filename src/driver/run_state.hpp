@@ -13,7 +13,6 @@
 #include <string>
 
 #include "archive/cut_context.hpp"
-#include "archive/image_params.hpp"
 #include "driver/input_files.hpp"
 #include "driver/run_files.hpp"
 #include "driver/settings_warnings.hpp"
@@ -23,6 +22,7 @@
 #include "platform/message_sink.hpp"
 #include "platform/text_writer.hpp"
 #include "readers/reader_memory.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 
@@ -58,7 +58,7 @@ struct RunState {
     ReaderMemory readers;
     InputFiles inputs;
 
-    CutContext cutContext() { return CutContext{registry, archive, messages, counters, readers.maxImageBytes}; }
+    CutContext cutContext() { return CutContext{registry, archive, messages, counters, readers.memoryBudget}; }
 };
 
 // The text after which the identification line's version and copyright follow.

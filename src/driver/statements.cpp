@@ -478,7 +478,7 @@ void directiveZoom(RunState& run, std::string_view line, Scanner& scan) {
     checkNumber(run, line, read, true);
     checkNothingFollows(run, line, scan);
     // The readers and the cutter need at least 1: "*Zoom 0" means no enlargement.
-    run.params.zoom = zoom == 0 ? 1 : zoom;
+    run.params.zoom = zoomFactor(zoom);
 }
 
 constexpr bool isAsciiLetter(char ch) {
@@ -680,23 +680,6 @@ std::string imageDisplayName(std::string_view path) {
         path = path.substr(0, dot);
     }
     return std::string(path);
-}
-
-std::uint32_t cellExtent(std::uint32_t cellSize, std::uint32_t divisions, std::uint32_t imageSize) {
-    if (cellSize != 0) {
-        return cellSize;
-    }
-    return divisions > 0 ? imageSize / divisions : imageSize;
-}
-
-TransparentKey keyForCutter(const ImageParams& params, const TransparentKey& decodedKey) {
-    if (!params.halftone && params.bitsPerPixel <= kIndexedDepth) {
-        return params.key;
-    }
-    TransparentKey key = params.key;
-    key.byColor = false;
-    key.index = params.bitsPerPixel <= kIndexedDepth ? kHalftoneTransparentIndex : decodedKey.index;
-    return key;
 }
 
 Status interpretLine(RunState& run, std::string_view line) {

@@ -19,6 +19,11 @@ bool seekTo(File& file, std::uint64_t position) {
     return std::fseek(file.get(), static_cast<long>(position), SEEK_SET) == 0;
 }
 
+// A read or seek that did not get its bytes: the file ended early.
+Status endedUnless(bool done) {
+    return done ? Status::success() : Status::failure(MessageId::ReaderUnexpectedEnd);
+}
+
 SourceHeader sourceHeaderOf(const BmpHeaders& headers) {
     SourceHeader source;
     source.width = static_cast<std::uint32_t>(headers.width);
@@ -66,16 +71,16 @@ bool BmpDecoder::holdsImage() {
     return pixelBytes && dataOffset_ <= fileSize && *pixelBytes <= fileSize - dataOffset_;
 }
 
-bool BmpDecoder::readColorTable(std::span<std::uint8_t> into) {
-    return seekTo(file_, tablePosition_) && readExact(file_.get(), into);
+Status BmpDecoder::readColorTable(std::span<std::uint8_t> into) {
+    return endedUnless(seekTo(file_, tablePosition_) && readExact(file_.get(), into));
 }
 
-bool BmpDecoder::startRows() {
-    return seekTo(file_, dataOffset_);
+Status BmpDecoder::startRows() {
+    return endedUnless(seekTo(file_, dataOffset_));
 }
 
-bool BmpDecoder::readRows(std::span<std::uint8_t> into) {
-    return readExact(file_.get(), into);
+Status BmpDecoder::readRows(std::span<std::uint8_t> into) {
+    return endedUnless(readExact(file_.get(), into));
 }
 
 }  // namespace zem

@@ -323,7 +323,7 @@ PngFailure checkTypeBeforeData(const ChunkHead& head) {
     }
     if (head.type == kPlte) {
         // No more than 256 entries: nothing larger is read in.
-        return head.length > 3 * kPngTableEntries ? PngFailure::corrupt : PngFailure::none;
+        return head.length > 3 * kPaletteEntries ? PngFailure::corrupt : PngFailure::none;
     }
     return critical(head.type) ? PngFailure::unsupportedType : PngFailure::none;
 }
@@ -339,7 +339,7 @@ PngFailure takeChunkBeforeData(PngDecoder::Source& source, const PngHeader& head
             return PngFailure::badChunkOrder;
         }
         const bool grey = header.colorType == PngColorType::grey || header.colorType == PngColorType::greyAlpha;
-        if (grey || data.empty() || data.size() % 3 != 0 || data.size() > 3 * kPngTableEntries ||
+        if (grey || data.empty() || data.size() % 3 != 0 || data.size() > 3 * kPaletteEntries ||
             (header.colorType == PngColorType::palette && data.size() / 3 > (1U << header.bitDepth))) {
             return PngFailure::corrupt;
         }
@@ -478,7 +478,7 @@ std::optional<std::uint64_t> PngDecoder::storedImageBytes() const {
         return 0;
     }
     const std::uint64_t bits = std::uint64_t{channelCount(header_.colorType)} * header_.bitDepth;
-    return checkedMul(rowBytes(header_.width, bits, false), header_.height);
+    return checkedMul(rowBytes(header_.width, bits), header_.height);
 }
 
 namespace {
@@ -571,7 +571,7 @@ PngFailure inflateRow(PngDecoder::Source& source, std::uint8_t* row, const std::
 // The seven passes of an interlaced image, placed into `image` (rows of `stride`).
 PngFailure inflateInterlaced(PngDecoder::Source& source, const PngHeader& header, std::uint32_t bits,
                              std::vector<std::uint8_t>& image) {
-    const std::uint64_t stride = rowBytes(header.width, bits, false);
+    const std::uint64_t stride = rowBytes(header.width, bits);
     const std::size_t pixelBytes = std::max<std::uint32_t>(1, bits / 8);
     std::vector<std::uint8_t> row;
     std::vector<std::uint8_t> prior;
@@ -581,7 +581,7 @@ PngFailure inflateInterlaced(PngDecoder::Source& source, const PngHeader& header
         if (columns == 0 || lines == 0) {
             continue;
         }
-        const std::size_t bytes = rowBytes(columns, bits, false);
+        const std::size_t bytes = rowBytes(columns, bits);
         row.assign(bytes, 0);
         prior.assign(bytes, 0);
         for (std::uint32_t line = 0; line < lines; ++line) {
@@ -637,7 +637,7 @@ PngFailure PngDecoder::startRows(std::uint64_t memoryBudget) {
     Source& source = *source_;
     try {
         plan_ = std::make_unique<PngRowPlan>(planRows(header_, foldedEntries_, keyColor_));
-        const std::uint64_t rowSize = rowBytes(header_.width, storedBits, false);
+        const std::uint64_t rowSize = rowBytes(header_.width, storedBits);
         stored_.assign(header_.interlaced ? *stored : rowSize, 0);
         source.prior.assign(header_.interlaced ? 0 : rowSize, 0);
         source.input.reserve(kInputPiece);
