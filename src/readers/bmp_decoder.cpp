@@ -1,12 +1,13 @@
 #include "readers/bmp_decoder.hpp"
 
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 
-#include "palette/fixed_colors.hpp"
 #include "platform/checked_math.hpp"
 #include "platform/message_id.hpp"
+#include "settings/palette_layout.hpp"
 
 namespace zem {
 
@@ -65,9 +66,9 @@ bool BmpDecoder::holdsImage() {
     if (source_.colorCount > 0 && tableEnd > fileSize) {
         return false;
     }
-    // The header's width is below 2^31, so a stored row always fits 64 bits.
-    const std::uint64_t stride = paddedRowBytes(source_.width, source_.bitsPerPixel).value_or(0);
-    const auto pixelBytes = checkedMul(stride, source_.height);
+    const std::optional<std::uint64_t> stride = paddedRowBytes(source_.width, source_.bitsPerPixel);
+    assert(stride);  // the header's width is below 2^31
+    const auto pixelBytes = checkedMul(*stride, source_.height);
     return pixelBytes && dataOffset_ <= fileSize && *pixelBytes <= fileSize - dataOffset_;
 }
 

@@ -9,6 +9,7 @@
 #include "readers/png_decoder.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -210,8 +211,9 @@ PngFailure headerFromIhdr(const PngIhdrFields& ihdr, std::optional<std::uint64_t
     header.bitDepth = ihdr.bitDepth;
     header.interlaced = ihdr.interlaced;
     header.bitsPerPixel = bmpBitsFor(header.colorType, header.bitDepth);
-    // Below the image limits, so the padded row always fits 64 bits.
-    header.stride = paddedRowBytes(header.width, header.bitsPerPixel).value_or(0);
+    const std::optional<std::uint64_t> stride = paddedRowBytes(header.width, header.bitsPerPixel);
+    assert(stride);  // a width below 2^32 at no more than 24 bits
+    header.stride = *stride;
     header.hasAlphaMask =
         header.colorType == PngColorType::greyAlpha || header.colorType == PngColorType::trueColorAlpha;
     if (header.width > kPngMaxDimension || header.height > kPngMaxDimension) {
