@@ -139,7 +139,7 @@ ImageCut prepareCut(CutContext& context, const ImageRows& image, const PatternSo
     cut.bitsPerPixel = params.bitsPerPixel;
     cut.bytesPerPixel = bytesPerPixelOf(params.bitsPerPixel);
     cut.name = name.substr(0, std::min<std::size_t>(name.size(), kMaxNameLength));
-    summary.remapped = params.bitsPerPixel == kIndexedDepth && !params.halftone;
+    summary.remapped = !params.converts();
     RemapResult remap;
     remap.transparent = params.key.index;
     if (summary.remapped) {
