@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/image_params.hpp"
 #include "readers/bmp_reader.hpp"
+#include "settings/image_params.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "archive/image_params.hpp"
 #include "driver/image_pipeline.hpp"
 #include "fuzz_support.hpp"
 #include "readers/bfnt_reader.hpp"
+#include "settings/image_params.hpp"
 
 namespace {
 constexpr std::size_t kModeBytes = 3;

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/image_params.hpp"
 #include "driver/image_pipeline.hpp"
 #include "fuzz_support.hpp"
+#include "settings/image_params.hpp"
 
 namespace {
 constexpr std::size_t kModeBytes = 7;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archive/cut_context.hpp"
-#include "archive/image_params.hpp"
+#include "settings/image_params.hpp"
 #include "driver/image_pipeline.hpp"
 #include "driver/input_files.hpp"
 #include "driver/settings_warnings.hpp"
@@ -46,7 +46,7 @@ struct ConversionParts {
 
     // Converts the image at `path` with `params`, as an image line does.
     Status convert(std::string_view path) {
-        ImageWork work{inputs, readers, CutContext{registry, archive, messages, counters, readers.maxImageBytes},
+        ImageWork work{inputs, readers, CutContext{registry, archive, messages, counters, readers.memoryBudget},
                        &symbols, warnings};
         return convertImage(work, params, path, true);
     }
@@ -64,7 +64,7 @@ struct QuietRun {
     QuietRun() {
         run.messages.redirect(messageWriter);
         run.archive = BinaryWriter(File(std::fopen("/dev/null", "wb")));
-        run.readers.maxImageBytes = kFuzzImageBytes;
+        run.readers.memoryBudget = kFuzzImageBytes;
         run.registry.buildPaletteImage();
         run.registry.blankReservedColors();
         // Keep the run's message strings small however long the fuzzer goes on.

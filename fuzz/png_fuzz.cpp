@@ -12,10 +12,10 @@
 #include <span>
 #include <vector>
 
-#include "archive/image_params.hpp"
 #include "driver/image_pipeline.hpp"
 #include "fuzz_support.hpp"
 #include "readers/png_decoder.hpp"
+#include "settings/image_params.hpp"
 
 namespace {
 constexpr std::size_t kModeBytes = 7;

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zem::TextWriter console(&consoleText);
     // Enlargements are limited like in the reader harnesses (64 MiB images).
     zem::RunLimits limits;
-    limits.maxImageBytes = std::uint64_t{64} << 20;
+    limits.memoryBudget = std::uint64_t{64} << 20;
     // The outputs go to a folder of their own, and the dependency file takes whatever
     // paths the statements name. The warnings change no output.
     const std::string outputs = (folder() / "out").string();

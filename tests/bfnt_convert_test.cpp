@@ -374,7 +374,7 @@ TEST(BfntWithCutter, CharactersBecomePatternsInCodeOrder) {
     EXPECT_TRUE(run.convert("font.fnt", paramsWith(false, true)));
     EXPECT_EQ(run.archive(), threeCharacterRecords());
     EXPECT_EQ(run.run().counters.patternTotal, 3);
-    EXPECT_EQ(run.run().counters.memoryTotal, 44 + 44 + 20);
+    EXPECT_EQ(run.run().counters.recordBytesTotal, 44 + 44 + 20);
     // One progress piece, for the first character only.
     EXPECT_EQ(run.messages(), "(4x2) " + colorSummary(1, 0, 21));
     EXPECT_EQ(run.console(), "");

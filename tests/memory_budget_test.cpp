@@ -39,7 +39,7 @@ TEST(MemoryBudget, EnlargementBeyondThisMachineFailsAsOutOfMemory) {
 struct BudgetCase {
     const char* what;
     const char* settings;
-    std::uint64_t maxImageBytes;
+    std::uint64_t memoryBudget;
     bool fits;
 };
 
@@ -70,7 +70,7 @@ TEST(MemoryBudget, ImagesAreMeasuredAgainstTheRunsLimit) {
         std::string console;
         TextWriter out(&console);
         RunLimits limits;
-        limits.maxImageBytes = c.maxImageBytes;
+        limits.memoryBudget = c.memoryBudget;
         const int status = runZem({"-v0", (dir / "set.txt").string()}, out, limits);
         EXPECT_EQ(status, c.fits ? 0 : 1) << c.what << ": " << console;
         if (c.fits) {

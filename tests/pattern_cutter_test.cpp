@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "archive/archive_format.hpp"
-#include "archive/image_params.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
 #include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
+#include "settings/image_params.hpp"
 #include "support/archive_check.hpp"
 #include "support/cut_parts.hpp"
 #include "support/test_support.hpp"
+#include "zem_loader.h"
 
 namespace zem {
 namespace {
@@ -99,6 +100,63 @@ std::vector<std::vector<std::uint32_t>> filledRows(std::uint32_t width, std::uin
     return std::vector<std::vector<std::uint32_t>>(height, std::vector<std::uint32_t>(width, value));
 }
 
+// One record read back through the archive loader: its head fields, the head bytes
+// past the fixed ones, and the stored rows.
+struct Record {
+    std::uint32_t headerSize = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t linebytes = 0;
+    std::uint32_t tcolor = 0;
+    std::uint32_t offsetX = 0;  // the 16-bit fields as stored
+    std::uint32_t offsetY = 0;
+    std::uint32_t divHeight = 0;
+    Bytes extra;              // name block and depth bytes
+    std::vector<Bytes> rows;  // stored rows, bottom row first
+};
+
+// Where the loader found one pattern's record in `archive`, as a Record.
+Record recordOf(const ZemPatternInfo& info, const Bytes& archive) {
+    Record r;
+    r.headerSize = info.headerSize;
+    r.width = info.width;
+    r.height = info.height;
+    r.linebytes = info.linebytes;
+    r.tcolor = info.tcolor;
+    r.offsetX = static_cast<std::uint16_t>(info.offsetX);
+    r.offsetY = static_cast<std::uint16_t>(info.offsetY);
+    r.divHeight = info.divHeight;
+    const auto at = [&](std::uint64_t offset) { return archive.begin() + static_cast<std::ptrdiff_t>(offset); };
+    constexpr std::uint64_t kFixedHead = 16;  // headerSize and the seven fields of the long form
+    if (info.form != ZEM_FORM_SHORT) {
+        r.extra.assign(at(info.recordOffset + kFixedHead), at(info.recordOffset + 2 + info.headerSize));
+    }
+    std::uint64_t row = info.recordOffset + 2 + info.headerSize;
+    for (std::uint32_t y = 0; y < info.height; ++y, row += info.linebytes) {
+        r.rows.emplace_back(at(row), at(row + info.linebytes));
+    }
+    return r;
+}
+
+// Every record of a whole archive, opened and checked by the archive loader.
+std::vector<Record> loadRecords(const Bytes& archive) {
+    std::vector<Record> out;
+    ZemArchive* opened = nullptr;
+    ZemDiagnostic diagnostic{};
+    const ZemError error = zemOpenMemory(archive.data(), archive.size(), &opened, &diagnostic);
+    EXPECT_EQ(error, ZEM_OK) << zemErrorName(error);
+    if (error != ZEM_OK) {
+        return out;
+    }
+    for (std::uint32_t n = 0; n < zemPatternCount(opened); ++n) {
+        ZemPatternInfo info{};
+        EXPECT_EQ(zemPatternInfo(opened, n, &info), ZEM_OK);
+        out.push_back(recordOf(info, archive));
+    }
+    zemClose(opened);
+    return out;
+}
+
 // A run as the driver sets it up: archive with its provisional header and palette,
 // reserved colors blanked, messages gathered in a string.
 class CutterRun {
@@ -152,6 +210,19 @@ public:
         EXPECT_GE(all.size(), kFirstRecordOffset);
         return Bytes(all.begin() + kFirstRecordOffset, all.end());
     }
+    // The records appended through cut(), read back by the archive loader; the header
+    // counts them as the run's end would.
+    std::vector<Record> parsedRecords() {
+        run.archive.finish();
+        Bytes all = test::readBytes(path_);
+        EXPECT_GE(all.size(), kFirstRecordOffset);
+        if (all.size() < kFirstRecordOffset) {
+            return {};
+        }
+        all[6] = static_cast<std::uint8_t>(patternsCut_);
+        all[7] = static_cast<std::uint8_t>(patternsCut_ >> 8);
+        return loadRecords(all);
+    }
     std::uint64_t archiveSize() {
         run.archive.finish();
         return test::readBytes(path_).size();
@@ -191,50 +262,6 @@ CellGeometry cells(std::uint32_t width, std::uint32_t height) {
 
 std::uint32_t word(const Bytes& b, std::size_t at) {
     return b.at(at) | std::uint32_t{b.at(at + 1)} << 8;
-}
-
-// One record read back: the fixed fields, the header bytes past them, and the rows.
-struct Record {
-    std::uint32_t headerSize = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t linebytes = 0;
-    std::uint32_t tcolor = 0;
-    std::uint32_t offsetX = 0;
-    std::uint32_t offsetY = 0;
-    std::uint32_t divHeight = 0;
-    Bytes extra;              // name block and depth bytes
-    std::vector<Bytes> rows;  // stored rows, bottom row first
-};
-
-std::vector<Record> parseRecords(const Bytes& b) {
-    std::vector<Record> out;
-    std::size_t at = 0;
-    while (at < b.size()) {
-        Record r;
-        r.headerSize = word(b, at);
-        r.width = word(b, at + 2);
-        r.height = word(b, at + 4);
-        r.linebytes = word(b, at + 6);
-        r.tcolor = word(b, at + 8);
-        r.offsetX = word(b, at + 10);
-        r.divHeight = r.height;
-        if (r.headerSize > 10) {
-            r.offsetY = word(b, at + 12);
-            r.divHeight = word(b, at + 14);
-            r.extra.assign(b.begin() + static_cast<std::ptrdiff_t>(at + 16),
-                           b.begin() + static_cast<std::ptrdiff_t>(at + 2 + r.headerSize));
-        }
-        at += 2 + r.headerSize;
-        for (std::uint32_t y = 0; y < r.height; ++y) {
-            EXPECT_LE(at + r.linebytes, b.size());
-            r.rows.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at),
-                                b.begin() + static_cast<std::ptrdiff_t>(at + r.linebytes));
-            at += r.linebytes;
-        }
-        out.push_back(std::move(r));
-    }
-    return out;
 }
 
 // Follows a stored row's segments and returns its pixel bytes, skipped bytes as `skip`.
@@ -279,7 +306,7 @@ TEST(PatternCutterRecords, RunCodedWorkedExampleByteForByte) {
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, rawIndex, 8, "AB"));
         EXPECT_EQ(r.records(), expected);
         EXPECT_EQ(r.run.counters.patternTotal, 1);
-        EXPECT_EQ(r.run.counters.memoryTotal, 52);
+        EXPECT_EQ(r.run.counters.recordBytesTotal, 52);
         EXPECT_EQ(r.run.registry.count(), 21);
     }
 }
@@ -293,7 +320,7 @@ TEST(PatternCutterRecords, ShortFormWorkedExampleByteForByte) {
         TestImage image({{3, 4, 6}}, 8, kSystemColors);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex), false, rawIndex));
         EXPECT_EQ(r.records(), expected);
-        EXPECT_EQ(r.run.counters.memoryTotal, 20);
+        EXPECT_EQ(r.run.counters.recordBytesTotal, 20);
     }
 }
 
@@ -326,7 +353,7 @@ TEST(PatternCutterGrid, CellsAcrossFollowWidthGapAndDivisions) {
         CutterRun r;
         TestImage image({columns}, 8);
         ASSERT_TRUE(r.cut(image, c.geometry, keyIndex(kNoTransparentIndex), false, true));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), c.firstColumns.size());
         for (std::size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].width, c.cellWidth);
@@ -354,7 +381,7 @@ TEST(PatternCutterGrid, TopRowOfCellsFirstRowsStoredBottomUp) {
         CutterRun r;
         TestImage image(rows, 8, {}, topDown);
         ASSERT_TRUE(r.cut(image, geometry, keyIndex(kNoTransparentIndex), false, true));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 2U);
         EXPECT_EQ(decodeRow(records[0].rows[0], 2), (Bytes{10, 11}));
         EXPECT_EQ(decodeRow(records[0].rows[1], 2), (Bytes{0, 1}));
@@ -370,7 +397,7 @@ TEST(PatternCutterGrid, CellLargerThanImageWritesNothingButItsSize) {
     EXPECT_EQ(r.messages, "(200x200) ");
     EXPECT_TRUE(r.records().empty());
     EXPECT_EQ(r.run.counters.patternTotal, 0);
-    EXPECT_EQ(r.run.counters.memoryTotal, 0);
+    EXPECT_EQ(r.run.counters.recordBytesTotal, 0);
 }
 
 TEST(PatternCutterGrid, CellOfZeroSizeCutsNothingAndSaysSo) {
@@ -409,7 +436,7 @@ TEST(PatternCutterGrid, DivisionHeightIsCorrectedOrReported) {
         geometry.divHeight = c.requested;
         ASSERT_TRUE(r.cut(image, geometry, keyIndex(kNoTransparentIndex), true));
         EXPECT_EQ(r.messages, c.note);
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].headerSize, c.headerSize);
         EXPECT_EQ(records[0].divHeight, c.stored);
@@ -452,7 +479,7 @@ TEST(PatternCutterRows, RunCodingOfTypicalRows) {
         CutterRun r;
         TestImage image(c.rows, 8);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, true));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].linebytes, c.linebytes);
         EXPECT_EQ(records[0].tcolor, 0U);
@@ -489,7 +516,7 @@ TEST(PatternCutterRows, CellBeyondTheKeptDescriptorsIsRescanned) {
     CutterRun r;
     TestImage image(rows, 8);
     ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, true));
-    const std::vector<Record> records = parseRecords(r.records());
+    const std::vector<Record> records = r.parsedRecords();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0].linebytes, widestRow);
     ASSERT_EQ(records[0].rows.size(), kHeight);
@@ -505,7 +532,7 @@ TEST(PatternCutterRows, PlainAndRunCodedCellsShareTheTransparentIndex) {
     CutterRun r;
     TestImage image({{0, 1, 1, 1, 2, 2, 2, 2, 2}}, 8);
     ASSERT_TRUE(r.cut(image, cells(3, 0), keyIndex(0), false, true));
-    const std::vector<Record> records = parseRecords(r.records());
+    const std::vector<Record> records = r.parsedRecords();
     ASSERT_EQ(records.size(), 3U);
     // Run-coded: skip 1, store 2.
     EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x02, 0x00, 0x01, 0x01, 0x00, 0x00}));
@@ -521,7 +548,7 @@ TEST(PatternCutterRows, HalftoneKeepsAnUnusedTransparentIndex) {
     CutterRun r;
     TestImage image(filledRows(4, 2, 20), 8);
     ASSERT_TRUE(r.cut(image, cells(2, 0), keyIndex(9), true));
-    const std::vector<Record> records = parseRecords(r.records());
+    const std::vector<Record> records = r.parsedRecords();
     ASSERT_EQ(records.size(), 2U);
     for (const Record& record : records) {
         EXPECT_EQ(record.tcolor, 9U);
@@ -534,7 +561,7 @@ TEST(PatternCutterRows, UnusedTransparentIndexIsDroppedWithoutHalftone) {
     CutterRun r;
     TestImage image({{1, 2}}, 8);
     ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(7), false, true));
-    const std::vector<Record> records = parseRecords(r.records());
+    const std::vector<Record> records = r.parsedRecords();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0].tcolor, 0xFFFFU);
     EXPECT_EQ(records[0].headerSize, 10U);
@@ -555,7 +582,7 @@ TEST(PatternCutterColors, KeyByColorJoinsEqualEntries) {
         EXPECT_EQ(image.pixel(1, 0), 11);
         EXPECT_EQ(image.pixel(2, 0), 10);
         EXPECT_EQ(image.pixel(3, 0), 0);
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].tcolor, 10U);
         EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x01, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
@@ -568,7 +595,7 @@ TEST(PatternCutterColors, KeyByColorJoinsEqualEntries) {
         TestImage image({{1, 2, 3, 0}}, 8, palette);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyColor(key), false, true));
         EXPECT_EQ(image.pixel(2, 0), 3);
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].tcolor, 1U);
         EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x03, 0x00, 0x02, 0x03, 0x00, 0x00}));
@@ -582,7 +609,7 @@ TEST(PatternCutterColors, TransparentIndexTakesItsNewIndex) {
     CutterRun r;
     TestImage image({{1, 2}}, 8, {{0, 0, 0}, {10, 20, 30}, {128, 0, 0}});
     ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(1)));
-    const std::vector<Record> records = parseRecords(r.records());
+    const std::vector<Record> records = r.parsedRecords();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0].tcolor, 10U);
     EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00}));
@@ -599,7 +626,7 @@ TEST(PatternCutterColors, ValuesBeyondThePaletteHaveNoColor) {
         CutterRun r;
         TestImage image({{5, 1}}, 8, palette);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(kNoTransparentIndex), false, c.rawIndex));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(decodeRow(records[0].rows[0], 2), c.pixels);
         EXPECT_EQ(r.messages, "(2x1) " + formatText(sjisText(MessageId::ColorSummary), 1, 0, 21));
@@ -617,7 +644,7 @@ TEST(PatternCutterColors, TransparentValueBeyondThePaletteIsDroppedWhenItTurnsBl
         CutterRun r;
         TestImage image({{5, 1}}, 8, palette);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(5), false, c.rawIndex));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].tcolor, c.tcolor);
     }
@@ -659,7 +686,7 @@ TEST(PatternCutterDirectColor, EveryRecordCarriesTheNameBlockEvenWhenEmpty) {
         CutterRun r;
         TestImage image(filledRows(4, 1, 0x123456), 24);
         ASSERT_TRUE(r.cut(image, cells(2, 0), keyIndex(kNoTransparentIndex), false, false, 24, name));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 2U);
         const Bytes block = std::string(name).empty() ? Bytes{0x04, 0x00, 0x00, 0x00}
                                                       : Bytes{0x08, 'S', 'H', 'I', 'P', 0x00, 0x00, 0x00};
@@ -676,7 +703,7 @@ TEST(PatternCutterDirectColor, EightBitNameOnlyInTheFirstRecord) {
     CutterRun r;
     TestImage image(filledRows(4, 1, 3), 8);
     ASSERT_TRUE(r.cut(image, cells(2, 0), keyIndex(kNoTransparentIndex), false, true, 8, "AB"));
-    const std::vector<Record> records = parseRecords(r.records());
+    const std::vector<Record> records = r.parsedRecords();
     ASSERT_EQ(records.size(), 2U);
     EXPECT_EQ(records[0].extra, (Bytes{0x04, 'A', 'B', 0x00}));
     EXPECT_EQ(records[1].headerSize, 10U);
@@ -705,7 +732,7 @@ TEST(PatternCutterDirectColor, SixteenAndThirtyTwoBitPixelsCompareWholeValues) {
         CutterRun r;
         TestImage image({c.pixels}, c.bitsPerPixel);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(c.key), false, false, c.bitsPerPixel));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].tcolor, c.tcolor);
         EXPECT_EQ(records[0].extra,
@@ -726,7 +753,7 @@ TEST(PatternCutterTotals, MemoryTotalIsTheArchiveSizeBeyondItsHead) {
     offset.offsetX = -3;
     ASSERT_TRUE(r.cut(direct, offset, keyIndex(0xFF00FF), false, false, 24, "D"));
     EXPECT_EQ(r.run.counters.patternTotal, 7);
-    EXPECT_EQ(r.archiveSize() - kFirstRecordOffset, static_cast<std::uint64_t>(r.run.counters.memoryTotal));
+    EXPECT_EQ(r.archiveSize() - kFirstRecordOffset, static_cast<std::uint64_t>(r.run.counters.recordBytesTotal));
 }
 
 struct ProgressCase {
@@ -778,7 +805,7 @@ TEST(PatternCutterProgress, CellLineShowsTransparentIndexAndSignedOffsets) {
     ASSERT_TRUE(r.cut(image, geometry, keyIndex(0), true));
     EXPECT_EQ(r.messages,
               test::crlf("width(4,0) height(2/2,0) linebytes(12) patsize(24), tcolor(00000000h) offset(-3,+4)\n"));
-    const std::vector<Record> records = parseRecords(r.records());
+    const std::vector<Record> records = r.parsedRecords();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0].headerSize, 14U);
     EXPECT_EQ(records[0].offsetX, 0xFFFDU);
@@ -836,7 +863,7 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
             EXPECT_EQ(r.messages, abortLine(MessageId::PatternTooLarge));
             EXPECT_TRUE(r.records().empty());
             EXPECT_EQ(r.run.counters.patternTotal, 0);
-            EXPECT_EQ(r.run.counters.memoryTotal, 0);
+            EXPECT_EQ(r.run.counters.recordBytesTotal, 0);
         }
     }
 }
@@ -910,7 +937,7 @@ TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting)
         r.run.messages.setVerbosity(0);
         TestImage image({std::vector<std::uint32_t>(16384, 1), std::vector<std::uint32_t>(16384, 0)}, 8);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(0), false, true));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].linebytes, 16388U);
     }
@@ -927,14 +954,14 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
         SCOPED_TRACE(c.before);
         CutterRun r;
         r.run.messages.setVerbosity(0);
-        r.run.counters.memoryTotal = c.before;
+        r.run.counters.recordBytesTotal = c.before;
         TestImage image(filledRows(2, 1, 1), 8);
         EXPECT_EQ(r.cut(image, CellGeometry{}, keyIndex(9), true), c.fits);
         if (c.fits) {
-            EXPECT_EQ(r.run.counters.memoryTotal, kLargest);
+            EXPECT_EQ(r.run.counters.recordBytesTotal, kLargest);
             EXPECT_EQ(r.records().size(), 20U);
         } else {
-            EXPECT_EQ(r.run.counters.memoryTotal, c.before);
+            EXPECT_EQ(r.run.counters.recordBytesTotal, c.before);
             EXPECT_EQ(r.messages, abortLine(MessageId::PatternDataTooLarge));
             EXPECT_TRUE(r.records().empty());
         }
@@ -952,7 +979,7 @@ TEST(PatternCutterLimits, OffsetsAreStoredAsTheirLowSixteenBits) {
         CellGeometry geometry;
         geometry.offsetY = offset;
         EXPECT_TRUE(r.cut(image, geometry, keyIndex(9), true));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].offsetY, stored);
     }
@@ -963,7 +990,7 @@ TEST(PatternCutterLimits, LongNameIsCutTo250Bytes) {
     TestImage image(filledRows(2, 1, 1), 8);
     const std::string name(300, 'x');
     ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(9), true, false, 8, name));
-    const std::vector<Record> records = parseRecords(r.records());
+    const std::vector<Record> records = r.parsedRecords();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0].headerSize, 14U + 252U);
     Bytes block{252};
@@ -983,7 +1010,7 @@ TEST(PatternCutterLimits, TransparentValueThatWouldWrapMeansNone) {
         r.run.messages.setVerbosity(2);
         TestImage image(filledRows(2, 1, 1), c.bitsPerPixel);
         ASSERT_TRUE(r.cut(image, CellGeometry{}, keyIndex(c.index), true, false, c.bitsPerPixel));
-        const std::vector<Record> records = parseRecords(r.records());
+        const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(records[0].tcolor, 0xFFFFU);
         EXPECT_NE(r.messages.find("tcolor(FFFFFFFFh)"), std::string::npos);

@@ -80,7 +80,7 @@ TEST_P(PngLayout, RowsAndTableMatchTheBmpOfTheSamePicture) {
     }
     const bool alpha = type.colorType == 4 || type.colorType == 6;
     EXPECT_EQ(h.hasAlphaMask, alpha);
-    EXPECT_EQ(h.transparentIndex, kPngNoTransparentIndex);
+    EXPECT_EQ(h.transparentIndex, kNoTransparentIndex);
 }
 
 const TypeCase kTypes[] = {

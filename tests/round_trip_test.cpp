@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/cell_geometry.hpp"
 #include "support/archive_check.hpp"
 #include "support/bfnt_fixture.hpp"
 #include "support/bmp_fixture.hpp"
@@ -227,20 +228,13 @@ struct Grid {
     std::uint32_t gapY = 0;
 };
 
-std::uint32_t cellExtentOf(std::uint32_t cell, std::uint32_t divisions, std::uint32_t imageExtent) {
-    if (cell != 0) {
-        return cell;
-    }
-    return divisions > 0 ? imageExtent / divisions : imageExtent;
-}
-
 // The cells of a bitmap, top row of cells first, each row left to right.
 std::vector<ExpectedPattern> expectedCells(const SourceImage& image, const Grid& grid,
                                            std::optional<std::uint32_t> transparentEntry) {
     const std::uint32_t outWidth = image.width * grid.zoom;
     const std::uint32_t outHeight = image.height * grid.zoom;
-    const std::uint32_t cellWidth = cellExtentOf(grid.cellWidth, grid.divisionsX, outWidth);
-    const std::uint32_t cellHeight = cellExtentOf(grid.cellHeight, grid.divisionsY, outHeight);
+    const std::uint32_t cellWidth = cellExtent(grid.cellWidth, grid.divisionsX, outWidth);
+    const std::uint32_t cellHeight = cellExtent(grid.cellHeight, grid.divisionsY, outHeight);
     const std::uint32_t across = (outWidth + grid.gapX) / (cellWidth + grid.gapX);
     const std::uint32_t down = (outHeight + grid.gapY) / (cellHeight + grid.gapY);
     bool imageHasTransparent = false;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "palette/fixed_colors.hpp"
 #include "platform/message_catalogue.hpp"
 #include "readers/image_fill.hpp"
 #include "support/test_support.hpp"
@@ -51,22 +53,26 @@ public:
         return failHeader_ ? Status::failure(MessageId::BmpCompressed) : Status::success();
     }
     bool holdsImage() override { return true; }
-    bool readColorTable(std::span<std::uint8_t> into) override {
+    Status readColorTable(std::span<std::uint8_t> into) override {
         std::copy(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>(into.size()), into.begin());
-        return true;
+        return Status::success();
     }
-    bool startRows() override { return true; }
-    bool readRows(std::span<std::uint8_t> into) override {
+    Status startRows() override { return Status::success(); }
+    Status readRows(std::span<std::uint8_t> into) override {
         if (at_ + into.size() > rows_.size() - cutRows_) {
-            return false;
+            return Status::failure(rowFailure_);
         }
         std::memcpy(into.data(), rows_.data() + at_, into.size());
         at_ += into.size();
-        return true;
+        return Status::success();
     }
 
+    // The file itself makes this index transparent (as a PNG's tRNS does).
+    void nameTransparentIndex(std::int32_t index) { header_.transparentIndex = index; }
+
     bool failHeader_ = false;
-    std::size_t cutRows_ = 0;  // bytes held back at the end, as in a cut-off file
+    std::size_t cutRows_ = 0;                                // bytes held back at the end, as in a cut-off file
+    MessageId rowFailure_ = MessageId::ReaderUnexpectedEnd;  // what a read past them fails with
 
 private:
     static void storePixel(Bytes& stored, std::size_t x, std::uint32_t value, std::uint32_t bits) {
@@ -104,9 +110,9 @@ Picture samplePicture() {
 // The rows of a decoded image, bottom row first, without their padding.
 Bytes rowsOf(DecodedImage& image) {
     Bytes out;
-    const std::size_t rowBytes = image.pixelWidth * static_cast<std::size_t>(image.depth / 8);
-    for (std::uint32_t y = 0; y < image.pixelHeight; ++y) {
-        const std::uint8_t* row = image.pixels() + y * image.rowBytes;
+    const std::size_t rowBytes = image.width * static_cast<std::size_t>(image.bitsPerPixel / 8);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.block.data() + y * image.rowBytes;
         out.insert(out.end(), row, row + rowBytes);
     }
     return out;
@@ -135,9 +141,9 @@ TEST(RowDecoder, StoredFormsOfOnePictureDecodeAlike) {
                     MemoryDecoder decoder(picture, bits, topDown);
                     DecodedImage image;
                     ASSERT_TRUE(decode(decoder, params, image).ok()) << bits << " bits";
-                    EXPECT_EQ(image.width(), static_cast<std::int32_t>(7 * zoom));
-                    EXPECT_EQ(image.height(), static_cast<std::int32_t>(5 * zoom));
-                    EXPECT_EQ(image.bitCount(), depth);
+                    EXPECT_EQ(image.width, 7 * zoom);
+                    EXPECT_EQ(image.height, 5 * zoom);
+                    EXPECT_EQ(image.bitsPerPixel, depth);
                     results.push_back(rowsOf(image));
                     keys.push_back(image.key.index);
                 }
@@ -158,11 +164,57 @@ TEST(RowDecoder, IndexedRowsKeepTheirIndicesAndTable) {
         DecodedImage image;
         ImageParams params;
         ASSERT_TRUE(decode(decoder, params, image).ok());
-        EXPECT_EQ(image.paletteCount(), 3);
-        EXPECT_EQ(Bytes(image.palette(), image.palette() + table.size()), table);
+        EXPECT_EQ(image.colorCount, 3U);
+        EXPECT_EQ(Bytes(image.colors.data(), image.colors.data() + table.size()), table);
         // Bottom row first, each padded to 4 bytes with zeros.
         EXPECT_EQ(rowsOf(image), (Bytes{2, 1, 0, 0, 1, 2})) << topDown;
-        EXPECT_EQ(image.pixels()[3], 0);
+        EXPECT_EQ(image.block.data()[3], 0);
+    }
+}
+
+// The image comes with the key the cutter takes: indexed images the key they were
+// read with (the file's own transparent index before the statements'), converted
+// images a key by value: the halftone marker at 8 bits, else the pixel value of the
+// key color when it was found, -1 when not, or the index given.
+TEST(RowDecoder, DecodedImageCarriesTheCuttersKey) {
+    constexpr std::int32_t kNone = kNoTransparentIndex;
+    constexpr std::array<std::uint8_t, 4> kFirstPixel{0xFF, 0x00, 0x00, 0};  // blue, of samplePicture
+    constexpr std::array<std::uint8_t, 4> kAbsent{1, 2, 3, 0};
+    struct Case {
+        const char* what;
+        std::int32_t depth;
+        bool halftone;
+        bool byColor;
+        std::array<std::uint8_t, 4> color;
+        std::int32_t index;
+        std::int32_t fileIndex;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"indexed, the statements' index", 8, false, false, {}, 245, kNone, 245},
+        {"indexed, the file's own index", 8, false, false, {}, 245, 2, 2},
+        {"halftone, key color", 8, true, true, kFirstPixel, kNone, kNone, kHalftoneTransparentIndex},
+        {"halftone, key index", 8, true, false, {}, 245, kNone, kHalftoneTransparentIndex},
+        {"16 bits, key color found", 16, true, true, kFirstPixel, kNone, kNone, 0x1F},
+        {"24 bits, key color found", 24, true, true, kFirstPixel, kNone, kNone, 0xFF},
+        {"32 bits, key color absent", 32, true, true, kAbsent, kNone, kNone, kNone},
+        {"24 bits, key index", 24, true, false, {}, 7, kNone, 7},
+    };
+    for (const Case& c : cases) {
+        ImageParams params;
+        params.halftone = c.halftone;
+        params.bitsPerPixel = c.depth;
+        params.key.byColor = c.byColor;
+        params.key.color = c.color;
+        params.key.index = c.index;
+        const bool converted = params.converts();
+        MemoryDecoder decoder = converted ? MemoryDecoder(samplePicture(), 24, false)
+                                          : MemoryDecoder({{0, 1, 2}, {2, 1, 0}}, 8, false, Bytes(12, 0));
+        decoder.nameTransparentIndex(c.fileIndex);
+        DecodedImage image;
+        ASSERT_TRUE(decode(decoder, params, image).ok()) << c.what;
+        EXPECT_FALSE(image.key.byColor) << c.what;
+        EXPECT_EQ(image.key.index, c.expected) << c.what;
     }
 }
 
@@ -184,10 +236,19 @@ TEST(RowDecoder, FailuresBecomeTheRunsFailureLines) {
         DecodedImage image;
         EXPECT_EQ(sjisText(decode(decoder, params, image)), std::string(sjisText(MessageId::ReaderUnexpectedEnd)));
     }
+    for (const std::uint32_t bits : {8U, 24U}) {
+        // The format's own reason for a failed read comes back as it is.
+        MessageId failure = MessageId::PngTruncated;
+        MemoryDecoder decoder(picture, bits, false, Bytes(4 * 256, 0));
+        decoder.cutRows_ = 1;
+        decoder.rowFailure_ = failure;
+        DecodedImage image;
+        EXPECT_EQ(sjisText(decode(decoder, params, image)), std::string(sjisText(failure))) << bits;
+    }
     {
         MemoryDecoder decoder(picture, 24, false);
         ReaderMemory memory;
-        memory.maxImageBytes = 100;
+        memory.memoryBudget = 100;
         DecodedImage image;
         EXPECT_EQ(sjisText(decodeRows(decoder, params, memory, image)),
                   std::string(sjisText(MessageId::ReaderOutOfMemory)));

@@ -359,34 +359,29 @@ TEST(ImageLine, CellExtentFromCellSizeOrDivisions) {
     EXPECT_EQ(cellExtent(0, 200, 100), 0U);
 }
 
-TEST(ImageLine, CutterKeyFollowsTheConversionMode) {
+// Whether the images of a line are converted (and so keyed by value) follows the
+// halftone flag and the depth, whatever statement came last.
+TEST(ImageLine, StatementsDecideWhetherImagesConvert) {
     struct Case {
         const char* what;
         std::vector<std::string> lines;
-        std::int32_t readerIndex;
-        bool byColor;
-        std::int32_t index;
+        bool converts;
     };
     const std::vector<Case> cases = {
-        {"indexed keeps the statements' key", {"*[1,2,3]"}, 77, true, 245},
-        {"indexed keeps the index", {"*17"}, 77, false, 17},
-        {"halftone at 8 bits marks index 9", {"*[1,2,3]", "*Halftone"}, 77, false, 9},
-        {"direct color takes the reader's value", {"*[1,2,3]", "*BPP 16"}, 0x0C21, false, 0x0C21},
-        {"direct color after *R still converts", {"*[1,2,3]", "*BPP 16", "*R"}, 0x0C21, false, 0x0C21},
-        {"direct color after *Palette still converts", {"*BPP 32", "*Palette none"}, 0x010203, false, 0x010203},
-        {"halftone then *BPP 8 is dithered", {"*BPP 24", "*BPP 8"}, 77, false, 9},
+        {"indexed with a key color", {"*[1,2,3]"}, false},
+        {"indexed with a key index", {"*17"}, false},
+        {"halftone at 8 bits", {"*[1,2,3]", "*Halftone"}, true},
+        {"direct color", {"*[1,2,3]", "*BPP 16"}, true},
+        {"direct color after *R", {"*[1,2,3]", "*BPP 16", "*R"}, true},
+        {"direct color after *Palette", {"*BPP 32", "*Palette none"}, true},
+        {"halftone left on by *BPP 8", {"*BPP 24", "*BPP 8"}, true},
     };
     for (const Case& c : cases) {
         StatementHarness h;
         for (const std::string& line : c.lines) {
             h.line(line);
         }
-        TransparentKey readerKey = h.params.key;
-        readerKey.index = c.readerIndex;
-        const TransparentKey key = keyForCutter(h.params, readerKey);
-        EXPECT_EQ(key.byColor, c.byColor) << c.what;
-        EXPECT_EQ(key.index, c.index) << c.what;
-        EXPECT_EQ(key.color, h.params.key.color) << c.what;  // the color bytes always travel along
+        EXPECT_EQ(h.params.converts(), c.converts) << c.what;
     }
 }
 

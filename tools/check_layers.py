@@ -5,7 +5,7 @@
 
 The converter's layers, lowest first:
 
-    platform <- palette <- archive, readers (siblings) <- driver
+    platform <- settings <- palette <- archive, readers (siblings) <- driver
 
 A layer includes its own headers and those of the layers below it, never a higher
 layer's or a sibling's. The loader (C99) and zemdump stand apart: the loader includes
@@ -22,22 +22,13 @@ import sys
 # The folders each folder of src/ may include from (its own is always allowed).
 ALLOWED = {
     "platform": set(),
-    "palette": {"platform"},
-    "archive": {"palette", "platform"},
-    "readers": {"palette", "platform"},
-    "driver": {"readers", "archive", "palette", "platform"},
+    "settings": {"platform"},
+    "palette": {"settings", "platform"},
+    "archive": {"palette", "settings", "platform"},
+    "readers": {"palette", "settings", "platform"},
+    "driver": {"readers", "archive", "palette", "settings", "platform"},
     "loader": set(),
     "zemdump": {"platform"},
-}
-
-# The readers take these definitions of the archive layer (constants, parameters and
-# the hand-over record, header-only): the one exception to the siblings rule.
-SHARED_FROM_ARCHIVE = {
-    "readers": {
-        "archive/archive_format.hpp",
-        "archive/image_params.hpp",
-        "archive/pattern_source.hpp",
-    },
 }
 
 # Headers outside the layer folders: where they come from, and who may include them.
@@ -73,8 +64,6 @@ def violation(path, included, src):
     if not os.path.isfile(os.path.join(src, included)):
         return f"{included} is not a header under src/"
     if target_layer == layer or target_layer in ALLOWED[layer]:
-        return None
-    if included in SHARED_FROM_ARCHIVE.get(layer, ()):
         return None
     return f"{layer}/ may not include {target_layer}/"
 

@@ -21,7 +21,7 @@ void writeHeaderAndPalette(BinaryWriter& out, std::int32_t patternTotal, ColorRe
     }
     out.putByte(kArchiveVersionByte);
     putWord(patternTotal, out);
-    out.putDword32(kArchiveTrailerWord);
+    out.putDword32(kArchiveHeaderDword);
     registry.buildPaletteImage();
     for (const PaletteEntry& entry : registry.paletteImage()) {
         out.putByte(entry.blue);

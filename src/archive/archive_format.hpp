@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings/palette_layout.hpp"
+
 namespace zem {
 
 class BinaryWriter;
@@ -12,10 +14,11 @@ class ColorRegistry;
 inline constexpr char kArchiveMagic[] = "ZEM:8";
 inline constexpr std::uint32_t kArchiveMagicLength = 5;
 inline constexpr std::uint32_t kArchiveHeaderSize = 12;
-inline constexpr std::uint32_t kPaletteBytes = 1024;
 inline constexpr std::uint32_t kFirstRecordOffset = kArchiveHeaderSize + kPaletteBytes;  // 1036
+// The header's fields after the magic: byte 5, then (after the 16-bit pattern count)
+// the 32-bit field at bytes 8-11. Both are constants.
 inline constexpr std::uint8_t kArchiveVersionByte = 0x01;
-inline constexpr std::uint32_t kArchiveTrailerWord = 4;
+inline constexpr std::uint32_t kArchiveHeaderDword = 4;
 inline constexpr std::uint32_t kMaxWordValue = 0xFFFF;
 inline constexpr std::uint32_t kMaxNameLength = 250;
 
@@ -38,6 +41,14 @@ struct RunDescriptor {
     std::uint16_t transparentBytes = 0;
     std::uint16_t opaqueBytes = 0;
 };
+
+// Bytes of one run descriptor.
+inline constexpr std::uint32_t kDescriptorSize = 4;
+
+// Stored size of one segment: its descriptor plus the opaque bytes padded to 4.
+constexpr std::uint64_t segmentSize(std::uint64_t opaqueBytes) {
+    return (opaqueBytes + kDescriptorSize + 3) & ~std::uint64_t{3};
+}
 
 // Writes the low 16 bits of a value, low byte first.
 void putWord(std::int32_t value, BinaryWriter& out);

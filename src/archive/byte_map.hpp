@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/pattern_source.hpp"
+#include "archive/image_rows.hpp"
 
 namespace zem {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/image_params.hpp"
-#include "archive/pattern_source.hpp"
+#include "archive/image_rows.hpp"
+#include "settings/cell_geometry.hpp"
 
 namespace zem {
 
@@ -26,14 +26,8 @@ struct CellGrid {
 // size, strides and how many cells fit.
 inline CellGrid layOutGrid(std::uint32_t width, std::uint32_t height, const CellGeometry& geometry) {
     CellGrid grid;
-    grid.cellWidth = geometry.cellWidth;
-    if (grid.cellWidth == 0) {
-        grid.cellWidth = geometry.divisionsX > 0 ? width / geometry.divisionsX : width;
-    }
-    grid.cellHeight = geometry.cellHeight;
-    if (grid.cellHeight == 0) {
-        grid.cellHeight = geometry.divisionsY > 0 ? height / geometry.divisionsY : height;
-    }
+    grid.cellWidth = cellExtent(geometry.cellWidth, geometry.divisionsX, width);
+    grid.cellHeight = cellExtent(geometry.cellHeight, geometry.divisionsY, height);
     grid.strideX = std::uint64_t{grid.cellWidth} + geometry.gapX;
     grid.strideY = std::uint64_t{grid.cellHeight} + geometry.gapY;
     if (!grid.zeroStride()) {
@@ -49,7 +43,6 @@ inline CellGrid layOutGrid(const ImageRows& image, const CellGeometry& geometry)
 
 // First byte of the bottom row of the cell in row `cellRow` (from the top) and column
 // `cellColumn`.
-
 inline const std::uint8_t* cellStart(const ImageRows& image, const CellGrid& grid, std::uint64_t cellRow,
                                      std::uint64_t cellColumn, std::uint32_t bytesPerPixel) {
     const std::uint64_t topFromTop = cellRow * grid.strideY;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "archive/image_params.hpp"
-#include "archive/pattern_source.hpp"
+#include "archive/image_rows.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 

@@ -13,7 +13,7 @@ class MessageSink;
 // Totals the run keeps across its images.
 struct RunCounters {
     std::int32_t patternTotal = 0;
-    std::int32_t memoryTotal = 0;  // bytes of every record written
+    std::int32_t recordBytesTotal = 0;  // bytes of every record written
 };
 
 struct CutContext {

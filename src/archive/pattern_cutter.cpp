@@ -59,7 +59,7 @@ Status fitsAfterScan(const RunCounters& counters, const ImageCut& cut, const Cel
     const std::uint64_t worstRecord =
         kRecordLengthField + kLargestHeaderSize + grid.cellHeight * worstLinebytes(cut, grid);
     const std::uint64_t memoryRoom = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) -
-                                     static_cast<std::uint64_t>(std::max(counters.memoryTotal, 0));
+                                     static_cast<std::uint64_t>(std::max(counters.recordBytesTotal, 0));
     if (worstLinebytes(cut, grid) <= kMaxWordValue && cells * worstRecord <= memoryRoom) {
         return Status::success();
     }
@@ -139,7 +139,7 @@ ImageCut prepareCut(CutContext& context, const ImageRows& image, const PatternSo
     cut.bitsPerPixel = params.bitsPerPixel;
     cut.bytesPerPixel = bytesPerPixelOf(params.bitsPerPixel);
     cut.name = name.substr(0, std::min<std::size_t>(name.size(), kMaxNameLength));
-    summary.remapped = params.bitsPerPixel == kIndexedDepth && !params.halftone;
+    summary.remapped = !params.converts();
     RemapResult remap;
     remap.transparent = params.key.index;
     if (summary.remapped) {
@@ -172,7 +172,7 @@ void writeCell(CutContext& context, ImageCut& cut, const CellGrid& grid, const I
         printCellLine(context.messages, cut, grid, geometry, linebytes);
     }
     const RecordLayout layout = nextRecordLayout(cut, grid, geometry);
-    context.counters.memoryTotal += static_cast<std::int32_t>(recordBytes(layout, grid, linebytes));
+    context.counters.recordBytesTotal += static_cast<std::int32_t>(recordBytes(layout, grid, linebytes));
 
     writeRecordHead(cut, grid, geometry, params.key, layout, linebytes, context.archive);
     if (runCoded && descriptorsHoldCell(grid, descriptors)) {

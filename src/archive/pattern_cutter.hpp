@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "archive/cut_context.hpp"
-#include "archive/image_params.hpp"
-#include "archive/pattern_source.hpp"
 #include "archive/row_encoder.hpp"
 #include "platform/status.hpp"
+#include "settings/image_params.hpp"
+#include "settings/pattern_source.hpp"
 
 namespace zem {
 

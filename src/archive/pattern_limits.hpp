@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "archive/cut_context.hpp"
-#include "archive/image_params.hpp"
 #include "platform/status.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 

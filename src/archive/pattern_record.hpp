@@ -9,7 +9,7 @@
 
 #include "archive/archive_format.hpp"
 #include "archive/cell_grid.hpp"
-#include "archive/image_params.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 

@@ -37,7 +37,7 @@ std::uint32_t scanShortRows(RunFinder<Bytes>& finder, const std::uint8_t* cellSt
         return 0;
     }
     const std::uint32_t rowBytes = cellWidth * Bytes;
-    std::uint64_t widest = y > 0 ? storedSegmentBytes(rowBytes) : 0;
+    std::uint64_t widest = y > 0 ? segmentSize(rowBytes) : 0;
     if (descriptors != nullptr) {
         std::fill_n(descriptors, y, makeDescriptor(0, rowBytes));
         descriptors += y;

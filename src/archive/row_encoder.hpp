@@ -13,14 +13,6 @@ namespace zem {
 
 class BinaryWriter;
 
-// Bytes of one run descriptor.
-inline constexpr std::uint32_t kDescriptorSize = 4;
-
-// Stored size of one segment: its descriptor plus the opaque bytes padded to 4.
-constexpr std::uint64_t segmentSize(std::uint64_t opaqueBytes) {
-    return (opaqueBytes + 7) & ~std::uint64_t{3};
-}
-
 // Segments a row of `cellWidth` pixels can have at most: one per opaque run that a
 // transparent pixel closes, plus the last one.
 constexpr std::uint64_t maxSegmentsPerRow(std::uint32_t cellWidth) {

@@ -14,11 +14,6 @@
 
 namespace zem {
 
-// Stored size of one segment: its descriptor plus the opaque bytes padded to 4.
-constexpr std::uint64_t storedSegmentBytes(std::uint64_t opaqueBytes) {
-    return (opaqueBytes + 7) & ~std::uint64_t{3};
-}
-
 template <std::uint32_t Bytes>
 std::uint32_t pixelValue(const std::uint8_t* pixel) {
     if constexpr (Bytes == 1) {
@@ -219,7 +214,7 @@ template <std::uint32_t Bytes>
             out[found.count] = makeDescriptor((first - at) * Bytes, opaqueBytes);
         }
         ++found.count;
-        found.stored += storedSegmentBytes(opaqueBytes);
+        found.stored += segmentSize(opaqueBytes);
         at = end;
         firsts &= firsts - 1;
         lasts &= lasts - 1;
@@ -229,7 +224,7 @@ template <std::uint32_t Bytes>
             out[found.count] = makeDescriptor((pixels - at) * Bytes, 0);
         }
         ++found.count;
-        found.stored += storedSegmentBytes(0);
+        found.stored += segmentSize(0);
     }
     return found;
 }
@@ -253,7 +248,7 @@ template <std::uint32_t Bytes>
             out[found.count] = makeDescriptor(transparentBytes, opaqueBytes);
         }
         ++found.count;
-        found.stored += storedSegmentBytes(opaqueBytes);
+        found.stored += segmentSize(opaqueBytes);
         if (opaqueEnd == rowBytes) {
             return found;
         }

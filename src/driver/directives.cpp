@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/image_params.hpp"
+#include "settings/image_params.hpp"
 #include "archive/palette_import.hpp"
 #include "driver/input_files.hpp"
 #include "driver/run_files.hpp"
@@ -180,7 +180,7 @@ Status directiveZoom(DirectiveCall& call) {
     call.parsed.number(read, true);
     call.parsed.unread(scan);
     // The readers and the cutter need at least 1: "*Zoom 0" means no enlargement.
-    call.context.params.zoom = zoom == 0 ? 1 : zoom;
+    call.context.params.zoom = zoomFactor(zoom);
     return Status::success();
 }
 

@@ -30,21 +30,4 @@ std::string imageDisplayName(std::string_view path) {
     return std::string(path);
 }
 
-std::uint32_t cellExtent(std::uint32_t cellSize, std::uint32_t divisions, std::uint32_t imageSize) {
-    if (cellSize != 0) {
-        return cellSize;
-    }
-    return divisions > 0 ? imageSize / divisions : imageSize;
-}
-
-TransparentKey keyForCutter(const ImageParams& params, const TransparentKey& decodedKey) {
-    if (!params.halftone && params.bitsPerPixel <= kIndexedDepth) {
-        return params.key;
-    }
-    TransparentKey key = params.key;
-    key.byColor = false;
-    key.index = params.bitsPerPixel <= kIndexedDepth ? kHalftoneTransparentIndex : decodedKey.index;
-    return key;
-}
-
 }  // namespace zem

@@ -103,19 +103,13 @@ public:
         ImageParams params = params_;
         std::string name;
         if (layout_ == PatternLayout::sheet) {
-            // An indexed sheet is cut with the key it was decoded with: the statements'
-            // key, or a PNG's own transparent index (the fill leaves an indexed key as
-            // it was given).
-            ImageParams decodedWith = params_;
-            decodedWith.key = image.key;
-            params.key = keyForCutter(decodedWith, image.key);
             name = imageDisplayName(path_);
         } else {
-            assert(image.depth == kIndexedDepth);
-            params = characterParams(params_, image.pixelWidth, image.pixelHeight);
-            params.key = image.key;
+            assert(image.bitsPerPixel == kIndexedDepth);
+            params = characterParams(params_, image.width, image.height);
             name = sequence == 0 ? std::string(path_) : std::string();
         }
+        params.key = image.key;
         PatternSource source = image.patternSource();
         CutContext context = work_.cut;
         CutSummary summary;

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "archive/archive_format.hpp"
-#include "archive/image_params.hpp"
+#include "settings/image_params.hpp"
 #include "driver/command_line.hpp"
 #include "driver/dependency_file.hpp"
 #include "driver/help_text.hpp"
@@ -69,7 +69,7 @@ struct RunState final : ImageLines {
             return refused;
         }
         ImageWork work{inputs, readers,
-                       CutContext{registry, *outputs.archive.writer, messages, counters, readers.maxImageBytes},
+                       CutContext{registry, *outputs.archive.writer, messages, counters, readers.memoryBudget},
                        symbolFile(), warnings};
         return convertImage(work, lineParams, path, withSymbols);
     }
@@ -163,7 +163,7 @@ void finishRun(RunState& run) {
     if (run.counters.patternTotal > 0) {
         run.symbols->writeEpilogue(run.counters.patternTotal);
         run.messages.say(MessageId::Totals, run.counters.patternTotal, run.registry.count() - 1,
-                         static_cast<long>(run.counters.memoryTotal));
+                         static_cast<long>(run.counters.recordBytesTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
             run.messages.say(MessageId::TooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
@@ -322,7 +322,7 @@ bool chooseForm(RunState& run, const CommandLine& line) {
 int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits,
            TextWriter* warningStream) {
     RunState run(console);
-    run.readers.maxImageBytes = limits.maxImageBytes;
+    run.readers.memoryBudget = limits.memoryBudget;
     const std::optional<CommandLine> line = parseCommandLine(args);
     if (!line) {
         writeUsage(run.messages);

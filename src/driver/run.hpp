@@ -20,7 +20,7 @@ inline constexpr int kExitFailure = 1;
 
 // Limits a caller can set on a run (tests and fuzzing keep images small with them).
 struct RunLimits {
-    std::uint64_t maxImageBytes = physicalMemoryBytes();
+    std::uint64_t memoryBudget = physicalMemoryBytes();
 };
 
 // Runs zem with the given arguments (without the program name). `console` is

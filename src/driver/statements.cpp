@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/image_params.hpp"
+#include "settings/image_params.hpp"
 #include "driver/directives.hpp"
 #include "driver/input_files.hpp"
 #include "driver/settings_warnings.hpp"

@@ -47,7 +47,7 @@ ColorRegistry::ColorRegistry(MessageSink* warnings) : warnings_(warnings) {
 }
 
 int ColorRegistry::lowestFreeIndex() const {
-    for (int k = 0; k < kPaletteSize; ++k) {
+    for (int k = 0; k < static_cast<int>(kPaletteEntries); ++k) {
         if (!inUse_[static_cast<std::size_t>(k)]) {
             return k;
         }
@@ -92,7 +92,8 @@ int ColorRegistry::registerColor(int red, int green, int blue, int wantedIndex) 
         s.green = g;
         s.blue = b;
         int index = -1;
-        if (wantedIndex >= 0 && wantedIndex < kPaletteSize && !inUse_[static_cast<std::size_t>(wantedIndex)]) {
+        if (wantedIndex >= 0 && wantedIndex < static_cast<int>(kPaletteEntries) &&
+            !inUse_[static_cast<std::size_t>(wantedIndex)]) {
             index = wantedIndex;
         } else {
             index = lowestFreeIndex();
@@ -140,7 +141,7 @@ void ColorRegistry::fillPalette() {
 
 void ColorRegistry::buildPaletteImage() {
     const int n = std::min(count_, kIndexedSlots);
-    for (int i = 0; i < kPaletteSize; ++i) {
+    for (int i = 0; i < static_cast<int>(kPaletteEntries); ++i) {
         inUse_[static_cast<std::size_t>(i)] = false;
         for (int j = 0; j < n; ++j) {
             const ColorSlot& s = slots_[static_cast<std::size_t>(j)];

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "settings/palette_layout.hpp"
+
 namespace zem {
 
 class MessageSink;
@@ -32,7 +34,6 @@ class ColorRegistry {
 public:
     static constexpr int kSlotCount = 1024;
     static constexpr int kIndexedSlots = 257;  // slots 0..256 own an index each
-    static constexpr int kPaletteSize = 256;
     static constexpr int kInitialCount = 21;
     static constexpr int kInitialFillStart = 256;
 
@@ -49,7 +50,7 @@ public:
 
     std::int32_t count() const { return count_; }
     std::int32_t fillStart() const { return fillStart_; }
-    const std::array<PaletteEntry, kPaletteSize>& paletteImage() const { return paletteImage_; }
+    const std::array<PaletteEntry, kPaletteEntries>& paletteImage() const { return paletteImage_; }
     const ColorSlot& slot(int i) const { return slots_.at(static_cast<std::size_t>(i)); }
     bool inUse(int index) const { return inUse_.at(static_cast<std::size_t>(index)); }
 
@@ -61,8 +62,8 @@ private:
     std::int32_t count_ = kInitialCount;
     std::int32_t fillStart_ = kInitialFillStart;
     std::array<ColorSlot, kSlotCount> slots_{};
-    std::array<bool, kPaletteSize> inUse_{};
-    std::array<PaletteEntry, kPaletteSize> paletteImage_{};
+    std::array<bool, kPaletteEntries> inUse_{};
+    std::array<PaletteEntry, kPaletteEntries> paletteImage_{};
 };
 
 }  // namespace zem

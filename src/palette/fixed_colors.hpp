@@ -5,11 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zem {
+#include "settings/palette_layout.hpp"
 
-// Bytes of one palette entry as files store it: blue, green, red, then a flag or an
-// unused byte.
-inline constexpr std::size_t kPaletteEntryBytes = 4;
+namespace zem {
 
 struct FixedColor {
     std::uint8_t red, green, blue, index;

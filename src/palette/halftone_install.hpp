@@ -14,6 +14,6 @@ class ColorRegistry;
 // Registers entry i (blue, green, red, unused) of `table` with wanted index i for
 // every i but the reserved ones; stops with false at the first entry that got
 // another index (the entries before it stay registered).
-bool installPaletteTable(ColorRegistry& registry, std::span<const std::uint8_t, 1024> table);
+bool installPaletteTable(ColorRegistry& registry, std::span<const std::uint8_t, kPaletteBytes> table);
 
 }  // namespace zem

@@ -14,8 +14,8 @@ constexpr std::size_t kRed = 2;
 
 }  // namespace
 
-bool installPaletteTable(ColorRegistry& registry, std::span<const std::uint8_t, 1024> table) {
-    for (int i = 0; i < ColorRegistry::kPaletteSize; ++i) {
+bool installPaletteTable(ColorRegistry& registry, std::span<const std::uint8_t, kPaletteBytes> table) {
+    for (int i = 0; i < static_cast<int>(kPaletteEntries); ++i) {
         if (isReservedPaletteIndex(i)) {
             continue;
         }

@@ -4,12 +4,14 @@
 #include <array>
 #include <cstdint>
 
+#include "settings/palette_layout.hpp"
+
 namespace zem {
 
 class ColorRegistry;
 
 // 256 entries of blue, green, red, 0.
-extern const std::array<std::uint8_t, 1024> halftonePalette;
+extern const std::array<std::uint8_t, kPaletteBytes> halftonePalette;
 
 // Registers every halftone color but the reserved indices under its own index.
 // Returns false at the first color that did not get its own index.

@@ -79,15 +79,15 @@ constexpr std::uint8_t levelComponent(char digit) {
     return static_cast<std::uint8_t>(kLevelStep * static_cast<std::uint8_t>(digit - '0'));
 }
 
-constexpr void putEntry(std::array<std::uint8_t, 1024>& table, std::size_t index, Rgb color) {
+constexpr void putEntry(std::array<std::uint8_t, kPaletteBytes>& table, std::size_t index, Rgb color) {
     table[4 * index + 0] = color.blue;
     table[4 * index + 1] = color.green;
     table[4 * index + 2] = color.red;
     table[4 * index + 3] = 0;
 }
 
-constexpr std::array<std::uint8_t, 1024> buildHalftonePalette() {
-    std::array<std::uint8_t, 1024> table{};
+constexpr std::array<std::uint8_t, kPaletteBytes> buildHalftonePalette() {
+    std::array<std::uint8_t, kPaletteBytes> table{};
     for (const FixedColor& fixed : kFixedColors) {
         putEntry(table, fixed.index, Rgb{fixed.red, fixed.green, fixed.blue});
     }
@@ -107,6 +107,6 @@ constexpr std::array<std::uint8_t, 1024> buildHalftonePalette() {
 
 }  // namespace
 
-const std::array<std::uint8_t, 1024> halftonePalette = buildHalftonePalette();
+const std::array<std::uint8_t, kPaletteBytes> halftonePalette = buildHalftonePalette();
 
 }  // namespace zem

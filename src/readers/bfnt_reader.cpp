@@ -78,7 +78,7 @@ void placeRow(FontDecoding& font, std::uint32_t y) {
     const std::uint32_t sourceWidth = font.image.width();
     for (std::uint32_t copy = 0; copy < layout.zoom; ++copy) {
         const std::uint32_t outY = y * layout.zoom + copy;
-        std::uint8_t* out = font.character.pixels() + std::size_t{outY} * layout.width;
+        std::uint8_t* out = font.character.block.data() + std::size_t{outY} * layout.width;
         for (std::uint32_t x = 0; x < sourceWidth; ++x) {
             for (std::uint32_t repeat = 0; repeat < layout.zoom; ++repeat) {
                 const std::uint32_t outX = x * layout.zoom + repeat;
@@ -110,9 +110,9 @@ void describeCharacter(FontDecoding& font) {
         std::memcpy(character.colors.data(), font.image.palette.data(), font.image.palette.size());
     }
     character.colorCount = static_cast<std::uint32_t>(font.image.colorCount);
-    character.pixelWidth = font.layout.width;
-    character.pixelHeight = font.layout.height;
-    character.depth = kIndexedDepth;
+    character.width = font.layout.width;
+    character.height = font.layout.height;
+    character.bitsPerPixel = kIndexedDepth;
     character.rowBytes = font.layout.width;
     character.topDown = true;
     character.key.byColor = false;
@@ -131,9 +131,9 @@ std::uint64_t charactersHeld(const BfntImage& image, std::optional<std::uint64_t
 // The character buffer is left out when the rest of the file cannot hold even one
 // character: reading then stops at the file's end anyway, and a header claiming a
 // huge size must not make the reader claim the memory first.
-Status allocateBuffers(FontDecoding& font, std::uint64_t maxImageBytes, std::optional<std::uint64_t> remaining,
+Status allocateBuffers(FontDecoding& font, std::uint64_t memoryBudget, std::optional<std::uint64_t> remaining,
                        ImageSink& sink) {
-    const std::optional<CharacterLayout> layout = layoutFor(font.image, font.params.zoomFactor(), maxImageBytes);
+    const std::optional<CharacterLayout> layout = layoutFor(font.image, zoomFactor(font.params.zoom), memoryBudget);
     const bool fileHoldsCharacter = !remaining || *remaining >= bfntCharacterBytes(font.image);
     if (!layout && fileHoldsCharacter) {
         return Status::failure(MessageId::ReaderOutOfMemory);
@@ -159,9 +159,9 @@ Status allocateBuffers(FontDecoding& font, std::uint64_t maxImageBytes, std::opt
     return Status::success();
 }
 
-Status decodeCharacters(FontDecoding& font, std::uint64_t maxImageBytes, std::optional<std::uint64_t> remaining,
+Status decodeCharacters(FontDecoding& font, std::uint64_t memoryBudget, std::optional<std::uint64_t> remaining,
                         ImageSink& sink) {
-    if (Status allocated = allocateBuffers(font, maxImageBytes, remaining, sink); !allocated) {
+    if (Status allocated = allocateBuffers(font, memoryBudget, remaining, sink); !allocated) {
         return allocated;
     }
     for (std::int32_t sequence = 0; !bfntAtEnd(font.image); ++sequence) {
@@ -209,7 +209,7 @@ Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, M
         return Status::success();
     }
     FontDecoding font{params, *image, console, {}, {}, false, {}};
-    return decodeCharacters(font, memory.maxImageBytes, remaining, sink);
+    return decodeCharacters(font, memory.memoryBudget, remaining, sink);
 }
 
 }  // namespace zem

@@ -3,12 +3,12 @@
 // ImageSink. The file layer is in bfnt_file.hpp.
 #pragma once
 
-#include "archive/image_params.hpp"
 #include "platform/file.hpp"
 #include "platform/status.hpp"
 #include "readers/bfnt_file.hpp"
 #include "readers/image_sink.hpp"
 #include "readers/reader_memory.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 

@@ -1,12 +1,13 @@
 #include "readers/bmp_decoder.hpp"
 
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 
-#include "palette/fixed_colors.hpp"
 #include "platform/checked_math.hpp"
 #include "platform/message_id.hpp"
+#include "settings/palette_layout.hpp"
 
 namespace zem {
 
@@ -17,6 +18,11 @@ bool seekTo(File& file, std::uint64_t position) {
         return false;
     }
     return std::fseek(file.get(), static_cast<long>(position), SEEK_SET) == 0;
+}
+
+// A read or seek that did not get its bytes: the file ended early.
+Status endedUnless(bool done) {
+    return done ? Status::success() : Status::failure(MessageId::ReaderUnexpectedEnd);
 }
 
 SourceHeader sourceHeaderOf(const BmpHeaders& headers) {
@@ -60,22 +66,22 @@ bool BmpDecoder::holdsImage() {
     if (source_.colorCount > 0 && tableEnd > fileSize) {
         return false;
     }
-    // The header's width is below 2^31, so a stored row always fits 64 bits.
-    const std::uint64_t stride = paddedRowBytes(source_.width, source_.bitsPerPixel).value_or(0);
-    const auto pixelBytes = checkedMul(stride, source_.height);
+    const std::optional<std::uint64_t> stride = paddedRowBytes(source_.width, source_.bitsPerPixel);
+    assert(stride);  // the header's width is below 2^31
+    const auto pixelBytes = checkedMul(*stride, source_.height);
     return pixelBytes && dataOffset_ <= fileSize && *pixelBytes <= fileSize - dataOffset_;
 }
 
-bool BmpDecoder::readColorTable(std::span<std::uint8_t> into) {
-    return seekTo(file_, tablePosition_) && readExact(file_.get(), into);
+Status BmpDecoder::readColorTable(std::span<std::uint8_t> into) {
+    return endedUnless(seekTo(file_, tablePosition_) && readExact(file_.get(), into));
 }
 
-bool BmpDecoder::startRows() {
-    return seekTo(file_, dataOffset_);
+Status BmpDecoder::startRows() {
+    return endedUnless(seekTo(file_, dataOffset_));
 }
 
-bool BmpDecoder::readRows(std::span<std::uint8_t> into) {
-    return readExact(file_.get(), into);
+Status BmpDecoder::readRows(std::span<std::uint8_t> into) {
+    return endedUnless(readExact(file_.get(), into));
 }
 
 }  // namespace zem

@@ -17,9 +17,9 @@ public:
 
     Status readHeader(bool converting, SourceHeader& header) override;
     bool holdsImage() override;
-    bool readColorTable(std::span<std::uint8_t> into) override;
-    bool startRows() override;
-    bool readRows(std::span<std::uint8_t> into) override;
+    Status readColorTable(std::span<std::uint8_t> into) override;
+    Status startRows() override;
+    Status readRows(std::span<std::uint8_t> into) override;
 
 private:
     File& file_;

@@ -3,12 +3,12 @@
 // the output depth.
 #pragma once
 
-#include "archive/image_params.hpp"
 #include "platform/file.hpp"
 #include "platform/status.hpp"
 #include "readers/decoded_image.hpp"
 #include "readers/image_sink.hpp"
 #include "readers/reader_memory.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 

@@ -1,6 +1,8 @@
 #include "readers/converting_fill.hpp"
 
+#include <cassert>
 #include <cstring>
+#include <limits>
 
 #include "palette/fixed_colors.hpp"
 #include "platform/little_endian.hpp"
@@ -10,8 +12,6 @@
 namespace zem {
 
 namespace {
-
-// ---------------------------------------------------------------- converting mode
 
 struct Color {
     std::uint8_t red = 0;
@@ -32,15 +32,14 @@ struct DitherPhases {
     }
 };
 
+// The dither period along one side: the cell with its gap when the cell size is set,
+// else the cell alone (the image size divided by the division count).
 std::uint64_t ditherPeriod(std::uint32_t cellSize, std::uint32_t gap, std::uint32_t divisions,
                            std::uint64_t zoomedSize) {
-    if (cellSize != 0) {
-        return std::uint64_t{cellSize} + gap;
-    }
-    if (divisions > 0) {
-        return zoomedSize / divisions;
-    }
-    return zoomedSize;
+    // The layout keeps the zoomed size within signed 32 bits.
+    assert(zoomedSize <= std::numeric_limits<std::uint32_t>::max());
+    const std::uint64_t cell = cellExtent(cellSize, divisions, static_cast<std::uint32_t>(zoomedSize));
+    return cellSize != 0 ? cell + gap : cell;
 }
 
 DitherPhases computePhases(const CellGeometry& geometry, const FillLayout& layout) {
@@ -78,8 +77,6 @@ struct KeyTest {
     }
 };
 
-// Writes one output row from the colors of a source row. `colorAt(j)` gives source
-// pixel j; each of its zoom copies is converted at its own column phase.
 // One output row of an indexed source at 24 or 32 bits: each pixel's color as it
 // is, `zoom` times. Returns whether a transparent color was among them.
 bool convertDirectRow(const std::uint8_t* index, const std::array<Color, kPaletteEntries>& entries,
@@ -196,11 +193,11 @@ void convertIndexedRows(const FillLayout& layout, const DitherPhases& phases, co
     }
 }
 
-bool readIndexedConverting(const FillLayout& layout, const DitherPhases& phases,
-                           const std::array<Color, kPaletteEntries>& entries, TransparentKey& key, std::uint8_t* pixels,
-                           RowReader& reader, std::vector<std::uint8_t>& indices) {
+Status readIndexedConverting(const FillLayout& layout, const DitherPhases& phases,
+                             const std::array<Color, kPaletteEntries>& entries, TransparentKey& key,
+                             std::uint8_t* pixels, RowReader& reader, std::vector<std::uint8_t>& indices) {
     std::array<bool, kPaletteEntries> seen{};
-    bool ok = false;
+    Status read;
     if (layout.depth == 8) {
         std::vector<std::uint8_t> table(8 * 8 * kPaletteEntries);
         for (unsigned cell = 0; cell < 64; ++cell) {
@@ -211,7 +208,7 @@ bool readIndexedConverting(const FillLayout& layout, const DitherPhases& phases,
                     c.transparent ? kHalftoneTransparentIndex : halftoneAtThreshold(c.red, c.green, c.blue, threshold);
             }
         }
-        ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
+        read = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
             unpackIndices(row, layout.sourceBits, layout.fileWidth, indices.data());
             convertIndexedRows(layout, phases, table, 7U, pixels, indices.data(), blockRow);
         });
@@ -227,7 +224,7 @@ bool readIndexedConverting(const FillLayout& layout, const DitherPhases& phases,
                         : sixteenAtThreshold(c.red, c.green, c.blue, threshold);
             }
         }
-        ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
+        read = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
             unpackIndices(row, layout.sourceBits, layout.fileWidth, indices.data());
             if (key.byColor) {
                 for (std::uint64_t j = 0; j < layout.fileWidth; ++j) {
@@ -237,15 +234,15 @@ bool readIndexedConverting(const FillLayout& layout, const DitherPhases& phases,
             convertIndexedRows(layout, phases, table, 3U, pixels, indices.data(), blockRow);
         });
     }
-    if (!ok) {
-        return false;
+    if (!read) {
+        return read;
     }
     bool matched = false;
     for (std::size_t i = 0; i < kPaletteEntries; ++i) {
         matched = matched || (seen[i] && entries[i].transparent);
     }
     writeBackKey(key, layout.depth, matched);
-    return true;
+    return Status::success();
 }
 
 // Drops the fourth byte of each of the `width` pixels of a 32-bit row.
@@ -273,13 +270,13 @@ std::array<Color, kPaletteEntries> indexedColors(const FillLayout& layout, const
 
 // True-color rows (24 or 32 bits). At a zoom above 1 each source row is first
 // widened to the zoomed width, so that every output row is one whole-row conversion.
-bool fillTrueColor(const FillLayout& layout, const DitherPhases& phases, const KeyTest& test, TransparentKey& key,
-                   std::uint8_t* pixels, RowReader& reader) {
+Status fillTrueColor(const FillLayout& layout, const DitherPhases& phases, const KeyTest& test, TransparentKey& key,
+                     std::uint8_t* pixels, RowReader& reader) {
     const bool narrowed = layout.sourceBits == 32;
     std::vector<std::uint8_t> packed(narrowed ? 3 * layout.fileWidth : 0);
     std::vector<std::uint8_t> widened(layout.zoom > 1 ? 3 * layout.zoomedWidth : 0);
     bool matched = false;
-    const bool ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
+    Status read = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
         const std::uint8_t* source = row;
         if (narrowed) {
             narrowRow(row, layout.fileWidth, packed.data());
@@ -296,35 +293,35 @@ bool fillTrueColor(const FillLayout& layout, const DitherPhases& phases, const K
                 convertTrueColorRow(source, layout, phases, rowPhase, test, pixels + outRow * layout.outputStride);
         }
     });
-    if (ok) {
+    if (read) {
         writeBackKey(key, layout.depth, matched);
     }
-    return ok;
+    return read;
 }
 
 // Indexed rows written as direct color (24 or 32 bits).
-bool fillIndexedDirectColor(const FillLayout& layout, const std::array<Color, kPaletteEntries>& entries,
-                            TransparentKey& key, std::uint8_t* pixels, RowReader& reader,
-                            std::vector<std::uint8_t>& indices) {
+Status fillIndexedDirectColor(const FillLayout& layout, const std::array<Color, kPaletteEntries>& entries,
+                              TransparentKey& key, std::uint8_t* pixels, RowReader& reader,
+                              std::vector<std::uint8_t>& indices) {
     bool matched = false;
-    const bool ok = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
+    Status read = reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
         unpackIndices(row, layout.sourceBits, layout.fileWidth, indices.data());
         for (std::uint32_t copy = 0; copy < layout.zoom; ++copy) {
             const std::uint64_t outRow = blockRow * layout.zoom + copy;
             matched |= convertDirectRow(indices.data(), entries, layout, pixels + outRow * layout.outputStride);
         }
     });
-    if (ok) {
+    if (read) {
         writeBackKey(key, layout.depth, matched);
     }
-    return ok;
+    return read;
 }
 
 }  // namespace
 
-bool fillConverting(const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
-                    const std::array<std::uint8_t, kPaletteBytes>& sourcePalette, std::uint8_t* pixels,
-                    RowReader& reader, std::vector<std::uint8_t>& indices) {
+Status fillConverting(const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
+                      const std::array<std::uint8_t, kPaletteBytes>& sourcePalette, std::uint8_t* pixels,
+                      RowReader& reader, std::vector<std::uint8_t>& indices) {
     KeyTest test;
     test.byColor = key.byColor;
     test.color = Color{key.red(), key.green(), key.blue(), false};

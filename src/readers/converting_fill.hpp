@@ -7,17 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/archive_format.hpp"
-#include "archive/image_params.hpp"
 #include "readers/fill_layout.hpp"
+#include "settings/image_params.hpp"
+#include "settings/palette_layout.hpp"
 
 namespace zem {
 
 // Converts every stored row. A key given by color leaves its pixel value in the key's
 // index at 16, 24 and 32 bits when some pixel had the color, and -1 otherwise (always
-// -1 at 8 bits). `sourcePalette` holds the colors of an indexed source.
-bool fillConverting(const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
-                    const std::array<std::uint8_t, kPaletteBytes>& sourcePalette, std::uint8_t* pixels,
-                    RowReader& reader, std::vector<std::uint8_t>& indices);
+// -1 at 8 bits). `sourcePalette` holds the colors of an indexed source. Fails with
+// the decoder's failure.
+Status fillConverting(const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
+                      const std::array<std::uint8_t, kPaletteBytes>& sourcePalette, std::uint8_t* pixels,
+                      RowReader& reader, std::vector<std::uint8_t>& indices);
 
 }  // namespace zem

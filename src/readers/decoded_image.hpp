@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/archive_format.hpp"
-#include "archive/image_params.hpp"
-#include "archive/pattern_source.hpp"
 #include "platform/byte_block.hpp"
+#include "settings/image_params.hpp"
+#include "settings/palette_layout.hpp"
+#include "settings/pattern_source.hpp"
 
 namespace zem {
 
@@ -20,24 +20,18 @@ struct DecodedImage {
     ByteBlock block;  // pixel rows, each `rowBytes` long, bottom row first unless topDown
     std::array<std::uint8_t, kPaletteBytes> colors{};  // blue, green, red, unused per entry
     std::uint32_t colorCount = 0;                      // entries of `colors` that count
-    std::uint32_t pixelWidth = 0;                      // after zoom
-    std::uint32_t pixelHeight = 0;                     // after zoom
-    std::int32_t depth = kIndexedDepth;                // bits per output pixel: 8, 16, 24 or 32
+    std::uint32_t width = 0;                           // after zoom
+    std::uint32_t height = 0;                          // after zoom
+    std::int32_t bitsPerPixel = kIndexedDepth;         // of the output pixels: 8, 16, 24 or 32
     std::uint64_t rowBytes = 0;                        // bytes from one row to the next
     bool topDown = false;                              // the block's first row is the top row
-    // The key after conversion. Indexed sheets keep the params' key; converted sheets
-    // hold -1 or, for a key color found at 16, 24 or 32 bits, its pixel value (the
-    // key's index when it was given by index); characters hold the index that marks
-    // their transparent pixels.
+    // The key the cutter takes. Indexed images keep the key they were read with (the
+    // statements' key, or a PNG's own transparent index); characters hold the index
+    // that marks their transparent pixels. Converted images are keyed by value: the
+    // halftone palette's marker at 8 bits; at 16, 24 and 32 bits, for a key color
+    // found in the image its pixel value, for one not found -1, for a key given by
+    // index that index.
     TransparentKey key;
-
-    std::int32_t width() const { return static_cast<std::int32_t>(pixelWidth); }
-    std::int32_t height() const { return static_cast<std::int32_t>(pixelHeight); }
-    std::int32_t bitCount() const { return depth; }
-    std::int32_t paletteCount() const { return static_cast<std::int32_t>(colorCount); }
-    std::uint32_t stride() const { return static_cast<std::uint32_t>(rowBytes); }
-    const std::uint8_t* palette() const { return colors.data(); }
-    std::uint8_t* pixels() { return block.data(); }
 
     // The rows and palette as the cutter reads them.
     PatternSource patternSource() {
@@ -45,11 +39,11 @@ struct DecodedImage {
         source.palette = colors.data();
         source.paletteCount = static_cast<std::int32_t>(colorCount);
         const auto step = static_cast<std::ptrdiff_t>(rowBytes);
-        const std::ptrdiff_t lastRow = pixelHeight > 0 ? static_cast<std::ptrdiff_t>(pixelHeight) - 1 : 0;
+        const std::ptrdiff_t lastRow = height > 0 ? static_cast<std::ptrdiff_t>(height) - 1 : 0;
         source.bottomRow = topDown ? block.data() + lastRow * step : block.data();
         source.rowStep = topDown ? -step : step;
-        source.width = pixelWidth;
-        source.height = pixelHeight;
+        source.width = width;
+        source.height = height;
         return source;
     }
 };

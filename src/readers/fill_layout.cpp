@@ -1,5 +1,6 @@
 #include "readers/fill_layout.hpp"
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -30,8 +31,9 @@ FillLayout sourceLayout(const SourceHeader& header, bool converting, std::uint32
     layout.zoom = zoom;
     layout.fileWidth = header.width;
     layout.fileHeight = header.height;
-    // The width is below 2^32 and the bits at most 32, so the row fits 64 bits.
-    layout.sourceStride = paddedRowBytes(layout.fileWidth, layout.sourceBits).value_or(0);
+    const std::optional<std::uint64_t> sourceStride = paddedRowBytes(layout.fileWidth, layout.sourceBits);
+    assert(sourceStride);  // a width below 2^32 at no more than 32 bits
+    layout.sourceStride = *sourceStride;
     layout.tableEntries = layout.indexedSource ? header.colorCount : 0;
     layout.paletteCount = converting ? kPaletteEntries : layout.tableEntries;
     return layout;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "palette/fixed_colors.hpp"
+#include "platform/status.hpp"
 #include "platform/worker_thread.hpp"
 #include "readers/row_decoder.hpp"
+#include "settings/palette_layout.hpp"
 
 namespace zem {
-
-inline constexpr std::uint32_t kPaletteEntries = 256;
 
 struct FillLayout {
     std::uint32_t sourceBits = 0;  // 1, 4, 8, 24 or 32
@@ -47,7 +47,8 @@ void clearRowPadding(const FillLayout& layout, std::uint8_t* pixels);
 
 // Reads the stored rows chunk by chunk and hands each, with the number of the output
 // block row it belongs to (0 = bottom), to `convertRow`. While one chunk is converted
-// the next is read on the worker thread, into the other of two buffers.
+// the next is read on the worker thread, into the other of two buffers. Fails with the
+// decoder's failure.
 class RowReader {
 public:
     RowReader(RowDecoder& decoder, const FillLayout& layout) : decoder_(decoder), layout_(layout) {}
@@ -56,16 +57,16 @@ public:
     void allocate();
 
     template <typename ConvertRow>
-    bool forEachRow(ConvertRow&& convertRow) {
+    Status forEachRow(ConvertRow&& convertRow) {
         std::uint64_t rows = std::min(rowsPerChunk_, layout_.fileHeight);
-        if (!readChunk(0, rows)) {
-            return false;
+        if (Status first = readChunk(0, rows); !first) {
+            return first;
         }
         std::uint64_t fileRow = 0;
         unsigned current = 0;
         while (rows > 0) {
             const std::uint64_t nextRows = std::min(rowsPerChunk_, layout_.fileHeight - fileRow - rows);
-            nextRead_ = true;
+            nextRead_ = Status::success();
             if (nextRows > 0) {
                 worker_.start([this, current, nextRows] { nextRead_ = readChunk(current ^ 1U, nextRows); });
             }
@@ -76,16 +77,16 @@ public:
             }
             worker_.wait();
             if (!nextRead_) {
-                return false;
+                return nextRead_;
             }
             rows = nextRows;
             current ^= 1U;
         }
-        return true;
+        return Status::success();
     }
 
 private:
-    bool readChunk(unsigned buffer, std::uint64_t rows) {
+    Status readChunk(unsigned buffer, std::uint64_t rows) {
         return decoder_.readRows(std::span<std::uint8_t>(buffers_[buffer].data(), rows * layout_.sourceStride));
     }
 
@@ -93,7 +94,7 @@ private:
     const FillLayout& layout_;
     std::array<std::vector<std::uint8_t>, 2> buffers_;
     std::uint64_t rowsPerChunk_ = 1;
-    bool nextRead_ = true;  // set by the worker's read
+    Status nextRead_;  // set by the worker's read
     // Last, so that it is stopped (and its job finished) before the buffers go.
     WorkerThread worker_{kOverlapReads};
 };

@@ -41,28 +41,49 @@ bool allocateImage(const FillLayout& layout, DecodedImage& image, RowReader& rea
 
 void describeImage(const FillLayout& layout, DecodedImage& image) {
     image.colorCount = layout.paletteCount;
-    image.pixelWidth = static_cast<std::uint32_t>(layout.zoomedWidth);
-    image.pixelHeight = static_cast<std::uint32_t>(layout.zoomedHeight);
-    image.depth = static_cast<std::int32_t>(layout.depth);
+    image.width = static_cast<std::uint32_t>(layout.zoomedWidth);
+    image.height = static_cast<std::uint32_t>(layout.zoomedHeight);
+    image.bitsPerPixel = static_cast<std::int32_t>(layout.depth);
     image.rowBytes = layout.outputStride;
 }
 
-// Fills the rows once the memory is had and the color table read.
-bool fillRows(RowDecoder& decoder, const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
-              ReaderMemory& memory, DecodedImage& image, RowReader& reader, std::vector<std::uint8_t>& indices) {
-    std::uint8_t* pixels = image.pixels();
-    if (!decoder.startRows()) {
-        return false;
+// The key an image is read with: the statements' key, or the index the file itself
+// makes transparent.
+TransparentKey readingKey(const TransparentKey& statements, const SourceHeader& header) {
+    TransparentKey key = statements;
+    if (header.transparentIndex != kNoTransparentIndex) {
+        key.byColor = false;
+        key.index = header.transparentIndex;
+    }
+    return key;
+}
+
+// Fills the rows once the memory is had and the color table read. A converted image
+// is keyed by value afterwards: at 8 bits by the halftone palette's marker, at 16, 24
+// and 32 bits by the pixel value the conversion left in the key.
+Status fillRows(RowDecoder& decoder, const FillLayout& layout, const CellGeometry& geometry, ReaderMemory& memory,
+                DecodedImage& image, RowReader& reader, std::vector<std::uint8_t>& indices) {
+    std::uint8_t* pixels = image.block.data();
+    if (Status started = decoder.startRows(); !started) {
+        return started;
     }
     if (!layout.converting) {
         return readsDirect(layout) ? fillIndexedDirect(decoder, layout, pixels)
                                    : fillIndexedZoomed(layout, pixels, reader, indices);
     }
     std::memcpy(image.colors.data(), halftonePalette.data(), kPaletteBytes);
+    TransparentKey& key = image.key;
     if (key.byColor) {
         key.index = kNoTransparentIndex;
     }
-    return fillConverting(layout, geometry, key, memory.sourcePalette, pixels, reader, indices);
+    if (Status filled = fillConverting(layout, geometry, key, memory.sourcePalette, pixels, reader, indices); !filled) {
+        return filled;
+    }
+    key.byColor = false;
+    if (layout.depth == std::uint32_t{kIndexedDepth}) {
+        key.index = kHalftoneTransparentIndex;
+    }
+    return Status::success();
 }
 
 // The image's palette and rows, charged against the run's memory budget, then
@@ -70,7 +91,7 @@ bool fillRows(RowDecoder& decoder, const FillLayout& layout, const CellGeometry&
 Status admitImage(const FillLayout& layout, const ReaderMemory& memory, ImageSink* sink) {
     const std::uint64_t charged =
         kImageHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntryBytes + layout.imageSize;
-    if (charged > memory.maxImageBytes) {
+    if (charged > memory.memoryBudget) {
         return Status::failure(MessageId::ReaderOutOfMemory);
     }
     if (sink == nullptr) {
@@ -83,8 +104,8 @@ Status admitImage(const FillLayout& layout, const ReaderMemory& memory, ImageSin
                         static_cast<std::uint32_t>(layout.zoomedHeight), 1});
 }
 
-Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeometry& geometry, TransparentKey& key,
-                 ReaderMemory& memory, DecodedImage& image) {
+Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeometry& geometry, ReaderMemory& memory,
+                 DecodedImage& image) {
     RowReader reader(decoder, layout);
     std::vector<std::uint8_t> indices;
     if (!allocateImage(layout, image, reader, indices)) {
@@ -94,31 +115,33 @@ Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeomet
     if (layout.indexedSource) {
         // A converted image keeps its colors in the run-long source palette.
         std::uint8_t* table = layout.converting ? memory.sourcePalette.data() : image.colors.data();
-        if (!decoder.readColorTable(std::span<std::uint8_t>(table, layout.tableEntries * kPaletteEntryBytes))) {
-            return Status::failure(MessageId::ReaderUnexpectedEnd);
+        if (Status read =
+                decoder.readColorTable(std::span<std::uint8_t>(table, layout.tableEntries * kPaletteEntryBytes));
+            !read) {
+            return read;
         }
     }
     try {
-        if (!fillRows(decoder, layout, geometry, key, memory, image, reader, indices)) {
-            return Status::failure(MessageId::ReaderUnexpectedEnd);
+        if (Status filled = fillRows(decoder, layout, geometry, memory, image, reader, indices); !filled) {
+            return filled;
         }
     } catch (const std::bad_alloc&) {
         return Status::failure(MessageId::ReaderOutOfMemory);
     }
-    clearRowPadding(layout, image.pixels());
+    clearRowPadding(layout, image.block.data());
     return Status::success();
 }
 
 // decodeRows, with the sink (when there is one) asked before the image is allocated.
 Status decodeAdmitted(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, ImageSink* sink,
                       DecodedImage& image) {
-    const std::uint32_t depth = outputDepth(params.bitsPerPixel);
-    const bool converting = params.halftone || depth > kIndexedDepth;
+    const bool converting = params.converts();
     SourceHeader header;
     if (Status read = decoder.readHeader(converting, header); !read) {
         return read;
     }
-    const std::optional<FillLayout> layout = computeLayout(header, converting, params.zoomFactor(), depth);
+    const std::optional<FillLayout> layout =
+        computeLayout(header, converting, zoomFactor(params.zoom), outputDepth(params.bitsPerPixel));
     if (!layout) {
         return Status::failure(decoder.holdsImage() ? MessageId::ReaderOutOfMemory : MessageId::ReaderUnexpectedEnd);
     }
@@ -128,20 +151,11 @@ Status decodeAdmitted(RowDecoder& decoder, const ImageParams& params, ReaderMemo
     if (Status admitted = admitImage(*layout, memory, sink); !admitted) {
         return admitted;
     }
-    TransparentKey fillKey = params.key;
-    if (Status filled = fillImage(decoder, *layout, params.geometry, fillKey, memory, image); !filled) {
-        return filled;
-    }
-    image.key = fillKey;
-    return Status::success();
+    image.key = readingKey(params.key, header);
+    return fillImage(decoder, *layout, params.geometry, memory, image);
 }
 
 }  // namespace
-
-std::uint32_t outputDepth(std::int32_t bitsPerPixel) {
-    return bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32 ? static_cast<std::uint32_t>(bitsPerPixel)
-                                                                          : std::uint32_t{kIndexedDepth};
-}
 
 Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, DecodedImage& image) {
     return decodeAdmitted(decoder, params, memory, nullptr, image);
@@ -152,7 +166,7 @@ Status decodeSheet(RowDecoder& decoder, const ImageParams& params, ReaderMemory&
     if (Status decoded = decodeAdmitted(decoder, params, memory, &sink, image); !decoded) {
         return decoded;
     }
-    if (Status begun = sink.begin({PatternLayout::sheet, image.pixelWidth, image.pixelHeight}); !begun) {
+    if (Status begun = sink.begin({PatternLayout::sheet, image.width, image.height}); !begun) {
         return begun;
     }
     return sink.image(image, 0);

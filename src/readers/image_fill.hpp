@@ -4,21 +4,18 @@
 
 #include <cstdint>
 
-#include "archive/image_params.hpp"
 #include "platform/status.hpp"
 #include "readers/decoded_image.hpp"
 #include "readers/image_sink.hpp"
 #include "readers/reader_memory.hpp"
 #include "readers/row_decoder.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 
-// The output depth of an image: 16, 24 or 32 as asked, any other depth as 8.
-std::uint32_t outputDepth(std::int32_t bitsPerPixel);
-
 // Reads the header, checks sizes (before anything large is allocated) against the
-// input and the memory budget, and fills `image`; its key is the key after
-// conversion. The failure is the framed line's text.
+// input and the memory budget, and fills `image`; its key is the one the cutter
+// takes (DecodedImage::key). The failure is the framed line's text.
 Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, DecodedImage& image);
 
 // A whole sheet through `decoder`: decodeRows, with the sink's admit asked after the

@@ -57,9 +57,9 @@ void unpackIndices(const std::uint8_t* row, std::uint32_t bits, std::uint64_t wi
     }
 }
 
-bool fillIndexedDirect(RowDecoder& decoder, const FillLayout& layout, std::uint8_t* pixels) {
-    if (!decoder.readRows(std::span<std::uint8_t>(pixels, layout.imageSize))) {
-        return false;
+Status fillIndexedDirect(RowDecoder& decoder, const FillLayout& layout, std::uint8_t* pixels) {
+    if (Status read = decoder.readRows(std::span<std::uint8_t>(pixels, layout.imageSize)); !read) {
+        return read;
     }
     const std::uint64_t stride = layout.outputStride;
     if (layout.topDown) {
@@ -67,11 +67,11 @@ bool fillIndexedDirect(RowDecoder& decoder, const FillLayout& layout, std::uint8
             std::swap_ranges(pixels + low * stride, pixels + (low + 1) * stride, pixels + high * stride);
         }
     }
-    return true;
+    return Status::success();
 }
 
-bool fillIndexedZoomed(const FillLayout& layout, std::uint8_t* pixels, RowReader& reader,
-                       std::vector<std::uint8_t>& indices) {
+Status fillIndexedZoomed(const FillLayout& layout, std::uint8_t* pixels, RowReader& reader,
+                         std::vector<std::uint8_t>& indices) {
     const std::uint32_t zoom = layout.zoom;
     return reader.forEachRow([&](const std::uint8_t* row, std::uint64_t blockRow) {
         std::uint8_t* first = pixels + blockRow * zoom * layout.outputStride;

@@ -9,19 +9,20 @@
 #include "readers/png_decoder.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
 
 #include "readers/png_decoder_parts.hpp"
+#include "readers/row_decoder.hpp"
 
 namespace zem {
 
 namespace {
 
 constexpr std::uint32_t kTrueColorBits = 24;
-constexpr std::uint32_t kBytesPerEntry = 4;
 
 std::uint32_t unpackedAt(const std::uint8_t* row, std::uint32_t bits, std::uint32_t x) {
     if (bits == 8) {
@@ -36,7 +37,7 @@ std::uint32_t unpackedAt(const std::uint8_t* row, std::uint32_t bits, std::uint3
 }
 
 void convertIndexedRow(const PngRowPlan& plan, const std::uint8_t* in, std::uint8_t* out, std::uint64_t stride) {
-    const std::uint64_t used = rowBytes(plan.width, plan.outputBits, false);
+    const std::uint64_t used = rowBytes(plan.width, plan.outputBits);
     if (plan.copyAsIs) {
         std::memcpy(out, in, used);
     } else if (plan.outputBits == 8) {
@@ -115,27 +116,8 @@ bool startsLikePng(std::span<const std::uint8_t> start) {
     return std::equal(start.begin(), start.end(), kPngSignature.begin());
 }
 
-std::optional<std::uint64_t> checkedMul(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return std::nullopt;
-    }
-    return product;
-}
-
-std::optional<std::uint64_t> checkedAdd(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return std::nullopt;
-    }
-    return sum;
-}
-
-// Bytes of `pixels` pixels at `bits` each, rounded up to a whole byte, then (when
-// `wordAligned`) to whole 32-bit words. Sizes here are bounded by the image limits.
-std::uint64_t rowBytes(std::uint64_t pixels, std::uint64_t bits, bool wordAligned) {
-    const std::uint64_t rowBits = pixels * bits;
-    return wordAligned ? ((rowBits + 31) / 32) * 4 : (rowBits + 7) / 8;
+std::uint64_t rowBytes(std::uint64_t pixels, std::uint64_t bits) {
+    return (pixels * bits + 7) / 8;
 }
 
 std::uint32_t channelCount(PngColorType type) {
@@ -185,13 +167,13 @@ static bool sourceCanHold(const PngHeader& header, std::optional<std::uint64_t> 
         return true;  // a stream of unknown length: the reads find out
     }
     const std::uint64_t bitsPerPixel = std::uint64_t{channelCount(header.colorType)} * header.bitDepth;
-    const std::uint64_t rawBytes = rowBytes(header.width, bitsPerPixel, false) * header.height;
+    const std::uint64_t rawBytes = rowBytes(header.width, bitsPerPixel) * header.height;
     const auto inflatable = checkedMul(*sourceBytes + 1, kDeflateMaxRatio);
     return !inflatable || rawBytes <= *inflatable;
 }
 
 static void setEntry(PngHeader& header, std::size_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    std::uint8_t* entry = header.colorTable.data() + index * kBytesPerEntry;
+    std::uint8_t* entry = header.colorTable.data() + index * kPaletteEntryBytes;
     entry[0] = blue;
     entry[1] = green;
     entry[2] = red;
@@ -228,7 +210,9 @@ PngFailure headerFromIhdr(const PngIhdrFields& ihdr, std::optional<std::uint64_t
     header.bitDepth = ihdr.bitDepth;
     header.interlaced = ihdr.interlaced;
     header.bitsPerPixel = bmpBitsFor(header.colorType, header.bitDepth);
-    header.stride = rowBytes(header.width, header.bitsPerPixel, true);
+    const std::optional<std::uint64_t> stride = paddedRowBytes(header.width, header.bitsPerPixel);
+    assert(stride);  // a width below 2^32 at no more than 24 bits
+    header.stride = *stride;
     header.hasAlphaMask =
         header.colorType == PngColorType::greyAlpha || header.colorType == PngColorType::trueColorAlpha;
     if (header.width > kPngMaxDimension || header.height > kPngMaxDimension) {
@@ -240,7 +224,7 @@ PngFailure headerFromIhdr(const PngIhdrFields& ihdr, std::optional<std::uint64_t
     return PngFailure::none;
 }
 
-PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPngTableEntries>& foldedEntries,
+PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPaletteEntries>& foldedEntries,
                     const std::array<std::uint16_t, 3>& key) {
     PngRowPlan plan;
     plan.width = header.width;
@@ -248,7 +232,7 @@ PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPngTableEnt
     if (header.indexed()) {
         plan.sourceBits = header.bitDepth;
         bool identity = true;
-        for (std::size_t i = 0; i < kPngTableEntries; ++i) {
+        for (std::size_t i = 0; i < kPaletteEntries; ++i) {
             const bool folded = foldedEntries[i] && header.transparentIndex >= 0;
             plan.remap[i] = folded ? static_cast<std::uint8_t>(header.transparentIndex) : static_cast<std::uint8_t>(i);
             identity = identity && plan.remap[i] == i;
@@ -296,7 +280,7 @@ void PngDecoder::readTransparency(const std::uint8_t* alphas, std::uint32_t coun
                 if (alphas[i] >= kOpaqueThreshold) {
                     continue;
                 }
-                if (header_.transparentIndex == kPngNoTransparentIndex) {
+                if (header_.transparentIndex == kNoTransparentIndex) {
                     header_.transparentIndex = static_cast<std::int32_t>(i);
                 } else {
                     foldedEntries_[i] = true;

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "platform/byte_block.hpp"
+#include "settings/palette_layout.hpp"
+#include "settings/transparent_key.hpp"
 
 namespace zem {
 
@@ -53,9 +55,6 @@ inline constexpr int kPngChunkCountLimit = 4096;
 // The greatest ratio of inflated to deflated bytes: one 258-byte match per two bits.
 inline constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
-inline constexpr std::size_t kPngTableEntries = 256;
-inline constexpr std::int32_t kPngNoTransparentIndex = -1;
-
 // The PNG color types.
 enum class PngColorType : std::uint8_t {
     grey = 0,
@@ -78,10 +77,10 @@ struct PngHeader {
 
     // Indexed pictures: the entries (blue, green, red, 0 each) and how many there are.
     std::uint32_t tableEntries = 0;
-    std::array<std::uint8_t, 4 * kPngTableEntries> colorTable{};
+    std::array<std::uint8_t, kPaletteBytes> colorTable{};
     // The first palette entry with a tRNS alpha below 128 (or the tRNS grey value, as
     // an index); pixels of any further such entry are delivered as this index.
-    std::int32_t transparentIndex = kPngNoTransparentIndex;
+    std::int32_t transparentIndex = kNoTransparentIndex;
     // True color: every pixel has a transparency fact (alpha channel or tRNS color).
     bool hasAlphaMask = false;
 
@@ -151,7 +150,7 @@ private:
     std::unique_ptr<Source> source_;
     PngHeader header_;
     // Palette entries whose pixels are delivered as the transparent index.
-    std::array<bool, kPngTableEntries> foldedEntries_{};
+    std::array<bool, kPaletteEntries> foldedEntries_{};
     // The tRNS color of a true-color image (red, green, blue at the file's depth).
     std::array<std::uint16_t, 3> keyColor_{};
     bool opened_ = false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/checked_math.hpp"
 #include "readers/png_decoder.hpp"
 
 namespace zem {
@@ -20,11 +21,9 @@ inline constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G
 
 // True when `start` (at most the signature's length) matches the signature's beginning.
 bool startsLikePng(std::span<const std::uint8_t> start);
-std::optional<std::uint64_t> checkedMul(std::uint64_t a, std::uint64_t b);
-std::optional<std::uint64_t> checkedAdd(std::uint64_t a, std::uint64_t b);
-// Bytes of `pixels` pixels at `bits` each, rounded up to a whole byte, then (when
-// `wordAligned`) to whole 32-bit words. Sizes here are bounded by the image limits.
-std::uint64_t rowBytes(std::uint64_t pixels, std::uint64_t bits, bool wordAligned);
+// Bytes of `pixels` pixels at `bits` each, rounded up to a whole byte (a row as PNG
+// stores it). Sizes here are bounded by the image limits.
+std::uint64_t rowBytes(std::uint64_t pixels, std::uint64_t bits);
 std::uint32_t channelCount(PngColorType type);
 
 // IHDR's fields as the file holds them.
@@ -50,14 +49,14 @@ struct PngRowPlan {
     std::uint32_t sourceBits = 0;  // per pixel, indexed images only
     std::uint32_t outputBits = 0;
     bool copyAsIs = false;  // indexed rows whose layout and values stay the same
-    std::array<std::uint8_t, kPngTableEntries> remap{};
+    std::array<std::uint8_t, kPaletteEntries> remap{};
     // True color: bytes per sample (1 or 2), channels, and the tRNS key, if any.
     std::uint32_t sampleBytes = 1;
     std::uint32_t channels = 3;
     std::array<std::uint16_t, 3> key{};  // the tRNS color: red, green, blue
 };
 
-PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPngTableEntries>& foldedEntries,
+PngRowPlan planRows(const PngHeader& header, const std::array<bool, kPaletteEntries>& foldedEntries,
                     const std::array<std::uint16_t, 3>& key);
 
 }  // namespace zem

@@ -11,6 +11,11 @@ namespace zem {
 
 namespace {
 
+// The failure line of a decoder step.
+Status statusOf(PngFailure failure) {
+    return failure == PngFailure::none ? Status::success() : Status::failure(pngFailureMessage(failure));
+}
+
 // The PNG decoder behind the RowDecoder seam. Rows go out top row first; true color
 // pixels that alpha makes transparent are painted in the key color when there is one.
 class PngRowDecoder final : public RowDecoder {
@@ -19,15 +24,10 @@ public:
         : file_(file), key_(key), memory_(memory) {}
 
     // Opens the file and reads the chunks up to the image data.
-    PngFailure open() {
-        failure_ = decoder_.openStream(file_.get(), file_.remainingBytes());
-        return failure_;
-    }
-    const PngHeader& header() const { return decoder_.header(); }
-    // What went wrong inside the decoder, if anything.
-    PngFailure failure() const { return failure_; }
-
     Status readHeader(bool converting, SourceHeader& source) override {
+        if (Status opened = statusOf(decoder_.openStream(file_.get(), file_.remainingBytes())); !opened) {
+            return opened;
+        }
         const PngHeader& h = decoder_.header();
         if (!h.indexed() && !converting) {
             return Status::failure(MessageId::BmpUnsupportedColors);
@@ -37,42 +37,46 @@ public:
         source.bitsPerPixel = h.bitsPerPixel;
         source.topDown = PngImage::kTopDown;
         source.colorCount = h.tableEntries;
+        source.transparentIndex = h.transparentIndex;
         return Status::success();
     }
 
     // The decoder has checked that the file can inflate to every row.
     bool holdsImage() override { return true; }
 
-    bool readColorTable(std::span<std::uint8_t> into) override {
+    Status readColorTable(std::span<std::uint8_t> into) override {
         const auto& table = decoder_.header().colorTable;
         const std::size_t bytes = std::min(into.size(), table.size());
         std::memcpy(into.data(), table.data(), bytes);
         std::fill(into.begin() + static_cast<std::ptrdiff_t>(bytes), into.end(), std::uint8_t{0});
-        return true;
+        return Status::success();
     }
 
-    bool startRows() override {
-        failure_ = decoder_.startRows(memory_.maxImageBytes);
-        if (failure_ == PngFailure::none && decoder_.header().hasAlphaMask) {
+    Status startRows() override {
+        if (Status started = statusOf(decoder_.startRows(memory_.memoryBudget)); !started) {
+            return started;
+        }
+        if (decoder_.header().hasAlphaMask) {
             mask_.resize(decoder_.header().width);
         }
-        return failure_ == PngFailure::none;
+        return Status::success();
     }
 
-    bool readRows(std::span<std::uint8_t> into) override {
+    Status readRows(std::span<std::uint8_t> into) override {
         const PngHeader& h = decoder_.header();
         for (std::size_t at = 0; at + h.stride <= into.size(); at += h.stride) {
             std::uint8_t* row = into.data() + at;
-            failure_ = decoder_.readRow({row, static_cast<std::size_t>(h.stride)}, mask_);
-            if (failure_ == PngFailure::none && ++rowsRead_ == h.height) {
-                failure_ = decoder_.finish();
+            if (Status read = statusOf(decoder_.readRow({row, static_cast<std::size_t>(h.stride)}, mask_)); !read) {
+                return read;
             }
-            if (failure_ != PngFailure::none) {
-                return false;
+            if (++rowsRead_ == h.height) {
+                if (Status finished = statusOf(decoder_.finish()); !finished) {
+                    return finished;
+                }
             }
             paintTransparent(row);
         }
-        return true;
+        return Status::success();
     }
 
 private:
@@ -93,18 +97,9 @@ private:
     TransparentKey key_;
     const ReaderMemory& memory_;
     PngDecoder decoder_;
-    PngFailure failure_ = PngFailure::none;
     std::vector<std::uint8_t> mask_;
     std::uint32_t rowsRead_ = 0;
 };
-
-// The failure line for a decode: the decoder's own reason when it failed inside.
-Status withPngReason(Status status, const PngRowDecoder& decoder) {
-    if (status || decoder.failure() == PngFailure::none) {
-        return status;
-    }
-    return Status::failure(pngFailureMessage(decoder.failure()));
-}
 
 }  // namespace
 
@@ -132,22 +127,10 @@ MessageId pngFailureMessage(PngFailure failure) {
     return MessageId::PngInvalid;
 }
 
-ImageParams pngImageParams(const ImageParams& params, const PngHeader& header) {
-    ImageParams own = params;
-    if (header.transparentIndex != kPngNoTransparentIndex) {
-        own.key.byColor = false;
-        own.key.index = header.transparentIndex;
-    }
-    return own;
-}
-
 Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& /*console*/,
                     ImageSink& sink) {
     PngRowDecoder decoder(file, params.key, memory);
-    if (const PngFailure failure = decoder.open(); failure != PngFailure::none) {
-        return Status::failure(pngFailureMessage(failure));
-    }
-    return withPngReason(decodeSheet(decoder, pngImageParams(params, decoder.header()), memory, sink), decoder);
+    return decodeSheet(decoder, params, memory, sink);
 }
 
 }  // namespace zem

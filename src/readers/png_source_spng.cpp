@@ -149,14 +149,14 @@ PngFailure PngDecoder::readTables() {
         if (const int error = spng_get_plte(context, &plte)) {
             return error == SPNG_ECHUNKAVAIL ? PngFailure::badChunkOrder : failureFromSpng(error);
         }
-        std::array<std::uint8_t, 3 * kPngTableEntries> rgb{};
-        for (std::uint32_t i = 0; i < plte.n_entries && i < kPngTableEntries; ++i) {
+        std::array<std::uint8_t, 3 * kPaletteEntries> rgb{};
+        for (std::uint32_t i = 0; i < plte.n_entries && i < kPaletteEntries; ++i) {
             rgb[3 * i] = plte.entries[i].red;
             rgb[3 * i + 1] = plte.entries[i].green;
             rgb[3 * i + 2] = plte.entries[i].blue;
         }
         tableFromPalette(
-            std::span<const std::uint8_t>(rgb).first(3 * std::min<std::size_t>(plte.n_entries, kPngTableEntries)),
+            std::span<const std::uint8_t>(rgb).first(3 * std::min<std::size_t>(plte.n_entries, kPaletteEntries)),
             header_);
     } else if (header_.indexed()) {
         fillGreyRamp(header_);
@@ -169,7 +169,7 @@ PngFailure PngDecoder::readTables() {
     if (error != SPNG_OK) {
         return failureFromSpng(error);
     }
-    readTransparency(trns.type3_alpha, std::min<std::uint32_t>(trns.n_type3_entries, kPngTableEntries), trns.gray,
+    readTransparency(trns.type3_alpha, std::min<std::uint32_t>(trns.n_type3_entries, kPaletteEntries), trns.gray,
                      {trns.red, trns.green, trns.blue});
     return PngFailure::none;
 }
@@ -196,7 +196,7 @@ PngFailure PngDecoder::startRows(std::uint64_t memoryBudget) {
     const std::uint64_t storedBits = std::uint64_t{channelCount(header_.colorType)} * header_.bitDepth;
     try {
         plan_ = std::make_unique<PngRowPlan>(planRows(header_, foldedEntries_, keyColor_));
-        stored_.resize(header_.interlaced ? *stored : rowBytes(header_.width, storedBits, false));
+        stored_.resize(header_.interlaced ? *stored : rowBytes(header_.width, storedBits));
     } catch (const std::bad_alloc&) {
         return PngFailure::outOfMemory;
     }

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "archive/archive_format.hpp"
 #include "platform/byte_block.hpp"
+#include "settings/palette_layout.hpp"
 
 namespace zem {
 
@@ -15,7 +15,7 @@ struct ReaderMemory {
     std::array<std::uint8_t, kPaletteBytes> sourcePalette{};
     // Largest image a reader may allocate; a larger one fails as out of memory at once
     // instead of driving the host into swap or its out-of-memory killer.
-    std::uint64_t maxImageBytes = physicalMemoryBytes();
+    std::uint64_t memoryBudget = physicalMemoryBytes();
 };
 
 }  // namespace zem

@@ -6,6 +6,8 @@
 // or converting row fill, the dither and the transparency marking are the same for
 // every format. The calls come in this order: readHeader, holdsImage, (allocation),
 // readColorTable for indexed images, startRows, readRows until every row is read.
+// Every step fails with the framed line's text: the format's own reason, or an
+// unexpected end of the input.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <span>
 
 #include "platform/status.hpp"
+#include "settings/transparent_key.hpp"
 
 namespace zem {
 
@@ -26,6 +29,9 @@ struct SourceHeader {
     std::uint32_t bitsPerPixel = 0;
     bool topDown = false;          // the first stored row is the top row
     std::uint32_t colorCount = 0;  // color-table entries (indexed images), 1 .. 2^bits
+    // A color-table index the file itself makes transparent: it replaces the
+    // statements' key for this image. kNoTransparentIndex when the file names none.
+    std::int32_t transparentIndex = kNoTransparentIndex;
 };
 
 // Bytes of a row of `pixels` pixels at `bits` bits each, rounded up to whole 32-bit
@@ -40,21 +46,20 @@ public:
     virtual ~RowDecoder() = default;
 
     // Reads and checks the header. `converting` tells that the image will be
-    // converted, so that true-color rows are acceptable. The failure is the framed
-    // line's text.
+    // converted, so that true-color rows are acceptable.
     virtual Status readHeader(bool converting, SourceHeader& header) = 0;
     // False when the input is known to be too short for the color table and every
     // row; then a size beyond the memory budget reads as an unexpected end instead of
     // out of memory. A decoder that cannot tell answers true.
     virtual bool holdsImage() = 0;
     // Delivers the color table: colorCount entries of blue, green, red, unused
-    // (`into` holds exactly that many). False when the input ended.
-    virtual bool readColorTable(std::span<std::uint8_t> into) = 0;
-    // Goes to the first stored row. False when the input ended.
-    virtual bool startRows() = 0;
+    // (`into` holds exactly that many).
+    virtual Status readColorTable(std::span<std::uint8_t> into) = 0;
+    // Goes to the first stored row.
+    virtual Status startRows() = 0;
     // Delivers the next stored rows, whole rows of paddedRowBytes(width, bits)
-    // bytes each, filling `into` completely. False when the input ended.
-    virtual bool readRows(std::span<std::uint8_t> into) = 0;
+    // bytes each, filling `into` completely.
+    virtual Status readRows(std::span<std::uint8_t> into) = 0;
 };
 
 }  // namespace zem

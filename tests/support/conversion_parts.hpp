@@ -32,7 +32,7 @@ struct ConversionParts : CutParts {
 
     // The cutter's budget is the readers' image limit, as in a run.
     ImageWork work() {
-        memoryBudget = readers.maxImageBytes;
+        memoryBudget = readers.memoryBudget;
         return ImageWork{inputs, readers, context(), &symbols, warnings};
     }
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "archive/image_params.hpp"
+#include "settings/image_params.hpp"
 #include "driver/run_files.hpp"
 #include "driver/statements.hpp"
 #include "support/conversion_parts.hpp"

@@ -1,21 +1,12 @@
-// What a reader hands to the cutter: one decoded image's pixel rows and palette.
+// The pixel rows of a handed-over image as the cutter walks them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace zem {
+#include "settings/pattern_source.hpp"
 
-// The reader owns the memory; for 8-bit images that are not converted the cutter
-// rewrites the pixels in place (palette remap).
-struct PatternSource {
-    const std::uint8_t* palette = nullptr;  // blue, green, red, unused per entry
-    std::int32_t paletteCount = 0;          // at most 256
-    std::uint8_t* bottomRow = nullptr;      // first byte of the image's bottom row
-    std::ptrdiff_t rowStep = 0;             // bytes from one row to the row above it
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
+namespace zem {
 
 // The pixel rows of the image: row 0 is the bottom row, each next row `rowStep` bytes on.
 struct ImageRows {
