@@ -23,6 +23,7 @@
 #include "platform/message_sink.hpp"
 #include "platform/text_writer.hpp"
 #include "readers/reader_memory.hpp"
+#include "zem_version.h"
 
 namespace zem {
 
@@ -63,6 +64,6 @@ struct RunState {
 
 // The text after which the identification line's version and copyright follow.
 inline constexpr char kIdentificationPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";
-inline constexpr char kIdentification[] = "ZEM32(Win32): bmp(s) to ZEM converter / zem 1.0 (c) 2026 the zem authors";
+inline constexpr char kIdentification[] = "ZEM32(Win32): bmp(s) to ZEM converter / zem " ZEM_VERSION " (c) 2026 the zem authors";
 
 }  // namespace zem
