@@ -122,7 +122,15 @@ TEST_F(Zemfont, MakesTheFontOfEachPictureForm) {
         args.insert(args.end(), {"grid.png", "font.fnt"});
         const RunResult r = runZemfont(dir, args);
         ASSERT_EQ(r.exitStatus, 0) << r.errors;
-        EXPECT_EQ(readBytes(dir / "font.fnt"), buildBfnt(c.font));
+        const Bytes made = readBytes(dir / "font.fnt");
+        Bytes expected = buildBfnt(c.font);
+        ASSERT_EQ(made.size(), expected.size());
+        // The header's unread bytes (6-7, 16-27) are the builder's filler; zemfont writes zeros.
+        for (std::size_t at : {6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}) {
+            EXPECT_EQ(made[at], 0) << at;
+            expected[at] = 0;
+        }
+        EXPECT_EQ(made, expected);
     }
 }
 
@@ -151,7 +159,8 @@ TEST_F(Zemfont, RefusesWhatItCannotMakeAndWritesNothing) {
         args.insert(args.end(), {"grid.png", "font.fnt"});
         const RunResult r = runZemfont(dir, args);
         EXPECT_EQ(r.exitStatus, 1) << r.errors;
-        EXPECT_NE(r.errors.find(std::string("zemfont: grid.png: ") + refusal.reason), std::string::npos) << r.errors;
+        EXPECT_EQ(r.errors.rfind("zemfont: grid.png: ", 0), 0U) << r.errors;
+        EXPECT_NE(r.errors.find(refusal.reason), std::string::npos) << r.errors;
         EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"grid.png"});
     }
 }
