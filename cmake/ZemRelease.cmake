@@ -2,7 +2,6 @@
 # changelog, and the packages CPack makes of an install.
 #   Linux:   make deb          a Debian package (configured with ZEM_DEBIAN_LAYOUT=ON)
 #   Windows: make windows-zip  the release ZIP, with README.txt and LICENSE.txt in CR LF
-option(ZEM_DEBIAN_LAYOUT "Install the documentation as a Debian package wants it (gzipped, copyright)" OFF)
 
 set(CPACK_PACKAGE_NAME zem)
 set(CPACK_PACKAGE_VENDOR "the zem authors")
@@ -34,6 +33,7 @@ endif()
 # without a time stamp, so that the package is the same for the same sources.
 find_program(ZEM_GZIP gzip REQUIRED)
 set(ZEM_DEBIAN_DOC ${CMAKE_BINARY_DIR}/debian-doc)
+file(MAKE_DIRECTORY ${ZEM_DEBIAN_DOC}/man)
 function(zem_gzip source target)
   add_custom_command(OUTPUT ${target}
     COMMAND ${ZEM_GZIP} -9nc ${source} > ${target}
@@ -64,4 +64,7 @@ archives. The loader library (shared and static, with its header, CMake package
 and pkg-config file) reads them back in a game.]=])
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The loader's shared library: the dynamic linker's cache is renewed through the trigger.
+file(WRITE ${CMAKE_BINARY_DIR}/debian-control/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian-control/triggers)
 include(CPack)

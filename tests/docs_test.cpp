@@ -183,9 +183,9 @@ TEST(ManPages, FontFormatExampleIsWhatZemfontMakesAndZemReads) {
     writePng(dir / "ab.png", grid);
     const std::string command = "tools/zemfont \\-\\-cell 4x3 \\-\\-first 0x41 ab.png ab.fnt";
     ASSERT_NE(page.find(command), std::string::npos);
-    const RunResult made =
-        runProgram(dir.path(), "python3",
-                   {(kSourceDir / "tools" / "zemfont").string(), "--cell", "4x3", "--first", "0x41", "ab.png", "ab.fnt"}, true);
+    const RunResult made = runProgram(
+        dir.path(), "python3",
+        {(kSourceDir / "tools" / "zemfont").string(), "--cell", "4x3", "--first", "0x41", "ab.png", "ab.fnt"}, true);
     ASSERT_EQ(made.exitStatus, 0) << made.errors;
     EXPECT_EQ(readBytes(dir / "ab.fnt"), dump);
 

@@ -37,8 +37,8 @@ protected:
 
 TEST_F(Zemfont, MakesTheDemoFontAgainByteForByte) {
     TempDir dir;
-    const RunResult r = runZemfont(
-        dir, {"--cell", "8x8", "--first", "0x30", (kSourceDir / "examples" / "assets" / "font.png").string(), "font.fnt"});
+    const RunResult r = runZemfont(dir, {"--cell", "8x8", "--first", "0x30",
+                                         (kSourceDir / "examples" / "assets" / "font.png").string(), "font.fnt"});
     ASSERT_EQ(r.exitStatus, 0) << r.errors;
     const Bytes made = readBytes(dir / "font.fnt");
     EXPECT_EQ(made, readBytes(kSourceDir / "examples" / "assets" / "font.fnt"));
@@ -87,26 +87,36 @@ std::vector<FontCase> fontCases() {
     PngFixture palette = gridOf(3, 2, {0, 1, 2, 0, 1, 0, 0, 2});
     palette.palette = {{{255, 0, 255}}, {{255, 255, 255}}, {{255, 0, 0}}};
     palette.paletteAlpha = {255, 255, 0};
-    cases.push_back({"palette picture, tRNS", palette, {},
-                     fontOf(0x81, {{255, 0, 255}, {255, 255, 255}, {255, 0, 0}, {0, 0, 0}}, {0, 1, 1, 0, 2, 0, 0, 2}, 2)});
+    cases.push_back(
+        {"palette picture, tRNS",
+         palette,
+         {},
+         fontOf(0x81, {{255, 0, 255}, {255, 255, 255}, {255, 0, 0}, {0, 0, 0}}, {0, 1, 1, 0, 2, 0, 0, 2}, 2)});
     PngFixture twoColors = gridOf(3, 1, {1, 0, 0, 1, 0, 1, 1, 0});
     twoColors.palette = {{{0, 0, 0}}, {{255, 255, 255}}};
-    cases.push_back(
-        {"2 colors, no transparent value", twoColors, {}, fontOf(0x80, {{0, 0, 0}, {255, 255, 255}}, {1, 0, 0, 1, 0, 1, 1, 0}, {})});
+    cases.push_back({"2 colors, no transparent value",
+                     twoColors,
+                     {},
+                     fontOf(0x80, {{0, 0, 0}, {255, 255, 255}}, {1, 0, 0, 1, 0, 1, 1, 0}, {})});
     PngFixture chosen = twoColors;
-    cases.push_back({"--transparent 1", chosen, {"--transparent", "1"},
+    cases.push_back({"--transparent 1",
+                     chosen,
+                     {"--transparent", "1"},
                      fontOf(0x80, {{0, 0, 0}, {255, 255, 255}}, {1, 0, 0, 1, 0, 1, 1, 0}, 1)});
-    cases.push_back({"--count 1 takes the first cell", twoColors, {"--count", "1"},
+    cases.push_back({"--count 1 takes the first cell",
+                     twoColors,
+                     {"--count", "1"},
                      fontOf(0x80, {{0, 0, 0}, {255, 255, 255}}, {1, 0, 0, 1}, {}, 65)});
     // Without a palette the colors are numbered as they first appear, glyph by glyph.
-    cases.push_back({"grey", gridOf(0, 8, {200, 10, 10, 10, 10, 200, 30, 200}), {},
-                     fontOf(0x81, {{200, 200, 200}, {10, 10, 10}, {30, 30, 30}, {0, 0, 0}}, {0, 1, 1, 0, 1, 1, 2, 0},
-                            {})});
+    cases.push_back(
+        {"grey",
+         gridOf(0, 8, {200, 10, 10, 10, 10, 200, 30, 200}),
+         {},
+         fontOf(0x81, {{200, 200, 200}, {10, 10, 10}, {30, 30, 30}, {0, 0, 0}}, {0, 1, 1, 0, 1, 1, 2, 0}, {})});
     // Fully transparent pixels become one color of their own, the transparent value.
     cases.push_back({"true color with alpha",
-                     gridOf(6, 8,
-                            {9, 9, 9, 0,   255, 0, 0, 255, 255, 0, 0, 255, 1, 2, 3, 0,    //
-                             0, 0, 255, 255, 7, 7, 7, 0,   0, 0, 255, 255, 255, 0, 0, 255}),
+                     gridOf(6, 8, {9, 9, 9,   0,   255, 0, 0, 255, 255, 0, 0,   255, 1,   2, 3, 0,  //
+                                   0, 0, 255, 255, 7,   7, 7, 0,   0,   0, 255, 255, 255, 0, 0, 255}),
                      {},
                      fontOf(0x81, {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}}, {0, 1, 2, 0, 1, 0, 2, 1}, 0)});
     return cases;

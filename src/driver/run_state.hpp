@@ -64,6 +64,7 @@ struct RunState {
 
 // The text after which the identification line's version and copyright follow.
 inline constexpr char kIdentificationPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";
-inline constexpr char kIdentification[] = "ZEM32(Win32): bmp(s) to ZEM converter / zem " ZEM_VERSION " (c) 2026 the zem authors";
+inline constexpr char kIdentification[] =
+    "ZEM32(Win32): bmp(s) to ZEM converter / zem " ZEM_VERSION " (c) 2026 the zem authors";
 
 }  // namespace zem
