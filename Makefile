@@ -5,13 +5,14 @@ ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
+DEB_BUILD ?= build-deb
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
 # cmake --build runs make below this one: no "Entering directory" lines from it.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build demo test test-asan bench fuzz windows windows-zip test-windows clean
+.PHONY: all build demo test test-asan bench fuzz windows windows-zip test-windows deb clean
 
 all: build
 
@@ -26,8 +27,11 @@ demo:
 	@cmake --build $(DEMO_BUILD) -j $(JOBS) --target zem zemdump
 	@sh examples/run_demo.sh $(DEMO_BUILD)/zem
 
+# ctest names the tests it skipped but not why: the summary adds each one's reason.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) \
+	  --output-junit "$(abspath $(BUILD))/ctest-results.xml" || status=$$?; \
+	  python3 tools/skipped_tests.py "$(abspath $(BUILD))/ctest-results.xml"; exit $$status
 
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZEM_SANITIZE=ON >/dev/null
@@ -59,9 +63,16 @@ windows:
 windows-zip: windows
 	cd $(WINDOWS_BUILD) && cpack -G ZIP
 
+# The Debian package of a release build installed under /usr: build-deb/zem_<version>_<arch>.deb.
+deb:
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DZEM_DEBIAN_LAYOUT=ON -DZEM_BUILD_TESTS=OFF >/dev/null
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 # The Windows programs under Wine: conformance, examples, paths, safety cases.
 test-windows: build windows
 	sh tools/wine/run_wine_checks.sh $(WINDOWS_BUILD) $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(DEB_BUILD)

@@ -1,6 +1,7 @@
 # zem's CMake package: find_package(zem CONFIG REQUIRED) gives
-#   zem::zem        the converter (an imported executable)
-#   zem::zemloader  the archive loader library with its include folder
+#   zem::zem               the converter (an imported executable)
+#   zem::zemloader         the archive loader, a shared library, with its include folder
+#   zem::zemloader_static  the same loader as a static library
 #   zem_add_archive(<target> SETTINGS <settings file> [PASCAL] [OUTPUT_DIRECTORY <dir>])
 # The same files serve an installed zem (<prefix>/lib/cmake/zem) and a build tree
 # (zem_DIR=<build folder>).

@@ -6,7 +6,7 @@ foreach(name ${ZEM_FUZZ_HARNESSES})
   add_executable(${name}_replay ${harness} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE zemcore)
   target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
-  target_link_libraries(${name}_replay PRIVATE zemloader)
+  target_link_libraries(${name}_replay PRIVATE zemloader_static)
   target_compile_options(${name}_replay PRIVATE ${ZEM_WARNINGS})
   add_test(NAME ${name}_replay
     COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} ${CMAKE_SOURCE_DIR}/fuzz/crashers/${name})

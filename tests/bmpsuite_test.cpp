@@ -1,5 +1,5 @@
-// The public BMP test suite, when it is present next to the project: every file is
-// converted in indexed mode and in converting (halftone) mode, and each outcome is
+// The public BMP test suite (tests/data/bmpsuite, its source and notice in SOURCE.md):
+// every file is converted in indexed mode and in converting (halftone) mode, and each outcome is
 // checked against a table written from the files' headers.
 #include <gtest/gtest.h>
 
@@ -139,7 +139,7 @@ std::string failureLine(Outcome outcome) {
 }
 
 fs::path suiteFolder() {
-    return fs::path(ZEM_SHARED_DIR) / "testdata" / "bmpsuite";
+    return fs::path(ZEM_SOURCE_DIR) / "tests" / "data" / "bmpsuite";
 }
 
 void checkFile(const SuiteFile& file, Outcome expected, const std::string& modeLine) {
@@ -162,9 +162,7 @@ void checkFile(const SuiteFile& file, Outcome expected, const std::string& modeL
 }
 
 TEST(BmpSuite, EveryFileHasItsExpectedOutcome) {
-    if (!fs::is_directory(suiteFolder())) {
-        GTEST_SKIP() << "the BMP test suite is not present at " << suiteFolder() << ": skipped";
-    }
+    ASSERT_TRUE(fs::is_directory(suiteFolder())) << suiteFolder();
     std::size_t listed = 0;
     for (const char* sub : {"g", "q", "b", "x"}) {
         for (const auto& entry : fs::directory_iterator(suiteFolder() / sub)) {

@@ -1,7 +1,8 @@
 // The documentation holds: the man pages render without a warning, the examples in
 // README.md and man zem work as written on the demo's images, the hex dump in man 5 zem
-// is what zem writes, and the example program of man zem_loader compiles and prints
-// what the page shows.
+// is what zem writes, the font of man 5 zem-bfnt is what tools/zemfont makes and zem
+// reads as the page says, the example program of man zem_loader compiles and prints
+// what the page shows, and every place that states the version states the release's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +15,10 @@
 
 #include "support/archive_check.hpp"
 #include "support/bmp_fixture.hpp"
+#include "support/png_fixture.hpp"
 #include "support/test_support.hpp"
+#include "zem_loader.h"
+#include "zem_version.h"
 
 namespace zem::test {
 namespace {
@@ -22,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSourceDir = ZEM_SOURCE_DIR;
+const fs::path kBuildDir = ZEM_BUILD_DIR;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -139,6 +144,110 @@ TEST(ManPages, ArchiveFormatExampleIsWhatZemWrites) {
     EXPECT_EQ(archive.size(), 0x45CU);
     ASSERT_GT(deep.size(), 1036U);
     EXPECT_EQ(deepRecord, Bytes(deep.begin() + 1036, deep.end()));
+}
+
+// ---- the font example of man 5 zem-bfnt ---------------------------------------------
+
+// The bytes of a dump whose lines follow each other from offset 0 (xxd -g1 lines).
+Bytes contiguousDump(const std::string& page) {
+    const std::regex dumpLine(R"(^(?:\\f\(CR)?([0-9a-f]{8}): ((?:[0-9a-f]{2} ?)+?)(?:\\fR)?$)");
+    Bytes bytes;
+    for (const std::string& line : linesOf(page)) {
+        std::smatch match;
+        if (std::regex_match(line, match, dumpLine)) {
+            EXPECT_EQ(std::stoul(match[1].str(), nullptr, 16), bytes.size()) << line;
+            const Bytes shown = hexBytes(match[2].str());
+            bytes.insert(bytes.end(), shown.begin(), shown.end());
+        }
+    }
+    return bytes;
+}
+
+TEST(ManPages, FontFormatExampleIsWhatZemfontMakesAndZemReads) {
+    if (!toolAvailable("python3")) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    const std::string page = readText(kSourceDir / "man" / "zem-bfnt.5");
+    const Bytes dump = contiguousDump(page);
+    EXPECT_NE(page.find(std::to_string(dump.size()) + " bytes"), std::string::npos);
+
+    // The picture as the page describes it.
+    TempDir dir;
+    PngFixture grid;
+    grid.width = 8;
+    grid.height = 3;
+    grid.colorType = 3;
+    grid.palette = {{{255, 0, 255}}, {{255, 255, 255}}, {{255, 0, 0}}, {{0, 0, 255}}};
+    grid.paletteAlpha = {0};
+    grid.samples = {0, 1, 1, 0, 1, 1, 3, 0, 1, 2, 2, 1, 1, 3, 1, 0, 1, 0, 0, 1, 1, 1, 3, 0};
+    writePng(dir / "ab.png", grid);
+    const std::string command = "tools/zemfont \\-\\-cell 4x3 \\-\\-first 0x41 ab.png ab.fnt";
+    ASSERT_NE(page.find(command), std::string::npos);
+    const RunResult made = runProgram(
+        dir.path(), "python3",
+        {(kSourceDir / "tools" / "zemfont").string(), "--cell", "4x3", "--first", "0x41", "ab.png", "ab.fnt"}, true);
+    ASSERT_EQ(made.exitStatus, 0) << made.errors;
+    EXPECT_EQ(readBytes(dir / "ab.fnt"), dump);
+
+    writeText(dir / "font.txt", "ab.fnt\n");
+    const RunResult r = runZemBinary(dir.path(), {"font.txt"});
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    const std::string symbols = readText(dir / "font.ZEH");
+    for (const std::string& line : linesBetween(page, ".\\\" font.ZEH begins", ".\\\" font.ZEH ends")) {
+        if (line.empty() || line.front() == '.') {
+            continue;
+        }
+        const std::string shown = unescapeRoff(line);
+        EXPECT_NE(symbols.find(shown + "\r\n"), std::string::npos) << shown << " in\n" << symbols;
+    }
+    ArchiveContents contents;
+    ASSERT_TRUE(soundArchiveFile(dir / "font.ZEM", &contents));
+    ASSERT_EQ(contents.patterns.size(), 2U);
+    for (const DecodedPattern& glyph : contents.patterns) {
+        EXPECT_EQ(glyph.width, 4);
+        EXPECT_EQ(glyph.height, 3);
+    }
+    // 'A': 0 1 1 0 on top, transparent where the picture is magenta.
+    EXPECT_FALSE(contents.patterns[0].opaque(0, 0));
+    EXPECT_TRUE(contents.patterns[0].opaque(1, 0));
+    EXPECT_TRUE(contents.patterns[1].opaque(0, 0));
+    EXPECT_FALSE(contents.patterns[1].opaque(3, 2));
+}
+
+// ---- the version, the same everywhere -----------------------------------------------
+
+// The first line of `text` that starts with `prefix`, without the prefix.
+std::string afterPrefix(const std::string& text, const std::string& prefix) {
+    for (const std::string& line : linesOf(text)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return line.substr(prefix.size());
+        }
+    }
+    return "(no line " + prefix + ")";
+}
+
+TEST(Version, EveryPlaceStatesTheReleasesVersion) {
+    const std::string version = ZEM_VERSION;
+    ASSERT_TRUE(std::regex_match(version, std::regex(R"([0-9]+\.[0-9]+\.[0-9]+)"))) << version;
+    const std::string changelog = readText(kSourceDir / "CHANGELOG.md");
+    EXPECT_EQ(afterPrefix(changelog, "## "), version) << "the newest section of CHANGELOG.md";
+    for (const char* page : {"zem.1", "zemdump.1", "zem.5", "zem-bfnt.5", "zem_loader.3"}) {
+        const std::string title = linesOf(readText(kBuildDir / "man" / page)).at(0);
+        EXPECT_NE(title.find("\"zem " + version + "\""), std::string::npos) << page << ": " << title;
+    }
+    EXPECT_EQ(afterPrefix(readText(kBuildDir / "zemloader.pc"), "Version: "), version);
+    EXPECT_NE(readText(kBuildDir / "zemConfigVersion.cmake").find("set(PACKAGE_VERSION \"" + version + "\")"),
+              std::string::npos);
+    EXPECT_EQ(std::to_string(ZEM_LOADER_VERSION_MAJOR) + "." + std::to_string(ZEM_LOADER_VERSION_MINOR) + "." +
+                  std::to_string(ZEM_LOADER_VERSION_PATCH),
+              version);
+
+    TempDir dir;
+    EXPECT_EQ(runZemBinary(dir.path(), {"--version"}).output.rfind("zem " + version + "\n", 0), 0U);
+    writeFormatExample(dir);
+    ASSERT_EQ(runZemBinary(dir.path(), {"ab.txt"}).exitStatus, 0);
+    EXPECT_NE(readText(dir / "ab.ZEH").find("ZEM32(Win32): bmp(s) to ZEM converter / zem " + version + " "),
+              std::string::npos);
 }
 
 // ---- the example program of man zem_loader -------------------------------------------

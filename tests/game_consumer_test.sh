@@ -49,7 +49,7 @@ touch_image() {
 prefix="$work/prefix"
 quiet cmake --install "$build" --prefix "$prefix"
 for file in lib/cmake/zem/zemConfig.cmake lib/cmake/zem/zemConfigVersion.cmake lib/pkgconfig/zemloader.pc \
-            bin/zem lib/libzemloader.a include/zem_loader.h; do
+            bin/zem lib/libzemloader.a lib/libzemloader.so lib/libzemloader.so.1 include/zem_loader.h; do
   [ -e "$prefix/$file" ] || fail "the install has no $file"
 done
 
@@ -109,7 +109,9 @@ check_game "$make_dir/game"
 # --- pkg-config, for other build systems: the loader with the header the build made
 flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs zemloader) || fail "pkg-config zemloader"
 quiet cc -o "$work/game-pc" "$work/game/game.c" -I"$ninja_dir/art" $flags
-check_game "$work/game-pc" "$ninja_dir/art/sprites.ZEM"
+# -lzemloader is the shared library, which this prefix holds outside the loader's search.
+LD_LIBRARY_PATH="$prefix/lib" check_game "$work/game-pc" "$ninja_dir/art/sprites.ZEM"
+[ "$(readelf -d "$work/game-pc" | grep -c 'NEEDED.*libzemloader\.so\.1')" = 1 ] || fail "the game does not need libzemloader.so.1"
 
 # --- the build folder itself as the package (zem_DIR=<build>)
 tree_dir="$work/with-build-tree"

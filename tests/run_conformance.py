@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the shared conformance cases on the built zem when they are present.
+"""Runs the conformance set of tests/conformance on the built zem.
 
 Usage: run_conformance.py ZEM CONFORMANCE_DIR FEATURES
-FEATURES is a comma-separated list for --only, or "all". Exits 77 (skipped) when the
-conformance folder is absent."""
+FEATURES is a comma-separated list for --only, or "all"."""
 import os
 import subprocess
 import sys
@@ -13,8 +12,8 @@ def main():
     zem, folder, features = sys.argv[1], sys.argv[2], sys.argv[3]
     check = os.path.join(folder, "check.py")
     if not os.path.isfile(check):
-        print("conformance cases not found at %s: skipped" % folder)
-        return 77
+        print("no check.py in %s" % folder)
+        return 1
     cmd = [sys.executable, check, zem, "--features"]
     if features != "all":
         cmd += ["--only", features]

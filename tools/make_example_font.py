@@ -1,18 +1,17 @@
 #!/usr/bin/env python3
-"""Writes examples/assets/font.fnt: the digits 0-9 as a small BFNT+ font.
+"""Draws examples/assets/font.png: the digits 0-9 side by side, the glyph grid from which
+tools/zemfont makes the demo's font:
 
-Each character is 8 x 8 pixels in 16 colors with a palette: 0 is the background,
-which a type-16 extension record marks as transparent, 1 the yellow face of the
-digit and 2 its dark blue shadow one pixel down and to the right.
+    tools/zemfont --cell 8x8 --first 0x30 examples/assets/font.png examples/assets/font.fnt
 
-File layout: a 32-byte header ("BFNT" 0x1A, color byte, width, height, first and
-last code, extension block length, first record length), the extension block, the
-palette stored blue, red, green, then the rows of every character, top row first,
-two pixels per byte (high nibble first).
+Each glyph is 8 x 8 pixels of a 16-entry palette (a 4-bit palette PNG): 0 is the
+background, which the tRNS chunk makes transparent, 1 the yellow face of the digit and 2
+its dark blue shadow one pixel down and to the right.
 """
 import os
 import struct
 import sys
+import zlib
 
 WIDTH, HEIGHT = 8, 8
 FIRST, LAST = ord("0"), ord("9")
@@ -32,7 +31,7 @@ DIGITS = {
     "9": [".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."],
 }
 
-# Palette entries as (red, green, blue); the file stores them blue, red, green.
+# Palette entries as (red, green, blue).
 PALETTE = [(0, 0, 0), (255, 224, 32), (24, 32, 96)] + [(0, 0, 0)] * 13
 
 
@@ -49,29 +48,29 @@ def glyph(shape):
     return pixels
 
 
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
 def build():
-    color_byte = 0x80 | 3  # palette follows; 4 bits per pixel
-    # One extension record, type 16 with the transparent value (most significant byte
-    # first). Its length field is the header's last field; the block holds type and data.
-    block = bytes([16, 0, 0, TRANSPARENT])
-    first_record_length = 2 + len(block)
-    header = b"BFNT\x1a" + bytes([color_byte, 0, 0])
-    header += struct.pack("<4H", WIDTH, HEIGHT, FIRST, LAST)
-    header += bytes(12)
-    header += struct.pack("<2H", len(block), first_record_length)
-    assert len(header) == 32
-    palette = b"".join(bytes([b, r, g]) for r, g, b in PALETTE)
-    rows = bytearray()
-    for code in range(FIRST, LAST + 1):
-        for row in glyph(DIGITS[chr(code)]):
-            for x in range(0, WIDTH, 2):
-                rows.append((row[x] << 4) | row[x + 1])
-    return header + block + palette + bytes(rows)
+    glyphs = [glyph(DIGITS[chr(code)]) for code in range(FIRST, LAST + 1)]
+    raw = bytearray()
+    for y in range(HEIGHT):
+        row = [value for pixels in glyphs for value in pixels[y]]
+        raw.append(0)  # no filter
+        raw += bytes((row[x] << 4) | row[x + 1] for x in range(0, len(row), 2))
+    width = WIDTH * len(glyphs)
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, HEIGHT, 4, 3, 0, 0, 0))
+            + chunk(b"PLTE", b"".join(bytes(color) for color in PALETTE))
+            + chunk(b"tRNS", bytes([0]))
+            + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
 
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "examples", "assets", "font.fnt")
+    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "examples", "assets", "font.png")
     with open(target, "wb") as out:
         out.write(build())
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/byte_block.hpp"
+#include "zem_version.h"
 
 namespace zem {
 
@@ -13,7 +14,8 @@ class TextWriter;
 
 // The text after which the identification line's version and copyright follow.
 inline constexpr char kIdentificationPrefix[] = "ZEM32(Win32): bmp(s) to ZEM converter / ";
-inline constexpr char kIdentification[] = "ZEM32(Win32): bmp(s) to ZEM converter / zem 1.0 (c) 2026 the zem authors";
+inline constexpr char kIdentification[] =
+    "ZEM32(Win32): bmp(s) to ZEM converter / zem " ZEM_VERSION " (c) 2026 the zem authors";
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;

@@ -4,15 +4,15 @@
 #
 # Usage: run_wine_checks.sh WINDOWS_BUILD [LINUX_BUILD]
 # WINDOWS_BUILD holds zem.exe, zemdump.exe and their wine/ starters ("make windows");
-# LINUX_BUILD (default build) holds zem and zemdump. The conformance cases are taken
-# from ../shared/conformance next to the project and skipped with a message when absent.
+# LINUX_BUILD (default build) holds zem and zemdump. The conformance set is the
+# repository's own (tests/conformance).
 set -eu
 
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 win="$(cd "$1" && pwd)"
 linux="$(cd "${2:-$repo/build}" && pwd)"
-conformance="$repo/../shared/conformance"
+conformance="$repo/tests/conformance"
 
 export WINEDEBUG=-all
 export WINEPREFIX="${WINEPREFIX:-$win/wine-prefix}"
@@ -98,10 +98,6 @@ compare_settings() {
 }
 
 check_conformance() {
-  if [ ! -f "$conformance/check.py" ]; then
-    echo "conformance cases not found at $conformance: skipped"
-    return
-  fi
   # The checker's status decides, not that of a command showing its last lines.
   status=0
   python3 "$conformance/check.py" "$win/wine/zem" -j 2 >"$work/conformance.log" 2>&1 || status=$?
