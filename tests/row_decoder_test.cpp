@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "readers/image_fill.hpp"
 #include "support/test_support.hpp"
 namespace zem {
@@ -48,7 +48,7 @@ public:
 
     Status readHeader(bool, SourceHeader& header) override {
         header = header_;
-        return failHeader_ ? Status::failure(MessageId::BmpCompressed) : Status::success();
+        return failHeader_ ? Status::failure(msg::BmpCompressed) : Status::success();
     }
     bool holdsImage() override { return true; }
     bool readColorTable(std::span<std::uint8_t> into) override {
@@ -175,22 +175,21 @@ TEST(RowDecoder, FailuresBecomeTheRunsFailureLines) {
         decoder.failHeader_ = true;
         DecodedImage image;
         const Status status = decode(decoder, params, image);
-        EXPECT_EQ(status.message(), MessageId::BmpCompressed);
+        EXPECT_EQ(status.message(), msg::BmpCompressed);
         EXPECT_EQ(messageKind(status.message()), MessageKind::Failure);
     }
     {
         MemoryDecoder decoder(picture, 24, false);
         decoder.cutRows_ = 1;
         DecodedImage image;
-        EXPECT_EQ(sjisText(decode(decoder, params, image)), std::string(sjisText(MessageId::ReaderUnexpectedEnd)));
+        EXPECT_EQ(sjisText(decode(decoder, params, image)), std::string(sjisText(msg::UnexpectedEnd)));
     }
     {
         MemoryDecoder decoder(picture, 24, false);
         ReaderMemory memory;
         memory.maxImageBytes = 100;
         DecodedImage image;
-        EXPECT_EQ(sjisText(decodeRows(decoder, params, memory, image)),
-                  std::string(sjisText(MessageId::ReaderOutOfMemory)));
+        EXPECT_EQ(sjisText(decodeRows(decoder, params, memory, image)), std::string(sjisText(msg::OutOfMemory)));
     }
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "driver/run_state.hpp"
+#include "messages/sjis_messages.hpp"
 #include "platform/file.hpp"
-#include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
 #include "support/archive_check.hpp"
 #include "support/bmp_fixture.hpp"

@@ -5,7 +5,7 @@
 
 The converter's layers, lowest first:
 
-    platform <- palette <- archive, readers (siblings) <- driver
+    platform <- messages <- palette <- archive, readers (siblings) <- driver
 
 A layer includes its own headers and those of the layers below it, never a higher
 layer's or a sibling's. The loader (C99) and zemdump stand apart: the loader includes
@@ -22,10 +22,11 @@ import sys
 # The folders each folder of src/ may include from (its own is always allowed).
 ALLOWED = {
     "platform": set(),
-    "palette": {"platform"},
-    "archive": {"palette", "platform"},
-    "readers": {"palette", "platform"},
-    "driver": {"readers", "archive", "palette", "platform"},
+    "messages": {"platform"},
+    "palette": {"messages", "platform"},
+    "archive": {"palette", "messages", "platform"},
+    "readers": {"palette", "messages", "platform"},
+    "driver": {"readers", "archive", "palette", "messages", "platform"},
     "loader": set(),
     "zemdump": {"platform"},
 }

@@ -12,7 +12,7 @@
 #include "archive/image_params.hpp"
 #include "archive/pattern_source.hpp"
 #include "archive/row_encoder.hpp"
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 
 namespace zem {
 

@@ -8,7 +8,7 @@
 
 #include "archive/cut_context.hpp"
 #include "archive/image_params.hpp"
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 
 namespace zem {
 

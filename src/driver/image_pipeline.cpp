@@ -22,7 +22,7 @@ namespace {
 struct ImageReader {
     std::string_view extension;
     Status (*check)(const ImageParams& params);
-    Status (*decode)(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console,
+    Status (*decode)(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& messages,
                      ImageSink& sink);
 };
 
@@ -89,8 +89,8 @@ public:
             width = cellExtent(g.cellWidth, g.divisionsX, facts.width);
             height = cellExtent(g.cellHeight, g.divisionsY, facts.height);
             if (width > facts.width || height > facts.height) {
-                run_.warnings.warn(MessageId::WarnCellLargerThanImage, std::string(path_).c_str(), width, height,
-                                   facts.width, facts.height);
+                run_.warnings.warn(msg::WarnCellLargerThanImage, std::string(path_).c_str(), width, height, facts.width,
+                                   facts.height);
             }
         }
         if (withSymbols_ && run_.symbols) {
@@ -149,10 +149,10 @@ Status refuseCheckOpenDecode(RunState& run, std::string_view path, bool withSymb
     }
     InputFile input = run.inputs.openImage(path);
     if (input.notRegular) {
-        return Status::failure(MessageId::ReaderNotRegular, run.inputs.lastTried());
+        return Status::failure(msg::ImageNotRegular, run.inputs.lastTried());
     }
     if (!input) {
-        return Status::failure(MessageId::ReaderCouldNotOpen);
+        return Status::failure(msg::ImageCannotOpen);
     }
     LineImageSink sink(run, path, withSymbols);
     return reader.decode(input.file, run.params, run.readers, run.messages, sink);

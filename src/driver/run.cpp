@@ -28,7 +28,7 @@ namespace {
 void writeUsage(MessageSink& out) {
     out.write(kIdentification);
     out.write("\n");
-    out.say(MessageId::UsageLine);
+    out.say(msg::UsageLine);
 }
 
 // Removes line feeds, blanks and tabs at the end of a line.
@@ -63,7 +63,7 @@ private:
 // is read as one line.
 void checkLineEnds(RunState& run, std::int32_t line, std::string_view piece) {
     if (line == 1 && piece.find('\r') != std::string_view::npos && piece.find('\n') == std::string_view::npos) {
-        run.warnings.warn(MessageId::WarnOnlyCrLineEnds);
+        run.warnings.warn(msg::WarnOnlyCrLineEnds);
     }
 }
 
@@ -105,10 +105,10 @@ void processSettings(RunState& run, File& settings) {
 void finishRun(RunState& run) {
     if (run.counters.patternTotal > 0) {
         run.symbols->writeEpilogue(run.counters.patternTotal);
-        run.messages.say(MessageId::Totals, run.counters.patternTotal, run.registry.count() - 1,
+        run.messages.say(msg::Totals, run.counters.patternTotal, run.registry.count() - 1,
                          static_cast<long>(run.counters.memoryTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
-            run.messages.say(MessageId::TooManyColors);
+            run.messages.say(msg::TooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
@@ -124,11 +124,11 @@ void closeOutputs(RunState& run) {
     const bool archiveOk = run.archive.finish();
     const bool symbolsOk = run.symbolStream->finish();
     if (!archiveOk) {
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.archivePath,
+        run.messages.sayHostFailure(msg::OutputWriteFailed, run.archivePath,
                                     writeFailureReason(run.archive.errorCode()));
     }
     if (!symbolsOk) {
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.symbolPath,
+        run.messages.sayHostFailure(msg::OutputWriteFailed, run.symbolPath,
                                     writeFailureReason(run.symbolStream->errorCode()));
     }
     if (!archiveOk || !symbolsOk) {
@@ -136,7 +136,8 @@ void closeOutputs(RunState& run) {
     }
 }
 
-int failWithUsage(RunState& run, MessageId message, const std::string& path, const std::string& reason = {}) {
+int failWithUsage(RunState& run, Message<const char*> message, const std::string& path,
+                  const std::string& reason = {}) {
     run.messages.sayHostFailure(message, path, reason);
     writeUsage(run.messages);
     return kExitFailure;
@@ -146,7 +147,7 @@ int failWithUsage(RunState& run, MessageId message, const std::string& path, con
 bool outputFolderExists(RunState& run, const std::string& folder) {
     const FileKind kind = identifyFile(hostPath(folder)).kind;
     if (kind != FileKind::Directory) {
-        run.messages.say(kind == FileKind::Missing ? MessageId::OutputFolderMissing : MessageId::OutputFolderNotFolder,
+        run.messages.say(kind == FileKind::Missing ? msg::OutputFolderMissing : msg::OutputFolderNotFolder,
                          folder.c_str());
         return false;
     }
@@ -162,7 +163,7 @@ bool startDependencyFile(RunState& run, const std::string& settingsPath, const s
     const std::variant<std::string, UnwritablePath> formatted =
         formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened(), run.files.roles));
     if (const auto* refused = std::get_if<UnwritablePath>(&formatted)) {
-        run.messages.say(MessageId::DependencyPathRefused, refused->path.c_str(),
+        run.messages.say(msg::DependencyPathRefused, refused->path.c_str(),
                          describeCharacter(refused->character).c_str());
         run.files.dependencyPathRefused = true;
         return false;
@@ -180,7 +181,7 @@ bool startDependencyFile(RunState& run, const std::string& settingsPath, const s
     }
     if (!closed || !written) {
         run.files.dependencies.abandon();
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, path, reason);
+        run.messages.sayHostFailure(msg::OutputWriteFailed, path, reason);
         return false;
     }
     return true;
@@ -201,7 +202,7 @@ bool openOutputs(RunState& run) {
     std::string reason;
     run.files.archive = createRunOutput(run.archivePath, &reason);
     if (!run.files.archive) {
-        failWithUsage(run, MessageId::ArchiveCannotOpen, run.archivePath, reason);
+        failWithUsage(run, msg::ArchiveCannotOpen, run.archivePath, reason);
         return false;
     }
     run.archive = BinaryWriter(run.files.archive.takeFile());
@@ -209,7 +210,7 @@ bool openOutputs(RunState& run) {
     if (!run.files.symbols) {
         run.archive.finish();
         run.files.archive.abandon();
-        failWithUsage(run, MessageId::SymbolFileCannotOpen, run.symbolPath, reason);
+        failWithUsage(run, msg::SymbolFileCannotOpen, run.symbolPath, reason);
         return false;
     }
     run.symbolStream = std::make_unique<TextWriter>(run.files.symbols.takeFile());
@@ -223,7 +224,7 @@ int convert(RunState& run, const CommandLine& line) {
     const std::string& settingsPath = line.rest.front();
     File settings = openSettings(settingsPath);
     if (!settings) {
-        return failWithUsage(run, MessageId::SettingsCannotOpen, settingsPath);
+        return failWithUsage(run, msg::SettingsCannotOpen, settingsPath);
     }
 
     const PathParts parts = splitPath(settingsPath);
@@ -244,7 +245,7 @@ int convert(RunState& run, const CommandLine& line) {
 
     processSettings(run, settings);
     if (std::ferror(settings.get()) != 0) {
-        run.messages.sayHostFailure(MessageId::SettingsReadFailed, settingsPath, errnoText(errno));
+        run.messages.sayHostFailure(msg::SettingsReadFailed, settingsPath, errnoText(errno));
         run.failed = true;
     }
     if (run.strict && run.warnings.count() > 0 && !run.failed) {
@@ -266,7 +267,7 @@ bool chooseForm(RunState& run, const CommandLine& line) {
     const std::optional<MessageForm> form =
         chooseMessageForm(line.messageForm, std::getenv(kMessagesVariable), unknown);
     if (!form) {
-        run.messages.say(MessageId::UnknownMessageForm, unknown.c_str());
+        run.messages.say(msg::UnknownMessageForm, unknown.c_str());
         writeUsage(run.messages);
         return false;
     }

@@ -29,10 +29,10 @@ bool standardOutputKept(RunState& run) {
     if (run.messages.console().finish()) {
         return true;
     }
-    const std::string line = formatMessage(run.messages.form(), MessageId::StandardOutputLost);
+    const std::string line = formatMessage(run.messages.form(), msg::StandardOutputLost);
     std::fputs(line.c_str(), stderr);
     if (run.messages.redirected()) {
-        run.messages.say(MessageId::StandardOutputLost);
+        run.messages.say(msg::StandardOutputLost);
     }
     return false;
 }
@@ -63,18 +63,18 @@ void deletePreviousOutputs(const RunState& run) {
 // (with the message) when one of them could not be.
 bool commitOutputs(RunState& run) {
     if (!run.files.archive.commit()) {
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.archivePath, lastHostErrorText());
+        run.messages.sayHostFailure(msg::OutputWriteFailed, run.archivePath, lastHostErrorText());
         run.files.symbols.abandon();
         return false;
     }
     if (!run.files.symbols.commit()) {
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, run.symbolPath, lastHostErrorText());
+        run.messages.sayHostFailure(msg::OutputWriteFailed, run.symbolPath, lastHostErrorText());
         return false;
     }
     if (run.files.dependencies) {
         const std::string path = run.files.dependencies.finalPath();
         if (!run.files.dependencies.commit()) {
-            run.messages.sayHostFailure(MessageId::OutputWriteFailed, path, lastHostErrorText());
+            run.messages.sayHostFailure(msg::OutputWriteFailed, path, lastHostErrorText());
             return false;
         }
     }
@@ -107,7 +107,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     if (run.files.inputNamedRole == FileRole::ErrorFile) {
         errorFile.writer->finish();
         errorFile.file.abandon();
-        run.messages.consoleSay(MessageId::ErrorFileIsImage, errorFile.path.c_str());
+        run.messages.consoleSay(msg::ErrorFileIsImage, errorFile.path.c_str());
         return true;
     }
     const bool written = errorFile.writer->finish();
@@ -120,7 +120,7 @@ bool settleErrorFile(RunState& run, ErrorFile& errorFile) {
     }
     errorFile.file.abandon();
     // The log is lost: say so where it can still be read.
-    run.messages.sayHostFailure(MessageId::OutputWriteFailed, errorFile.path, reason, true);
+    run.messages.sayHostFailure(msg::OutputWriteFailed, errorFile.path, reason, true);
     return false;
 }
 

@@ -18,9 +18,9 @@
 #include "driver/run_files.hpp"
 #include "driver/settings_warnings.hpp"
 #include "driver/symbol_file.hpp"
+#include "messages/message_sink.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
-#include "platform/message_sink.hpp"
 #include "platform/text_writer.hpp"
 #include "readers/reader_memory.hpp"
 

@@ -1,6 +1,6 @@
 #include "driver/settings_warnings.hpp"
 
-#include <cstdarg>
+#include <string>
 
 namespace zem {
 
@@ -10,36 +10,16 @@ void SettingsWarnings::enable(TextWriter& out, MessageForm form, std::string set
     settingsPath_ = std::move(settingsPath);
 }
 
-void SettingsWarnings::writeWarning(std::int32_t line, MessageId id, std::va_list args) {
+void SettingsWarnings::writeWarning(std::int32_t line, std::string_view text) {
     ++count_;
-    out_->write(formatMessage(form_, MessageId::WarningLead, settingsPath_.c_str(), static_cast<int>(line)));
-    out_->write(formatMessageList(form_, id, args));
+    out_->write(formatMessage(form_, msg::WarningLead, settingsPath_.c_str(), static_cast<int>(line)));
+    out_->write(text);
     out_->write("\n");
-}
-
-void SettingsWarnings::warn(MessageId id, ...) {
-    if (!enabled()) {
-        return;
-    }
-    std::va_list args;
-    va_start(args, id);
-    writeWarning(line_, id, args);
-    va_end(args);
-}
-
-void SettingsWarnings::warnAt(std::int32_t line, MessageId id, ...) {
-    if (!enabled()) {
-        return;
-    }
-    std::va_list args;
-    va_start(args, id);
-    writeWarning(line, id, args);
-    va_end(args);
 }
 
 void SettingsWarnings::reportStrictFailure() {
     if (enabled()) {
-        out_->write(formatMessage(form_, MessageId::StrictFailed, static_cast<int>(count_)));
+        out_->write(formatMessage(form_, msg::StrictFailed, static_cast<int>(count_)));
     }
 }
 
@@ -61,7 +41,7 @@ void SettingsWarnings::imageUsedOneShots() {
 void SettingsWarnings::geometryResetsOneShots() {
     for (PendingOneShot& pending : oneShots_) {
         if (!pending.statement.empty()) {
-            warnAt(pending.line, MessageId::WarnResetBeforeUse, pending.statement.c_str(), static_cast<int>(line_));
+            warnAt(pending.line, msg::WarnResetBeforeUse, pending.statement.c_str(), static_cast<int>(line_));
             pending.statement.clear();
         }
     }

@@ -226,24 +226,24 @@ void checkNumber(RunState& run, std::string_view line, const NumberRead& read, b
     }
     if (!read.found) {
         if (needed) {
-            run.warnings.warn(MessageId::WarnNumberMissing, quoted(line).c_str());
+            run.warnings.warn(msg::WarnNumberMissing, quoted(line).c_str());
         }
     } else if (read.wrapped) {
-        run.warnings.warn(MessageId::WarnNumberWraps, quoted(line).c_str(), std::string(read.digits).c_str());
+        run.warnings.warn(msg::WarnNumberWraps, quoted(line).c_str(), std::string(read.digits).c_str());
     }
 }
 
 // A size beyond the archive's 16-bit fields.
 void checkSize(RunState& run, std::string_view line, const NumberRead& read) {
     if (read.found && !read.wrapped && read.value > kLargestStoredSize) {
-        run.warnings.warn(MessageId::WarnSizeCut, quoted(line).c_str(), static_cast<unsigned>(read.value));
+        run.warnings.warn(msg::WarnSizeCut, quoted(line).c_str(), static_cast<unsigned>(read.value));
     }
 }
 
 // An offset beyond the archive's signed 16-bit fields.
 void checkOffset(RunState& run, std::string_view line, const NumberRead& read) {
     if (read.found && !read.wrapped && (read.value < kSmallestStoredOffset || read.value > kLargestStoredOffset)) {
-        run.warnings.warn(MessageId::WarnOffsetCut, quoted(line).c_str(), static_cast<int>(read.value));
+        run.warnings.warn(msg::WarnOffsetCut, quoted(line).c_str(), static_cast<int>(read.value));
     }
 }
 
@@ -252,12 +252,12 @@ void checkTriple(RunState& run, std::string_view line, const TripleRead& read) {
         return;
     }
     if (read.numbersFound < 3) {
-        run.warnings.warn(MessageId::WarnColorIncomplete, quoted(line).c_str());
+        run.warnings.warn(msg::WarnColorIncomplete, quoted(line).c_str());
     }
     if (read.wrapped) {
-        run.warnings.warn(MessageId::WarnNumberWraps, quoted(line).c_str(), std::string(read.wrappedDigits).c_str());
+        run.warnings.warn(msg::WarnNumberWraps, quoted(line).c_str(), std::string(read.wrappedDigits).c_str());
     } else if (read.largestValue > kLargestColorValue) {
-        run.warnings.warn(MessageId::WarnColorCut, quoted(line).c_str(), read.largestValue);
+        run.warnings.warn(msg::WarnColorCut, quoted(line).c_str(), read.largestValue);
     }
 }
 
@@ -268,7 +268,7 @@ void checkNothingFollows(RunState& run, std::string_view line, Scanner scan) {
     }
     scan.skipBlanks();
     if (!scan.atEnd()) {
-        run.warnings.warn(MessageId::WarnTextIgnored, quoted(line).c_str(), quoted(scan.rest()).c_str());
+        run.warnings.warn(msg::WarnTextIgnored, quoted(line).c_str(), quoted(scan.rest()).c_str());
     }
 }
 
@@ -341,7 +341,7 @@ void directiveColorKey(RunState& run, std::string_view line, Scanner& scan) {
 void checkAssignIndex(RunState& run, std::string_view line, const NumberRead& read) {
     checkNumber(run, line, read, false);
     if (read.found && !read.wrapped && read.value > kLargestPaletteIndex) {
-        run.warnings.warn(MessageId::WarnIndexOutOfRange, quoted(line).c_str(), static_cast<unsigned>(read.value));
+        run.warnings.warn(msg::WarnIndexOutOfRange, quoted(line).c_str(), static_cast<unsigned>(read.value));
     }
 }
 
@@ -354,7 +354,7 @@ void directiveAssign(RunState& run, std::string_view line, Scanner& scan) {
     }
     const std::optional<TripleRead> read = scan.readColorTriple();
     if (!read) {
-        run.messages.say(MessageId::AssignWithoutColor);
+        run.messages.say(msg::AssignWithoutColor);
         return;
     }
     checkTriple(run, line, *read);
@@ -371,7 +371,7 @@ void directiveAssign(RunState& run, std::string_view line, Scanner& scan) {
         run.symbols->writePaletteConstant(name, index, triple.red, triple.green, triple.blue);
     }
     if (run.messages.verbosity() == 1) {
-        run.messages.say(MessageId::ProgressColor, name.c_str(), index, triple.red, triple.green, triple.blue);
+        run.messages.say(msg::ProgressColor, name.c_str(), index, triple.red, triple.green, triple.blue);
     }
 }
 
@@ -381,7 +381,7 @@ bool isSupportedDepth(std::uint32_t depth) {
 
 void directiveBitsPerPixel(RunState& run, std::string_view line, Scanner& scan) {
     if (upperAsciiChar(scan.peek()) != 'P' || upperAsciiChar(scan.peekAt(1)) != 'P') {
-        run.warnings.warn(MessageId::WarnDirectiveIgnored, quoted(line).c_str());
+        run.warnings.warn(msg::WarnDirectiveIgnored, quoted(line).c_str());
         return;
     }
     scan.advance(2);
@@ -389,7 +389,7 @@ void directiveBitsPerPixel(RunState& run, std::string_view line, Scanner& scan) 
     const NumberRead read = scan.readUnsigned(depth);
     checkNumber(run, line, read, true);
     if (read.found && !isSupportedDepth(depth)) {
-        run.warnings.warn(MessageId::WarnDirectiveIgnored, quoted(line).c_str());
+        run.warnings.warn(msg::WarnDirectiveIgnored, quoted(line).c_str());
     }
     checkNothingFollows(run, line, scan);
     switch (depth) {
@@ -422,7 +422,7 @@ void directiveHalftone(RunState& run) {
     run.params.halftone = true;
     run.params.rawIndex = false;
     if (!installHalftonePalette(run.registry)) {
-        run.messages.say(MessageId::HalftoneInstallFailed);
+        run.messages.say(msg::HalftoneInstallFailed);
     }
 }
 
@@ -459,7 +459,7 @@ Status directivePalette(RunState& run, Scanner& scan) {
     // The run goes on without the palette (the first build makes the archive it names),
     // but its colors may change: a warning, which fails the run under --strict.
     if (importPalette(run.registry, run.messages, archive, path) == PaletteImport::NotTaken) {
-        run.warnings.warn(MessageId::WarnPaletteNotTaken, std::string(path).c_str());
+        run.warnings.warn(msg::WarnPaletteNotTaken, std::string(path).c_str());
     }
     run.params.halftone = false;
     run.params.rawIndex = false;
@@ -508,7 +508,7 @@ void directiveTransparentIndex(RunState& run, std::string_view line, Scanner& sc
     const NumberRead read = scan.readSigned(index);
     if (run.warnings.enabled() && isAsciiLetter(line.size() > 1 ? line[1] : '\0')) {
         const std::string word = starredWord(directiveWord(line));
-        run.warnings.warn(MessageId::WarnUnknownDirective, word.c_str(), static_cast<int>(index));
+        run.warnings.warn(msg::WarnUnknownDirective, word.c_str(), static_cast<int>(index));
     } else {
         checkNumber(run, line, read, false);
         checkNothingFollows(run, line, scan);
@@ -545,7 +545,7 @@ void checkDirectiveWord(RunState& run, std::string_view line, char selector) {
         if (word != known.word) {
             const std::string written = starredWord(word);
             const std::string meant = starredWord(known.word);
-            run.warnings.warn(MessageId::WarnWordTakenFor, written.c_str(), meant.c_str());
+            run.warnings.warn(msg::WarnWordTakenFor, written.c_str(), meant.c_str());
         }
         if (selector == 'H' || selector == 'R') {
             checkNothingFollows(run, line, Scanner(line, 1 + word.size()));
@@ -603,7 +603,7 @@ void interpretLabel(RunState& run, std::string_view line) {
         run.symbols->writeLabel(name, run.counters.patternTotal);
     }
     if (run.messages.verbosity() == 1) {
-        run.messages.say(MessageId::ProgressConstant, name.c_str(), run.counters.patternTotal);
+        run.messages.say(msg::ProgressConstant, name.c_str(), run.counters.patternTotal);
     }
 }
 
@@ -614,14 +614,14 @@ void interpretLabel(RunState& run, std::string_view line) {
 void warnAboutImage(RunState& run, std::string_view path, bool converted, std::int32_t patternsBefore,
                     std::int32_t warningsBefore) {
     if (const std::string shadowed = run.inputs.takeShadowedPath(); !shadowed.empty()) {
-        run.warnings.warn(MessageId::WarnImageShadowed, quoted(path).c_str(), quoted(shadowed).c_str());
+        run.warnings.warn(msg::WarnImageShadowed, quoted(path).c_str(), quoted(shadowed).c_str());
     }
     if (!converted) {
         return;
     }
     run.warnings.imageUsedOneShots();
     if (run.counters.patternTotal == patternsBefore && run.warnings.count() == warningsBefore) {
-        run.warnings.warn(MessageId::WarnNoPattern, quoted(path).c_str());
+        run.warnings.warn(msg::WarnNoPattern, quoted(path).c_str());
     }
 }
 
@@ -636,10 +636,10 @@ Status interpretImageLine(RunState& run, std::string_view line) {
             run.symbols->writeImageConstant(symbolName, run.counters.patternTotal);
         }
         if (run.messages.verbosity() == 1) {
-            run.messages.say(MessageId::ProgressConstant, symbolName.c_str(), run.counters.patternTotal);
+            run.messages.say(msg::ProgressConstant, symbolName.c_str(), run.counters.patternTotal);
         }
     } else if (run.messages.verbosity() == 1) {
-        run.messages.say(MessageId::ProgressNoSymbol, run.counters.patternTotal);
+        run.messages.say(msg::ProgressNoSymbol, run.counters.patternTotal);
     }
     const std::int32_t patternsBefore = run.counters.patternTotal;
     const std::int32_t warningsBefore = run.warnings.count();

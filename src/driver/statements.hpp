@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 
 namespace zem {
 

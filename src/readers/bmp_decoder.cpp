@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "messages/message_id.hpp"
 #include "palette/fixed_colors.hpp"
 #include "platform/checked_math.hpp"
-#include "platform/message_id.hpp"
 
 namespace zem {
 
@@ -36,7 +36,7 @@ Status BmpDecoder::readHeader(bool converting, SourceHeader& header) {
     std::array<std::uint8_t, kBmpFileHeaderSize> fileHeader{};
     std::array<std::uint8_t, kBmpInfoHeaderSize> infoHeader{};
     if (!readExact(file_.get(), fileHeader) || !readExact(file_.get(), infoHeader)) {
-        return Status::failure(MessageId::BmpInvalid);
+        return Status::failure(msg::BmpInvalid);
     }
     const BmpHeaders headers = parseBmpHeaders(fileHeader, infoHeader);
     if (Status checked = checkBmpHeaders(headers, converting); !checked) {

@@ -71,7 +71,7 @@ Status admitImage(const FillLayout& layout, const ReaderMemory& memory, ImageSin
     const std::uint64_t charged =
         kImageHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntryBytes + layout.imageSize;
     if (charged > memory.maxImageBytes) {
-        return Status::failure(MessageId::ReaderOutOfMemory);
+        return Status::failure(msg::OutOfMemory);
     }
     if (sink == nullptr) {
         return Status::success();
@@ -88,22 +88,22 @@ Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeomet
     RowReader reader(decoder, layout);
     std::vector<std::uint8_t> indices;
     if (!allocateImage(layout, image, reader, indices)) {
-        return Status::failure(MessageId::ReaderOutOfMemory);
+        return Status::failure(msg::OutOfMemory);
     }
     describeImage(layout, image);
     if (layout.indexedSource) {
         // A converted image keeps its colors in the run-long source palette.
         std::uint8_t* table = layout.converting ? memory.sourcePalette.data() : image.colors.data();
         if (!decoder.readColorTable(std::span<std::uint8_t>(table, layout.tableEntries * kPaletteEntryBytes))) {
-            return Status::failure(MessageId::ReaderUnexpectedEnd);
+            return Status::failure(msg::UnexpectedEnd);
         }
     }
     try {
         if (!fillRows(decoder, layout, geometry, key, memory, image, reader, indices)) {
-            return Status::failure(MessageId::ReaderUnexpectedEnd);
+            return Status::failure(msg::UnexpectedEnd);
         }
     } catch (const std::bad_alloc&) {
-        return Status::failure(MessageId::ReaderOutOfMemory);
+        return Status::failure(msg::OutOfMemory);
     }
     clearRowPadding(layout, image.pixels());
     return Status::success();
@@ -120,10 +120,10 @@ Status decodeAdmitted(RowDecoder& decoder, const ImageParams& params, ReaderMemo
     }
     const std::optional<FillLayout> layout = computeLayout(header, converting, params.zoomFactor(), depth);
     if (!layout) {
-        return Status::failure(decoder.holdsImage() ? MessageId::ReaderOutOfMemory : MessageId::ReaderUnexpectedEnd);
+        return Status::failure(decoder.holdsImage() ? msg::OutOfMemory : msg::UnexpectedEnd);
     }
     if (!decoder.holdsImage()) {
-        return Status::failure(MessageId::ReaderUnexpectedEnd);
+        return Status::failure(msg::UnexpectedEnd);
     }
     if (Status admitted = admitImage(*layout, memory, sink); !admitted) {
         return admitted;

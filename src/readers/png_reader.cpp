@@ -30,7 +30,7 @@ public:
     Status readHeader(bool converting, SourceHeader& source) override {
         const PngHeader& h = decoder_.header();
         if (!h.indexed() && !converting) {
-            return Status::failure(MessageId::BmpUnsupportedColors);
+            return Status::failure(msg::UnsupportedColors);
         }
         source.width = h.width;
         source.height = h.height;
@@ -108,28 +108,28 @@ Status withPngReason(Status status, const PngRowDecoder& decoder) {
 
 }  // namespace
 
-MessageId pngFailureMessage(PngFailure failure) {
+Message<> pngFailureMessage(PngFailure failure) {
     switch (failure) {
         case PngFailure::none:
-            return MessageId::PngInvalid;
+            return msg::PngInvalid;
         case PngFailure::notPng:
-            return MessageId::PngNotPng;
+            return msg::PngNotPng;
         case PngFailure::badCrc:
-            return MessageId::PngBadCrc;
+            return msg::PngBadCrc;
         case PngFailure::truncated:
-            return MessageId::PngTruncated;
+            return msg::PngTruncated;
         case PngFailure::badChunkOrder:
-            return MessageId::PngChunkOrder;
+            return msg::PngChunkOrder;
         case PngFailure::unsupportedType:
-            return MessageId::PngUnsupported;
+            return msg::PngUnsupported;
         case PngFailure::tooLarge:
-            return MessageId::PngTooLarge;
+            return msg::PngTooLarge;
         case PngFailure::outOfMemory:
-            return MessageId::ReaderOutOfMemory;
+            return msg::OutOfMemory;
         case PngFailure::corrupt:
-            return MessageId::PngInvalid;
+            return msg::PngInvalid;
     }
-    return MessageId::PngInvalid;
+    return msg::PngInvalid;
 }
 
 ImageParams pngImageParams(const ImageParams& params, const PngHeader& header) {
@@ -141,7 +141,7 @@ ImageParams pngImageParams(const ImageParams& params, const PngHeader& header) {
     return own;
 }
 
-Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& /*console*/,
+Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& /*messages*/,
                     ImageSink& sink) {
     PngRowDecoder decoder(file, params.key, memory);
     if (const PngFailure failure = decoder.open(); failure != PngFailure::none) {

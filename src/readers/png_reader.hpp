@@ -12,8 +12,8 @@
 #pragma once
 
 #include "archive/image_params.hpp"
+#include "messages/status.hpp"
 #include "platform/file.hpp"
-#include "platform/status.hpp"
 #include "readers/decoded_image.hpp"
 #include "readers/image_sink.hpp"
 #include "readers/png_decoder.hpp"
@@ -24,13 +24,14 @@ namespace zem {
 class MessageSink;
 
 // The text of the framed failure line for a decoder failure.
-MessageId pngFailureMessage(PngFailure failure);
+Message<> pngFailureMessage(PngFailure failure);
 
 // The parameters a PNG is read with: the statements' own, or, when the file makes a
 // palette entry transparent, that entry's index as the key.
 ImageParams pngImageParams(const ImageParams& params, const PngHeader& header);
 
 // Decodes the opened file as one sheet and hands it to the sink.
-Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink);
+Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& messages,
+                    ImageSink& sink);
 
 }  // namespace zem

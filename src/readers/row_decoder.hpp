@@ -12,7 +12,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 
 namespace zem {
 
