@@ -26,12 +26,13 @@ struct Message {
 
 // One argument of a message, of the C type its conversion takes: made from any value that
 // converts to that type without narrowing (an int32_t or a uint16_t for "%d", but not an
-// unsigned or a long; a string literal or a c_str() for "%s", but not a std::string).
+// unsigned or a long; a string literal or a c_str() for "%s", but not a std::string or
+// a null pointer constant).
 template <class T>
 class MessageArg {
 public:
     template <class U>
-    requires requires(U&& value) { T{std::forward<U>(value)}; }
+    requires(!std::is_null_pointer_v<std::remove_cvref_t<U>>) && requires(U&& value) { T{std::forward<U>(value)}; }
     MessageArg(U&& value) : value_{std::forward<U>(value)} {}
 
     T value() const { return value_; }

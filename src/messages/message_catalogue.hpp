@@ -51,7 +51,8 @@ std::string_view messageText(MessageId id, MessageForm form);
 MessageKind messageKind(MessageId id);
 
 // The text of message `id` in `form` with the printf arguments after it filled in,
-// unchecked: only the typed forms below call it, with the arguments' exact types.
+// unchecked: only the typed forms below and statusText call it, with the arguments'
+// exact types.
 std::string formatUnchecked(MessageForm form, MessageId id, ...);
 
 // The message's text in `form` with its arguments filled in.

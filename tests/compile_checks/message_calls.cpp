@@ -40,6 +40,8 @@ void calls(MessageSink& messages, unsigned width, long bytes, const std::string&
     (void)failureLine(MessageForm::English, msg::ImageIsRunFile, "set.txt", "set.ZEM");
 #elif ZEM_CALL == 11  // a host failure of a message that takes no path
     messages.sayHostFailure(msg::TooManyColors, path, "reason");
+#elif ZEM_CALL == 12  // a null pointer for "%s"
+    messages.say(msg::ImportNotArchive, nullptr);
 #endif
 }
 
