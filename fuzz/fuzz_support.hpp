@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "archive/cut_context.hpp"
-#include "settings/image_params.hpp"
 #include "driver/image_pipeline.hpp"
 #include "driver/input_files.hpp"
 #include "driver/settings_warnings.hpp"
 #include "driver/symbol_file.hpp"
+#include "messages/message_sink.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
-#include "platform/message_sink.hpp"
 #include "platform/text_writer.hpp"
 #include "readers/reader_memory.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem::fuzz {
 

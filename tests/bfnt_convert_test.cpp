@@ -11,8 +11,8 @@
 #include <string>
 
 #include "driver/image_pipeline.hpp"
+#include "messages/sjis_messages.hpp"
 #include "platform/file.hpp"
-#include "platform/sjis_messages.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/dither.hpp"
 #include "support/archive_check.hpp"
@@ -102,7 +102,7 @@ BfntFixture emptyFont(std::uint16_t width = 8, std::uint16_t height = 2) {
     return font;
 }
 
-const std::string kInvalid = abortLine(sjisText(MessageId::BfntInvalid));
+const std::string kInvalid = abortLine(sjisText(msg::BfntInvalid));
 
 }  // namespace
 
@@ -113,7 +113,7 @@ TEST(BfntConvert, OnlyEightBitsPerPixel) {
         ImageParams params;
         params.bitsPerPixel = bits;
         EXPECT_FALSE(run.convertFont(buildBfnt(emptyFont()), params));
-        EXPECT_EQ(run.messages(), crlf(sjisText(MessageId::BfntOnly8Bit)));
+        EXPECT_EQ(run.messages(), crlf(sjisText(msg::BfntOnly8Bit)));
         EXPECT_EQ(run.symbols(), "");
         EXPECT_EQ(run.console(), "");
     }
@@ -334,7 +334,7 @@ Bytes join(std::initializer_list<Bytes> parts) {
 }
 
 std::string colorSummary(int used, int added, int total) {
-    return formatText(sjisText(MessageId::ColorSummary), used, added, total);
+    return formatText(sjisText(msg::ColorSummary), used, added, total);
 }
 
 // Codes 65-67, 4 x 2, 2 colors, no extension block (transparent value 0).

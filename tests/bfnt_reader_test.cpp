@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/message_sink.hpp"
+#include "messages/message_sink.hpp"
 #include "platform/text_writer.hpp"
 #include "support/bfnt_fixture.hpp"
 #include "support/test_support.hpp"
@@ -46,11 +46,11 @@ struct TempStream {
 };
 
 // Reads every row of the image with the whole width; the values of all rows.
-std::vector<std::uint8_t> readAllRows(BfntImage& image, MessageSink& console) {
+std::vector<std::uint8_t> readAllRows(BfntImage& image, MessageSink& messages) {
     std::vector<std::uint8_t> values;
     std::vector<std::uint8_t> row(image.width());
     while (!bfntAtEnd(image)) {
-        const int got = bfntReadRow(image, console, row.data(), 0, image.width());
+        const int got = bfntReadRow(image, messages, row.data(), 0, image.width());
         EXPECT_EQ(got, image.width());
         if (got != image.width()) {
             break;
@@ -126,12 +126,12 @@ TEST(BfntFile, RowsArePackedAndMaskedByColorCount) {
 
         std::string out;
         TextWriter consoleWriter(&out);
-        MessageSink console(consoleWriter);
+        MessageSink messages(consoleWriter);
         std::vector<std::uint8_t> expected;
         for (int row = 0; row < 4; ++row) {
             expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         }
-        EXPECT_EQ(readAllRows(*image, console), expected);
+        EXPECT_EQ(readAllRows(*image, messages), expected);
         EXPECT_EQ(out, "");
         EXPECT_TRUE(bfntAtEnd(*image));
     }
@@ -206,8 +206,8 @@ TEST(BfntFile, ExtensionChainGivesTheTransparentValue) {
         // The stream stands at the first row, right after the block.
         std::string out;
         TextWriter consoleWriter(&out);
-        MessageSink console(consoleWriter);
-        EXPECT_EQ(readAllRows(*image, console), (std::vector<std::uint8_t>{1, 0, 1}));
+        MessageSink messages(consoleWriter);
+        EXPECT_EQ(readAllRows(*image, messages), (std::vector<std::uint8_t>{1, 0, 1}));
     }
 }
 
@@ -345,16 +345,16 @@ TEST(BfntFile, ReadRowClipsStartAndCount) {
         ASSERT_TRUE(image);
         std::string out;
         TextWriter consoleWriter(&out);
-        MessageSink console(consoleWriter);
+        MessageSink messages(consoleWriter);
         std::vector<std::uint8_t> buffer(16, 0xCC);
-        EXPECT_EQ(bfntReadRow(*image, console, buffer.data(), c.startX, c.count), c.result);
+        EXPECT_EQ(bfntReadRow(*image, messages, buffer.data(), c.startX, c.count), c.result);
         EXPECT_EQ(out, c.diagnostic);
         std::vector<std::uint8_t> delivered(buffer.begin(), buffer.begin() + std::max(c.result, 0));
         EXPECT_EQ(delivered, c.delivered);
         EXPECT_EQ(buffer[delivered.size()], 0xCC);  // nothing beyond the count
         // A delivered row consumes the whole stored row; a refused one consumes nothing.
         EXPECT_EQ(image->currentRow, c.result > 0 ? 1 : 0);
-        EXPECT_EQ(bfntReadRow(*image, console, buffer.data(), 0, 8), 8);
+        EXPECT_EQ(bfntReadRow(*image, messages, buffer.data(), 0, 8), 8);
         const std::uint8_t firstOfNext = c.result > 0 ? 10 : 0;
         EXPECT_EQ(buffer[0], firstOfNext);
     }
@@ -372,17 +372,17 @@ TEST(BfntFile, CountersAdvanceByRowThenCode) {
     ASSERT_TRUE(image);
     std::string out;
     TextWriter consoleWriter(&out);
-    MessageSink console(consoleWriter);
+    MessageSink messages(consoleWriter);
     std::vector<std::uint8_t> row(3);
     const std::vector<std::pair<int, int>> expected = {{300, 1}, {301, 0}, {301, 1}, {302, 0}};
     for (const auto& [code, rowIndex] : expected) {
         EXPECT_FALSE(bfntAtEnd(*image));
-        EXPECT_EQ(bfntReadRow(*image, console, row.data(), 0, 3), 3);
+        EXPECT_EQ(bfntReadRow(*image, messages, row.data(), 0, 3), 3);
         EXPECT_EQ(image->currentCode, code);
         EXPECT_EQ(image->currentRow, rowIndex);
     }
     EXPECT_TRUE(bfntAtEnd(*image));
-    EXPECT_EQ(bfntReadRow(*image, console, row.data(), 0, 3), -1);
+    EXPECT_EQ(bfntReadRow(*image, messages, row.data(), 0, 3), -1);
     EXPECT_EQ(out, "? bfnteof\r\n");
     EXPECT_EQ(image->currentCode, 302);
 }
@@ -401,12 +401,12 @@ TEST(BfntFile, ShortRowReportsCodeAndRowAndKeepsCounters) {
     ASSERT_TRUE(image);
     std::string out;
     TextWriter consoleWriter(&out);
-    MessageSink console(consoleWriter);
+    MessageSink messages(consoleWriter);
     std::vector<std::uint8_t> row(16);
     for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(bfntReadRow(*image, console, row.data(), 0, 16), 16);
+        ASSERT_EQ(bfntReadRow(*image, messages, row.data(), 0, 16), 16);
     }
-    EXPECT_EQ(bfntReadRow(*image, console, row.data(), 0, 16), -1);
+    EXPECT_EQ(bfntReadRow(*image, messages, row.data(), 0, 16), -1);
     EXPECT_EQ(out, "? fread(66:1)\r\n");
     EXPECT_EQ(image->currentCode, 66);
     EXPECT_EQ(image->currentRow, 1);
@@ -418,9 +418,9 @@ TEST(BfntFile, UnreadableColorCountIsReported) {
     image.header[14] = 1;  // lastCode 1, currentCode 0: not at the end
     std::string out;
     TextWriter consoleWriter(&out);
-    MessageSink console(consoleWriter);
+    MessageSink messages(consoleWriter);
     std::uint8_t row[4] = {};
-    EXPECT_EQ(bfntReadRow(image, console, row, 0, 4), 0);
+    EXPECT_EQ(bfntReadRow(image, messages, row, 0, 4), 0);
     EXPECT_EQ(out, "? color 512\r\n");
     EXPECT_EQ(image.currentRow, 0);
 }
@@ -433,9 +433,9 @@ TEST(BfntFile, WidthZeroRowIsRefused) {
     ASSERT_TRUE(image);
     std::string out;
     TextWriter consoleWriter(&out);
-    MessageSink console(consoleWriter);
+    MessageSink messages(consoleWriter);
     std::uint8_t row[1] = {};
-    EXPECT_EQ(bfntReadRow(*image, console, row, 0, 0), 0);
+    EXPECT_EQ(bfntReadRow(*image, messages, row, 0, 0), 0);
     EXPECT_EQ(out, "? startx\r\n");
 }
 
@@ -455,8 +455,8 @@ TEST(BfntFile, ExampleFontReadsWhole) {
     EXPECT_EQ(Bytes(image->palette.begin() + 4, image->palette.begin() + 12), (Bytes{32, 224, 255, 0, 96, 32, 24, 0}));
     std::string out;
     TextWriter consoleWriter(&out);
-    MessageSink console(consoleWriter);
-    const std::vector<std::uint8_t> pixels = readAllRows(*image, console);
+    MessageSink messages(consoleWriter);
+    const std::vector<std::uint8_t> pixels = readAllRows(*image, messages);
     ASSERT_EQ(pixels.size(), 10U * 64U);
     // Top row of "1": the face at column 3, nothing else.
     const std::size_t one = 64;

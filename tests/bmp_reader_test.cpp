@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/sjis_messages.hpp"
+#include "messages/sjis_messages.hpp"
 #include "readers/bmp_header.hpp"
 #include "support/fill_harness.hpp"
 
@@ -43,9 +43,9 @@ TEST(BmpReader, HeaderChecksInTheirOrder) {
         bool converting;
         std::string message;
     };
-    const std::string invalid = sjisText(MessageId::BmpInvalid);
-    const std::string colors = sjisText(MessageId::BmpUnsupportedColors);
-    const std::string compressed = sjisText(MessageId::BmpCompressed);
+    const std::string invalid = sjisText(msg::BmpInvalid);
+    const std::string colors = sjisText(msg::UnsupportedColors);
+    const std::string compressed = sjisText(msg::BmpCompressed);
     const Case cases[] = {
         {"file header short", [](BmpFixture& f) { f.truncateTo = 13; }, false, invalid},
         {"empty file", [](BmpFixture& f) { f.truncateTo = 0; }, true, invalid},
@@ -108,22 +108,22 @@ TEST(BmpHeader, EachCheckOnItsOwn) {
          [](BmpHeaders& h) {
              h.magic = {'B', 'A'};
          },
-         false, sjisText(MessageId::BmpInvalid)},
-        {"short info header", [](BmpHeaders& h) { h.headerSize = 39; }, false, sjisText(MessageId::BmpInvalid)},
-        {"two planes", [](BmpHeaders& h) { h.planes = 2; }, false, sjisText(MessageId::BmpUnsupportedColors)},
-        {"24 bits indexed", [](BmpHeaders& h) { h.bitCount = 24; }, false, sjisText(MessageId::BmpUnsupportedColors)},
+         false, sjisText(msg::BmpInvalid)},
+        {"short info header", [](BmpHeaders& h) { h.headerSize = 39; }, false, sjisText(msg::BmpInvalid)},
+        {"two planes", [](BmpHeaders& h) { h.planes = 2; }, false, sjisText(msg::UnsupportedColors)},
+        {"24 bits indexed", [](BmpHeaders& h) { h.bitCount = 24; }, false, sjisText(msg::UnsupportedColors)},
         {"24 bits converting", [](BmpHeaders& h) { h.bitCount = 24; }, true, nullptr},
-        {"32 bits converting", [](BmpHeaders& h) { h.bitCount = 32; }, true, sjisText(MessageId::BmpUnsupportedColors)},
-        {"compressed", [](BmpHeaders& h) { h.compression = 1; }, false, sjisText(MessageId::BmpCompressed)},
-        {"width 0", [](BmpHeaders& h) { h.width = 0; }, false, sjisText(MessageId::BmpInvalid)},
-        {"height 0", [](BmpHeaders& h) { h.height = 0; }, false, sjisText(MessageId::BmpInvalid)},
+        {"32 bits converting", [](BmpHeaders& h) { h.bitCount = 32; }, true, sjisText(msg::UnsupportedColors)},
+        {"compressed", [](BmpHeaders& h) { h.compression = 1; }, false, sjisText(msg::BmpCompressed)},
+        {"width 0", [](BmpHeaders& h) { h.width = 0; }, false, sjisText(msg::BmpInvalid)},
+        {"height 0", [](BmpHeaders& h) { h.height = 0; }, false, sjisText(msg::BmpInvalid)},
         // The order of the checks decides which line a file with two faults gets.
         {"planes before depth", [](BmpHeaders& h) { h.planes = 0, h.bitCount = 2; }, false,
-         sjisText(MessageId::BmpUnsupportedColors)},
+         sjisText(msg::UnsupportedColors)},
         {"depth before compression", [](BmpHeaders& h) { h.bitCount = 16, h.compression = 3; }, false,
-         sjisText(MessageId::BmpUnsupportedColors)},
+         sjisText(msg::UnsupportedColors)},
         {"compression before size", [](BmpHeaders& h) { h.compression = 1, h.width = -1; }, false,
-         sjisText(MessageId::BmpCompressed)},
+         sjisText(msg::BmpCompressed)},
     };
     for (const Case& c : cases) {
         BmpHeaders headers = good;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sjis_messages.hpp"
+#include "messages/sjis_messages.hpp"
 #include "support/archive_check.hpp"
 #include "support/test_support.hpp"
 
@@ -130,9 +130,9 @@ const std::vector<SuiteFile> kSuite = {
 
 std::string failureLine(Outcome outcome) {
     const std::map<Outcome, std::string> texts = {
-        {Outcome::Invalid, sjisText(MessageId::BmpInvalid)},
-        {Outcome::Colors, sjisText(MessageId::BmpUnsupportedColors)},
-        {Outcome::Compressed, sjisText(MessageId::BmpCompressed)},
+        {Outcome::Invalid, sjisText(msg::BmpInvalid)},
+        {Outcome::Colors, sjisText(msg::UnsupportedColors)},
+        {Outcome::Compressed, sjisText(msg::BmpCompressed)},
         {Outcome::ShortData, "Unexpect end of file."},
     };
     return abortLine(texts.at(outcome));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_sink.hpp"
-#include "platform/sjis_messages.hpp"
+#include "messages/message_sink.hpp"
+#include "messages/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
 #include "support/test_support.hpp"
 
@@ -88,13 +88,13 @@ TEST(ColorRegistry, FullRegistryMapsToNearestWithBlackWinningTies) {
 
     EXPECT_EQ(t.registry.registerColor(2, 2, 2, 0), 0) << "tie at distance 12: black wins";
     EXPECT_EQ(t.registry.count(), 258);
-    EXPECT_EQ(t.messages, test::crlf(sjisText(MessageId::RegistryOverflow)));
+    EXPECT_EQ(t.messages, test::crlf(sjisText(msg::RegistryOverflow)));
 
     EXPECT_EQ(t.registry.registerColor(2, 2, 2, 0), 0) << "cached: no second warning";
     EXPECT_EQ(t.registry.count(), 258);
     EXPECT_EQ(t.registry.registerColor(3, 3, 3, 0), 10);
     EXPECT_EQ(t.registry.count(), 259);
-    EXPECT_EQ(t.messages, test::crlf(sjisText(MessageId::RegistryOverflow))) << "the warning is written once per run";
+    EXPECT_EQ(t.messages, test::crlf(sjisText(msg::RegistryOverflow))) << "the warning is written once per run";
 }
 
 TEST(ColorRegistry, SlotTableFullStopsCachingButKeepsCounting) {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "platform/sjis.hpp"
 #include "support/statement_harness.hpp"
 
@@ -65,8 +65,8 @@ TEST(DirectiveTable, EveryWordIsRecognisedInFullAndTakenForWhenLonger) {
         WarnedHarness h;
         EXPECT_EQ(h.interpret("*" + word + " 8").find("is taken for"), std::string::npos) << word;
         h.interpret("*" + word + "q");
-        EXPECT_NE(h.warnings.find(formatMessage(MessageForm::English, MessageId::WarnWordTakenFor,
-                                                ("*" + word + "q").c_str(), ("*" + word).c_str())),
+        EXPECT_NE(h.warnings.find(formatMessage(MessageForm::English, msg::WarnWordTakenFor, ("*" + word + "q").c_str(),
+                                                ("*" + word).c_str())),
                   std::string::npos)
             << word << ": " << h.warnings;
     }
@@ -92,7 +92,7 @@ TEST(DirectiveTable, TextAfterADirectiveWithoutArgumentsIsNotRead) {
         EXPECT_EQ(directive.takesArguments, !takesNone) << word;
         const std::string line = "*" + word + " 7";
         WarnedHarness h;
-        const std::string unread = formatMessage(MessageForm::English, MessageId::WarnTextIgnored, line.c_str(), "7");
+        const std::string unread = formatMessage(MessageForm::English, msg::WarnTextIgnored, line.c_str(), "7");
         EXPECT_EQ(h.interpret(line).find(unread) != std::string::npos, takesNone) << line << ": " << h.warnings;
     }
     EXPECT_EQ(seen, withoutArguments.size());

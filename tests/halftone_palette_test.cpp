@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "archive/palette_import.hpp"
+#include "messages/sjis_messages.hpp"
 #include "palette/color_registry.hpp"
 #include "palette/halftone_install.hpp"
-#include "platform/sjis_messages.hpp"
 #include "support/archive_check.hpp"
 #include "support/halftone_colors.hpp"
 #include "support/statement_harness.hpp"
@@ -159,7 +159,7 @@ TEST(HalftoneRun, HalftoneAfterANewColorWarns) {
     writeText(dir / "set.txt", "*Assign [1,2,3]\n*Halftone\n");
     const RunResult r = runZemBinary(dir.path(), {"set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.output, crlf(sjisText(MessageId::HalftoneInstallFailed)));
+    EXPECT_EQ(r.output, crlf(sjisText(msg::HalftoneInstallFailed)));
     EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
 
@@ -199,7 +199,7 @@ TEST(PaletteImport, ArchiveWithoutPatternsWarns) {
     writeText(dir / "set.txt", "*Palette old.ZEM\n");
     const RunResult r = runZemBinary(dir.path(), {"set.txt"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.output, crlf(sjisText(MessageId::ImportIncomplete)));
+    EXPECT_EQ(r.output, crlf(sjisText(msg::ImportIncomplete)));
     EXPECT_TRUE(soundArchiveFile(dir / "old.ZEM"));
     EXPECT_TRUE(soundArchiveFile(dir / "set.ZEM"));
 }
@@ -217,8 +217,7 @@ TEST(PaletteImport, SkipsFixedReservedAndFilledEntriesAndGoesOnAfterAFailure) {
     setEntry(palette, 245, Rgb{8, 8, 8});   // last imported entry
     writeBytes(dir / "old.ZEM", archiveHead(3, palette));
     StatementHarness h;
-    EXPECT_EQ(importMessages(h, dir / "old.ZEM", PaletteImport::Incomplete),
-              crlf(sjisText(MessageId::ImportIncomplete)));
+    EXPECT_EQ(importMessages(h, dir / "old.ZEM", PaletteImport::Incomplete), crlf(sjisText(msg::ImportIncomplete)));
     EXPECT_EQ(h.run.registry.count(), 23);
     EXPECT_EQ(h.run.registry.registerColor(7, 7, 7, 0), 11);
     EXPECT_EQ(h.run.registry.registerColor(8, 8, 8, 0), 245);
@@ -239,13 +238,13 @@ TEST(PaletteImport, UnreadableOrForeignFilesChangeNothing) {
         const char* error;             // nothing: accepted
     };
     const std::vector<Case> cases = {
-        {"missing", std::nullopt, sjisText(MessageId::ImportCannotRead)},
-        {"empty", Bytes{}, sjisText(MessageId::ImportNotArchive)},
-        {"magic only", Bytes(good.begin(), good.begin() + 5), sjisText(MessageId::ImportNotArchive)},
-        {"header only", Bytes(good.begin(), good.begin() + 12), sjisText(MessageId::ImportNotArchive)},
-        {"palette cut short", Bytes(good.begin(), good.end() - 1), sjisText(MessageId::ImportNotArchive)},
-        {"wrong magic", wrongMagic, sjisText(MessageId::ImportNotArchive)},
-        {"text file", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, sjisText(MessageId::ImportNotArchive)},
+        {"missing", std::nullopt, sjisText(msg::ImportCannotRead)},
+        {"empty", Bytes{}, sjisText(msg::ImportNotArchive)},
+        {"magic only", Bytes(good.begin(), good.begin() + 5), sjisText(msg::ImportNotArchive)},
+        {"header only", Bytes(good.begin(), good.begin() + 12), sjisText(msg::ImportNotArchive)},
+        {"palette cut short", Bytes(good.begin(), good.end() - 1), sjisText(msg::ImportNotArchive)},
+        {"wrong magic", wrongMagic, sjisText(msg::ImportNotArchive)},
+        {"text file", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, sjisText(msg::ImportNotArchive)},
         {"odd header", oddHeader, nullptr},
     };
     for (const Case& c : cases) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "support/archive_check.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/process.hpp"
@@ -83,8 +83,8 @@ struct FormLines {
 };
 
 std::vector<FormLines> formLines() {
-    const std::string paletteSjis = formatMessage(MessageForm::ShiftJis, MessageId::ImportCannotRead, "in.ZEM");
-    const std::string paletteUtf8 = formatMessage(MessageForm::Utf8, MessageId::ImportCannotRead, "in.ZEM");
+    const std::string paletteSjis = formatMessage(MessageForm::ShiftJis, msg::ImportCannotRead, "in.ZEM");
+    const std::string paletteUtf8 = formatMessage(MessageForm::Utf8, msg::ImportCannotRead, "in.ZEM");
     return {
         {"sjis", "  could not open  Abort.\r\n", "  could not open  Abort.\r\n", crlf(paletteSjis), crlf(paletteSjis)},
         {"utf8", "  could not open  Abort.\n", "  'IN' is not a regular file.  Abort.\n", paletteUtf8,

@@ -1,7 +1,7 @@
 // The message catalogue: every message exists in all three forms, with the same
 // arguments; English is ASCII; UTF-8 is the Shift-JIS text decoded, but for the
 // messages whose Shift-JIS form keeps an older line.
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ struct OlderLine {
     MessageId older;
 };
 constexpr OlderLine kOlderLines[] = {
-    {MessageId::ImportNotRegular, MessageId::ImportCannotRead},
-    {MessageId::ReaderNotRegular, MessageId::ReaderCouldNotOpen},
+    {msg::ImportNotRegular, msg::ImportCannotRead},
+    {msg::ImageNotRegular, msg::ImageCannotOpen},
 };
 
 bool keepsOlderLine(MessageId id) {
@@ -120,11 +120,11 @@ TEST(MessageCatalogue, MessagesSplitFromAnOlderOneKeepItsLineInShiftJisOnly) {
             EXPECT_NE(messageText(line.message, form), messageText(line.older, form)) << "message " << n;
         }
     }
-    EXPECT_EQ(failureLine(MessageForm::ShiftJis, MessageId::ReaderNotRegular, "a.bmp", "sub/a.bmp"),
+    EXPECT_EQ(failureLine(MessageForm::ShiftJis, msg::ImageNotRegular, "a.bmp", "sub/a.bmp"),
               "  could not open  Abort.\n");
-    EXPECT_EQ(failureLine(MessageForm::Utf8, MessageId::ReaderNotRegular, "a.bmp", "sub/a.bmp"),
+    EXPECT_EQ(failureLine(MessageForm::Utf8, msg::ImageNotRegular, "a.bmp", "sub/a.bmp"),
               "  'sub/a.bmp' is not a regular file.  Abort.\n");
-    EXPECT_EQ(failureLine(MessageForm::English, MessageId::ReaderNotRegular, "a.bmp", "sub/a.bmp"),
+    EXPECT_EQ(failureLine(MessageForm::English, msg::ImageNotRegular, "a.bmp", "sub/a.bmp"),
               "a.bmp: 'sub/a.bmp' is not a regular file\n");
 }
 
@@ -162,29 +162,29 @@ TEST(MessageCatalogue, FormNames) {
 }
 
 TEST(MessageCatalogue, FailureLinesAreFramedOrNameTheirFile) {
-    EXPECT_EQ(failureLine(MessageForm::ShiftJis, MessageId::ReaderOutOfMemory, "a.bmp"), "  Out of memory.  Abort.\n");
-    EXPECT_EQ(failureLine(MessageForm::Utf8, MessageId::BmpCompressed, "a.bmp"),
+    EXPECT_EQ(failureLine(MessageForm::ShiftJis, msg::OutOfMemory, "a.bmp"), "  Out of memory.  Abort.\n");
+    EXPECT_EQ(failureLine(MessageForm::Utf8, msg::BmpCompressed, "a.bmp"),
               "  \xE5\x9C\xA7\xE7\xB8\xAE\xE3\x81\x95\xE3\x82\x8C\xE3\x81\x9F"
               "BMP\xE3\x81\xAF\xE5\x87\xA6\xE7\x90\x86\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93"
               "\xE3\x80\x82  Abort.\n");
-    EXPECT_EQ(failureLine(MessageForm::English, MessageId::BmpInvalid, "broken.bmp"),
+    EXPECT_EQ(failureLine(MessageForm::English, msg::BmpInvalid, "broken.bmp"),
               "broken.bmp: not a BMP file: its headers are not valid\n");
-    EXPECT_EQ(failureLine(MessageForm::ShiftJis, MessageId::BfntOnly8Bit, "f.fnt"),
+    EXPECT_EQ(failureLine(MessageForm::ShiftJis, msg::BfntOnly8Bit, "f.fnt"),
               "\x82\xA0\x82\xA4! bfnt\x82\xCD\x82\xDC\x82\xBE"
               "8bit\x82\xB5\x82\xA9\x81\x42\n");
-    EXPECT_EQ(failureLine(MessageForm::English, MessageId::BfntOnly8Bit, "f.fnt"),
+    EXPECT_EQ(failureLine(MessageForm::English, msg::BfntOnly8Bit, "f.fnt"),
               "f.fnt: BFNT+ fonts convert only at 8 bits per pixel (*BPP 8)\n");
 }
 
 TEST(MessageCatalogue, FormattingFillsTheArguments) {
-    EXPECT_EQ(formatMessage(MessageForm::English, MessageId::Totals, 3, 20, 100L),
+    EXPECT_EQ(formatMessage(MessageForm::English, msg::Totals, 3, 20, 100L),
               "\nTotal 3 patterns\n      20 colors\n      100 bytes of pattern records\n");
-    EXPECT_EQ(formatMessage(MessageForm::ShiftJis, MessageId::Totals, 3, 20, 100L),
+    EXPECT_EQ(formatMessage(MessageForm::ShiftJis, msg::Totals, 3, 20, 100L),
               "\nTotal 3 patterns\n      20 colors\n      100 bytes on memory\n");
-    EXPECT_EQ(formatMessage(MessageForm::English, MessageId::DivCorrected, 20), "<Div corrected 20>");
-    EXPECT_EQ(failureLine(MessageForm::English, MessageId::ImageIsRunFile, "set.txt", "set.ZEM", "archive"),
+    EXPECT_EQ(formatMessage(MessageForm::English, msg::DivCorrected, 20), "<Div corrected 20>");
+    EXPECT_EQ(failureLine(MessageForm::English, msg::ImageIsRunFile, "set.txt", "set.ZEM", "archive"),
               "set.txt: 'set.ZEM' is this run's archive, not an image\n");
-    EXPECT_EQ(failureLine(MessageForm::ShiftJis, MessageId::ImageIsRunFile, "set.txt", "set.ZEM", "archive"),
+    EXPECT_EQ(failureLine(MessageForm::ShiftJis, msg::ImageIsRunFile, "set.txt", "set.ZEM", "archive"),
               "  'set.ZEM' is this run's archive, not an image.  Abort.\n");
 }
 

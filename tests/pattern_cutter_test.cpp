@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "archive/archive_format.hpp"
+#include "messages/sjis_messages.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
-#include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
 #include "settings/image_params.hpp"
 #include "support/archive_check.hpp"
@@ -407,7 +407,7 @@ TEST(PatternCutterGrid, CellOfZeroSizeCutsNothingAndSaysSo) {
     CutterRun r;
     TestImage image(filledRows(2, 1, 1), 8);
     ASSERT_TRUE(r.cut(image, geometry, keyIndex(9), true));
-    EXPECT_EQ(r.messages, std::string(sjisText(MessageId::EmptyCellNote)) + "(0x1) ");
+    EXPECT_EQ(r.messages, std::string(sjisText(msg::EmptyCellNote)) + "(0x1) ");
     EXPECT_TRUE(r.records().empty());
     EXPECT_EQ(r.run.counters.patternTotal, 0);
 }
@@ -423,8 +423,8 @@ TEST(PatternCutterGrid, DivisionHeightIsCorrectedOrReported) {
     const std::vector<DivCase> cases = {
         {0, 16, 10, ""},
         {16, 16, 10, ""},
-        {20, 16, 10, sjisFormat(sjisText(MessageId::DivCorrected), 20)},
-        {5, 5, 14, sjisFormat(sjisText(MessageId::DivRemainder), 1)},
+        {20, 16, 10, sjisFormat(sjisText(msg::DivCorrected), 20)},
+        {5, 5, 14, sjisFormat(sjisText(msg::DivRemainder), 1)},
         {8, 8, 14, ""},
     };
     for (const DivCase& c : cases) {
@@ -449,7 +449,7 @@ TEST(PatternCutterGrid, ZeroCellHeightWithZeroDivisionHeightNeedsNoRemainder) {
     CutterRun r;
     TestImage image(filledRows(2, 2, 1), 8);
     ASSERT_TRUE(r.cut(image, geometry, keyIndex(9), true));
-    EXPECT_EQ(r.messages, std::string(sjisText(MessageId::EmptyCellNote)) + "(2x0) ");
+    EXPECT_EQ(r.messages, std::string(sjisText(msg::EmptyCellNote)) + "(2x0) ");
 }
 
 // ---- row encoding -----------------------------------------------------------------------
@@ -587,7 +587,7 @@ TEST(PatternCutterColors, KeyByColorJoinsEqualEntries) {
         EXPECT_EQ(records[0].tcolor, 10U);
         EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x01, 0x00, 0x0B, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
                                              0x00, 0x00, 0x00, 0x00}));
-        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjisText(MessageId::ColorSummary), 4, 2, 23));
+        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjisText(msg::ColorSummary), 4, 2, 23));
     }
     {
         SCOPED_TRACE("raw indices");
@@ -600,7 +600,7 @@ TEST(PatternCutterColors, KeyByColorJoinsEqualEntries) {
         EXPECT_EQ(records[0].tcolor, 1U);
         EXPECT_EQ(records[0].rows[0], (Bytes{0x01, 0x00, 0x03, 0x00, 0x02, 0x03, 0x00, 0x00}));
         EXPECT_EQ(r.run.registry.count(), 21);
-        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjisText(MessageId::ColorSummary), 4, 0, 21));
+        EXPECT_EQ(r.messages, "(4x1) " + formatText(sjisText(msg::ColorSummary), 4, 0, 21));
     }
 }
 
@@ -629,7 +629,7 @@ TEST(PatternCutterColors, ValuesBeyondThePaletteHaveNoColor) {
         const std::vector<Record> records = r.parsedRecords();
         ASSERT_EQ(records.size(), 1U);
         EXPECT_EQ(decodeRow(records[0].rows[0], 2), c.pixels);
-        EXPECT_EQ(r.messages, "(2x1) " + formatText(sjisText(MessageId::ColorSummary), 1, 0, 21));
+        EXPECT_EQ(r.messages, "(2x1) " + formatText(sjisText(msg::ColorSummary), 1, 0, 21));
     }
 }
 
@@ -763,7 +763,7 @@ struct ProgressCase {
 };
 
 TEST(PatternCutterProgress, OutputAtEachVerbosity) {
-    const std::string summary = formatText(sjisText(MessageId::ColorSummary), 3, 2, 23);
+    const std::string summary = formatText(sjisText(msg::ColorSummary), 3, 2, 23);
     const std::string cellLine =
         "width(32,0) height(32/32,0) linebytes(36) patsize(1152), tcolor(FFFFFFFFh) offset(+0,+0)\n";
     const std::vector<ProgressCase> cases = {
@@ -831,7 +831,7 @@ TEST(PatternCutterLimits, PatternTotalStopsAt65535) {
             EXPECT_EQ(r.messages, "");
         } else {
             EXPECT_EQ(r.run.counters.patternTotal, 65534);
-            EXPECT_EQ(r.messages, abortLine(MessageId::TooManyPatterns));
+            EXPECT_EQ(r.messages, abortLine(msg::TooManyPatterns));
             EXPECT_TRUE(r.records().empty());
         }
     }
@@ -860,7 +860,7 @@ TEST(PatternCutterLimits, CellsAndRowsBeyondSixteenBitsAreRejected) {
         if (c.fits) {
             EXPECT_EQ(r.run.counters.patternTotal, 1);
         } else {
-            EXPECT_EQ(r.messages, abortLine(MessageId::PatternTooLarge));
+            EXPECT_EQ(r.messages, abortLine(msg::PatternTooLarge));
             EXPECT_TRUE(r.records().empty());
             EXPECT_EQ(r.run.counters.patternTotal, 0);
             EXPECT_EQ(r.run.counters.recordBytesTotal, 0);
@@ -878,8 +878,8 @@ TEST(PatternCutterLimits, RejectedImageRegistersNoColors) {
         std::uint32_t width;
         MessageId failure;
     };
-    for (const Case& c : {Case{"too many patterns", 65535, 2, MessageId::TooManyPatterns},
-                          Case{"pattern too large", 0, 65536, MessageId::PatternTooLarge}}) {
+    for (const Case& c : {Case{"too many patterns", 65535, 2, msg::TooManyPatterns},
+                          Case{"pattern too large", 0, 65536, msg::PatternTooLarge}}) {
         SCOPED_TRACE(c.label);
         CutterRun r;
         r.run.messages.setVerbosity(0);
@@ -908,7 +908,7 @@ TEST(PatternCutterLimits, RowsTooLongOnlyAfterTheRewriteAreRejected) {
     r.run.messages.setVerbosity(0);
     TestImage image({alternating}, 8, palette);
     EXPECT_FALSE(r.cut(image, CellGeometry{}, keyColor(key)));
-    EXPECT_EQ(r.messages, abortLine(MessageId::PatternTooLarge));
+    EXPECT_EQ(r.messages, abortLine(msg::PatternTooLarge));
     EXPECT_TRUE(r.records().empty());
     EXPECT_EQ(r.run.counters.patternTotal, 0);
 }
@@ -928,7 +928,7 @@ TEST(PatternCutterLimits, RunCodedRowsBeyondSixteenBitsAreRejectedBeforeWriting)
         std::copy(alternating.begin(), alternating.end(), row.begin() + 16384);
         TestImage image({row}, 8);
         EXPECT_FALSE(r.cut(image, cells(16384, 0), keyIndex(0), false, true));
-        EXPECT_EQ(r.messages, abortLine(MessageId::PatternTooLarge));
+        EXPECT_EQ(r.messages, abortLine(msg::PatternTooLarge));
         EXPECT_TRUE(r.records().empty());
         EXPECT_EQ(r.run.counters.patternTotal, 0);
     }
@@ -962,7 +962,7 @@ TEST(PatternCutterLimits, MemoryTotalStaysWithinItsCounter) {
             EXPECT_EQ(r.records().size(), 20U);
         } else {
             EXPECT_EQ(r.run.counters.recordBytesTotal, c.before);
-            EXPECT_EQ(r.messages, abortLine(MessageId::PatternDataTooLarge));
+            EXPECT_EQ(r.messages, abortLine(msg::PatternDataTooLarge));
             EXPECT_TRUE(r.records().empty());
         }
     }
@@ -1021,7 +1021,7 @@ TEST(PatternCutterLimits, UnsupportedDepthIsRejected) {
     CutterRun r;
     TestImage image(filledRows(2, 1, 1), 8);
     EXPECT_FALSE(r.cut(image, CellGeometry{}, keyIndex(9), true, false, 12));
-    EXPECT_EQ(r.messages, abortLine(MessageId::UnsupportedDepth));
+    EXPECT_EQ(r.messages, abortLine(msg::UnsupportedDepth));
 }
 
 // ---- the companions on their own ------------------------------------------------------------

@@ -52,17 +52,17 @@ TEST(PatternLimits, SizesAndCountsAreCheckedAsTheCutterWould) {
     const std::vector<LimitCase> cases = {
         {"a sheet of 256 cells", 0, cells(16, 16), 8, {256, 256, 1}, std::nullopt},
         {"the last pattern number", 65535 - 256, cells(16, 16), 8, {256, 256, 1}, std::nullopt},
-        {"one pattern past it", 65535 - 255, cells(16, 16), 8, {256, 256, 1}, MessageId::TooManyPatterns},
-        {"no number left", 65535, CellGeometry{}, 8, {1, 1, 1}, MessageId::TooManyPatterns},
-        {"20000 x 20000 cut 16 x 16", 0, cells(16, 16), 8, {20000, 20000, 1}, MessageId::TooManyPatterns},
+        {"one pattern past it", 65535 - 255, cells(16, 16), 8, {256, 256, 1}, msg::TooManyPatterns},
+        {"no number left", 65535, CellGeometry{}, 8, {1, 1, 1}, msg::TooManyPatterns},
+        {"20000 x 20000 cut 16 x 16", 0, cells(16, 16), 8, {20000, 20000, 1}, msg::TooManyPatterns},
         {"8-bit row of 65532 bytes", 0, CellGeometry{}, 8, {65528, 1, 1}, std::nullopt},
-        {"8-bit row of 65536 bytes", 0, CellGeometry{}, 8, {65529, 1, 1}, MessageId::PatternTooLarge},
+        {"8-bit row of 65536 bytes", 0, CellGeometry{}, 8, {65529, 1, 1}, msg::PatternTooLarge},
         {"32-bit row of 65532 bytes", 0, CellGeometry{}, 32, {16382, 1, 1}, std::nullopt},
-        {"32-bit row of 65536 bytes", 0, CellGeometry{}, 32, {16383, 1, 1}, MessageId::PatternTooLarge},
+        {"32-bit row of 65536 bytes", 0, CellGeometry{}, 32, {16383, 1, 1}, msg::PatternTooLarge},
         {"65535 rows", 0, CellGeometry{}, 8, {1, 65535, 1}, std::nullopt},
-        {"65536 rows", 0, CellGeometry{}, 8, {1, 65536, 1}, MessageId::PatternTooLarge},
-        {"65536 x 65536, one whole cell", 0, CellGeometry{}, 8, {65536, 65536, 1}, MessageId::PatternTooLarge},
-        {"halves of a 131072-pixel width", 0, divisions(2, 1), 8, {131072, 1, 1}, MessageId::PatternTooLarge},
+        {"65536 rows", 0, CellGeometry{}, 8, {1, 65536, 1}, msg::PatternTooLarge},
+        {"65536 x 65536, one whole cell", 0, CellGeometry{}, 8, {65536, 65536, 1}, msg::PatternTooLarge},
+        {"halves of a 131072-pixel width", 0, divisions(2, 1), 8, {131072, 1, 1}, msg::PatternTooLarge},
         {"a cell larger than the image gives no pattern", 65535, cells(70000, 70000), 8, {100, 100, 1}, std::nullopt},
         {"more divisions than pixels give no pattern", 65535, divisions(300, 1), 8, {200, 200, 1}, std::nullopt},
         {"largest sides, 1-pixel cells: no overflow",
@@ -70,16 +70,16 @@ TEST(PatternLimits, SizesAndCountsAreCheckedAsTheCutterWould) {
          cells(1, 1),
          8,
          {kLargest32, kLargest32, 1},
-         MessageId::TooManyPatterns},
-        {"largest sides, one cell", 0, CellGeometry{}, 8, {kLargest32, kLargest32, 1}, MessageId::PatternTooLarge},
+         msg::TooManyPatterns},
+        {"largest sides, one cell", 0, CellGeometry{}, 8, {kLargest32, kLargest32, 1}, msg::PatternTooLarge},
         {"65535 characters", 0, CellGeometry{}, 8, {8, 8, 65535}, std::nullopt},
-        {"65536 characters", 0, CellGeometry{}, 8, {8, 8, 65536}, MessageId::TooManyPatterns},
-        {"characters after 100 patterns", 100, CellGeometry{}, 8, {8, 8, 65436}, MessageId::TooManyPatterns},
+        {"65536 characters", 0, CellGeometry{}, 8, {8, 8, 65536}, msg::TooManyPatterns},
+        {"characters after 100 patterns", 100, CellGeometry{}, 8, {8, 8, 65436}, msg::TooManyPatterns},
         // The first character fails on its size before a later one runs out of numbers.
-        {"65536 characters too wide", 0, CellGeometry{}, 8, {70000, 8, 65536}, MessageId::PatternTooLarge},
-        {"no number for the first character", 65535, CellGeometry{}, 8, {70000, 8, 2}, MessageId::TooManyPatterns},
+        {"65536 characters too wide", 0, CellGeometry{}, 8, {70000, 8, 65536}, msg::PatternTooLarge},
+        {"no number for the first character", 65535, CellGeometry{}, 8, {70000, 8, 2}, msg::TooManyPatterns},
         {"no characters", 65535, CellGeometry{}, 8, {70000, 8, 0}, std::nullopt},
-        {"a depth the archive does not store", 0, CellGeometry{}, 12, {1, 1, 1}, MessageId::UnsupportedDepth},
+        {"a depth the archive does not store", 0, CellGeometry{}, 12, {1, 1, 1}, msg::UnsupportedDepth},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,8 +147,8 @@ struct AllocationCase {
 };
 
 TEST(PatternLimitsInRuns, ImagesBeyondTheFormatFailBeforeTheyAreAllocated) {
-    const std::string tooLarge = abortLine(MessageId::PatternTooLarge);
-    const std::string tooMany = abortLine(MessageId::TooManyPatterns);
+    const std::string tooLarge = abortLine(msg::PatternTooLarge);
+    const std::string tooMany = abortLine(msg::TooManyPatterns);
     const std::vector<AllocationCase> cases = {
         {"1 x 1 PNG at *Zoom 65536", "a.png", onePixelPng(), "*Zoom 65536\na.png*\n", std::uint64_t{1} << 32U,
          tooLarge},
@@ -204,7 +204,7 @@ TEST(PatternLimitsInRuns, PatternsAlreadyWrittenCount) {
     writeText(dir / "set.txt", "%1\nmany.bmp*\n*Zoom 16384\n%1024\na.bmp*\n");
     const RunResult r = runWithAddressLimit(dir.path(), ZEM_BINARY, {"-v0", "set.txt"}, kAddressLimit);
     EXPECT_EQ(r.exitStatus, 1);
-    const std::string failure = abortLine(MessageId::TooManyPatterns);
+    const std::string failure = abortLine(msg::TooManyPatterns);
     EXPECT_EQ(r.output.substr(0, failure.size()), failure);
     EXPECT_EQ(r.output.find("\r\nTotal 65280 patterns\r\n"), failure.size()) << r.output;
 }
@@ -217,7 +217,7 @@ TEST(PatternLimitsInRuns, AFontCutShortEndsWhereItsRowsEnd) {
     writeText(dir / "set.txt", "f.fnt*\n");
     const RunResult r = runZemBinary(dir.path(), {"-v0", "set.txt"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.output, crlf("? fread(3:0)\n") + abortLine(MessageId::ReaderUnexpectedEnd) +
+    EXPECT_EQ(r.output, crlf("? fread(3:0)\n") + abortLine(msg::UnexpectedEnd) +
                             crlf("\nTotal 3 patterns\n      20 colors\n      144 bytes on memory\n"));
 }
 

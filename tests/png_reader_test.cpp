@@ -48,20 +48,20 @@ TEST(PngRun, BadFilesFailWithTheirFramedLine) {
     trueColor.bitDepth = 8;
     trueColor.palette.clear();
     const RunCase cases[] = {
-        {"not a PNG", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "%4\n", sjisText(MessageId::PngNotPng)},
-        {"cut short", Bytes(good.begin(), good.end() - 30), "%4\n", sjisText(MessageId::PngTruncated)},
+        {"not a PNG", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "%4\n", sjisText(msg::PngNotPng)},
+        {"cut short", Bytes(good.begin(), good.end() - 30), "%4\n", sjisText(msg::PngTruncated)},
         {"checksum", edited([](auto& c) {
              c.back().crc = 0;
              c[0].crc = 5;
          }),
-         "%4\n", sjisText(MessageId::PngBadCrc)},
-        {"chunk order", edited([](auto& c) { c.erase(c.begin() + 1); }), "%4\n", sjisText(MessageId::PngChunkOrder)},
+         "%4\n", sjisText(msg::PngBadCrc)},
+        {"chunk order", edited([](auto& c) { c.erase(c.begin() + 1); }), "%4\n", sjisText(msg::PngChunkOrder)},
         {"depth", edited([](auto& c) {
              c[0].data[8] = 5;
              c[0].crc.reset();
          }),
-         "%4\n", sjisText(MessageId::PngUnsupported)},
-        {"true color without conversion", makePng(trueColor), "%4\n", sjisText(MessageId::BmpUnsupportedColors)},
+         "%4\n", sjisText(msg::PngUnsupported)},
+        {"true color without conversion", makePng(trueColor), "%4\n", sjisText(msg::UnsupportedColors)},
         {"over the budget at zoom", good, "*Zoom 60000\n%4\n", "Out of memory."},
     };
     for (const RunCase& c : cases) {

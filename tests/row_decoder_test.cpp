@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "messages/message_catalogue.hpp"
 #include "palette/fixed_colors.hpp"
-#include "platform/message_catalogue.hpp"
 #include "readers/image_fill.hpp"
 #include "support/test_support.hpp"
 namespace zem {
@@ -50,7 +50,7 @@ public:
 
     Status readHeader(bool, SourceHeader& header) override {
         header = header_;
-        return failHeader_ ? Status::failure(MessageId::BmpCompressed) : Status::success();
+        return failHeader_ ? Status::failure(msg::BmpCompressed) : Status::success();
     }
     bool holdsImage() override { return true; }
     Status readColorTable(std::span<std::uint8_t> into) override {
@@ -72,7 +72,7 @@ public:
 
     bool failHeader_ = false;
     std::size_t cutRows_ = 0;                                // bytes held back at the end, as in a cut-off file
-    MessageId rowFailure_ = MessageId::ReaderUnexpectedEnd;  // what a read past them fails with
+    Message<> rowFailure_ = msg::UnexpectedEnd;               // what a read past them fails with
 
 private:
     static void storePixel(Bytes& stored, std::size_t x, std::uint32_t value, std::uint32_t bits) {
@@ -227,18 +227,18 @@ TEST(RowDecoder, FailuresBecomeTheRunsFailureLines) {
         decoder.failHeader_ = true;
         DecodedImage image;
         const Status status = decode(decoder, params, image);
-        EXPECT_EQ(status.message(), MessageId::BmpCompressed);
+        EXPECT_EQ(status.message(), msg::BmpCompressed);
         EXPECT_EQ(messageKind(status.message()), MessageKind::Failure);
     }
     {
         MemoryDecoder decoder(picture, 24, false);
         decoder.cutRows_ = 1;
         DecodedImage image;
-        EXPECT_EQ(sjisText(decode(decoder, params, image)), std::string(sjisText(MessageId::ReaderUnexpectedEnd)));
+        EXPECT_EQ(sjisText(decode(decoder, params, image)), std::string(sjisText(msg::UnexpectedEnd)));
     }
     for (const std::uint32_t bits : {8U, 24U}) {
         // The format's own reason for a failed read comes back as it is.
-        MessageId failure = MessageId::PngTruncated;
+        Message<> failure = msg::PngTruncated;
         MemoryDecoder decoder(picture, bits, false, Bytes(4 * 256, 0));
         decoder.cutRows_ = 1;
         decoder.rowFailure_ = failure;
@@ -250,8 +250,7 @@ TEST(RowDecoder, FailuresBecomeTheRunsFailureLines) {
         ReaderMemory memory;
         memory.memoryBudget = 100;
         DecodedImage image;
-        EXPECT_EQ(sjisText(decodeRows(decoder, params, memory, image)),
-                  std::string(sjisText(MessageId::ReaderOutOfMemory)));
+        EXPECT_EQ(sjisText(decodeRows(decoder, params, memory, image)), std::string(sjisText(msg::OutOfMemory)));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -146,12 +146,12 @@ TEST(SettingsWarnings, APaletteNotTakenOverIsAWarning) {
     struct PaletteCase {
         const char* what;
         void (*make)(const fs::path& file);
-        MessageId line;  // the import's line, written in every case
+        Message<const char*> line;  // the import's line, written in every case
     };
     const std::vector<PaletteCase> cases = {
-        {"missing", [](const fs::path&) {}, MessageId::ImportCannotRead},
-        {"folder", [](const fs::path& file) { fs::create_directory(file); }, MessageId::ImportCannotRead},
-        {"text file", [](const fs::path& file) { writeText(file, "not an archive\n"); }, MessageId::ImportNotArchive},
+        {"missing", [](const fs::path&) {}, msg::ImportCannotRead},
+        {"folder", [](const fs::path& file) { fs::create_directory(file); }, msg::ImportCannotRead},
+        {"text file", [](const fs::path& file) { writeText(file, "not an archive\n"); }, msg::ImportNotArchive},
     };
     const std::string warning = "set.txt:1: warning: the palette of 'pal.ZEM' is not taken over\n";
     for (const PaletteCase& c : cases) {
@@ -180,9 +180,9 @@ TEST(SettingsWarnings, APaletteNotTakenOverIsAWarning) {
         const RunResult strict = sjisRun("--strict");
         EXPECT_EQ(strict.exitStatus, 1) << c.what;
         EXPECT_EQ(strict.output, plain.output) << c.what;
-        EXPECT_EQ(strict.errors, crlf(formatMessage(MessageForm::ShiftJis, MessageId::WarningLead, "set.txt", 1) +
-                                      formatMessage(MessageForm::ShiftJis, MessageId::WarnPaletteNotTaken, "pal.ZEM") +
-                                      "\n" + formatMessage(MessageForm::ShiftJis, MessageId::StrictFailed, 1)))
+        EXPECT_EQ(strict.errors, crlf(formatMessage(MessageForm::ShiftJis, msg::WarningLead, "set.txt", 1) +
+                                      formatMessage(MessageForm::ShiftJis, msg::WarnPaletteNotTaken, "pal.ZEM") + "\n" +
+                                      formatMessage(MessageForm::ShiftJis, msg::StrictFailed, 1)))
             << c.what;
         EXPECT_FALSE(fs::exists(dir / "set.ZEM")) << c.what;
         EXPECT_FALSE(fs::exists(dir / "set.ZEH")) << c.what;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/image_line.hpp"
-#include "platform/sjis_messages.hpp"
+#include "messages/sjis_messages.hpp"
 #include "support/statement_harness.hpp"
 #include "support/test_support.hpp"
 
@@ -201,7 +201,7 @@ TEST(Statements, PaletteFileNameIsTheRestOfTheLineAfterTheOptionalLetters) {
     for (const auto& [line, file] : cases) {
         StatementHarness h;
         h.lines({line});
-        EXPECT_EQ(h.messages, crlf(formatText(sjisText(MessageId::ImportCannotRead), file.c_str()))) << line;
+        EXPECT_EQ(h.messages, crlf(formatText(sjisText(msg::ImportCannotRead), file.c_str()))) << line;
     }
 }
 
@@ -225,7 +225,7 @@ TEST(Statements, AssignWithoutTripleWarnsAndRegistersNothing) {
     for (const std::string line : {"*Assign", "*Assign 16", "*Assign 16 ORANGE", "*Assign 16 {1,2,3} X"}) {
         StatementHarness h;
         h.lines({line});
-        EXPECT_EQ(h.messages, crlf(sjisText(MessageId::AssignWithoutColor))) << line;
+        EXPECT_EQ(h.messages, crlf(sjisText(msg::AssignWithoutColor))) << line;
         EXPECT_EQ(h.symbolText, "") << line;
         EXPECT_EQ(h.run.registry.count(), 21) << line;
     }

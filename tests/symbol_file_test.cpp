@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "messages/sjis_messages.hpp"
 #include "platform/file.hpp"
-#include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
 #include "support/archive_check.hpp"
 #include "support/bmp_fixture.hpp"

@@ -5,7 +5,7 @@
 
 The converter's layers, lowest first:
 
-    platform <- settings <- palette <- archive, readers (siblings) <- driver
+    platform <- settings, messages (siblings) <- palette <- archive, readers (siblings) <- driver
 
 A layer includes its own headers and those of the layers below it, never a higher
 layer's or a sibling's. The loader (C99) and zemdump stand apart: the loader includes
@@ -23,10 +23,11 @@ import sys
 ALLOWED = {
     "platform": set(),
     "settings": {"platform"},
-    "palette": {"settings", "platform"},
-    "archive": {"palette", "settings", "platform"},
-    "readers": {"palette", "settings", "platform"},
-    "driver": {"readers", "archive", "palette", "settings", "platform"},
+    "messages": {"platform"},
+    "palette": {"settings", "messages", "platform"},
+    "archive": {"palette", "settings", "messages", "platform"},
+    "readers": {"palette", "settings", "messages", "platform"},
+    "driver": {"readers", "archive", "palette", "settings", "messages", "platform"},
     "loader": set(),
     "zemdump": {"platform"},
 }

@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Writes zem's message catalogue from the texts below (run from the project root after
 changing one; the generated files are committed, so building never needs this script or
-the host's locale data):
+the host's locale data; `--outputs` prints their paths and writes nothing):
 
-- src/platform/message_id.hpp: the enum of every message;
-- src/platform/message_tables.cpp: one table per form, indexed by that enum: the
+- src/messages/message_id.hpp: the enum of every message and, in namespace `msg`, one
+  typed constant per message, `Message<A...>`, whose A are the C types of the printf
+  conversions of its text ("%s" const char*, "%d" int, "%u" and "%X" unsigned, "%ld"
+  long, "%lu" unsigned long, "%c" int), so a call with a wrong argument count or type
+  does not compile;
+- src/messages/message_tables.cpp: one table per form, indexed by that enum: the
   Shift-JIS bytes (code page 932, as zem has always written them), the same text as
   UTF-8 (a message's own text where the Shift-JIS form keeps an older line), and the
   English text (ASCII);
-- src/platform/sjis_messages.hpp: the Japanese texts of the symbol file, which never
+- src/messages/sjis_messages.hpp: the Japanese texts of the symbol file, which never
   change with the message form.
 
 Each message is one entry of CATALOGUE: its name, the Japanese (or original) text, and
-the English text. Both take the same printf arguments in the same order. A fifth element,
+the English text. Both take the same printf arguments in the same order (the script
+stops, writing nothing, when their conversions do not take the same types). A fifth element,
 where there is one, names an older message whose Shift-JIS text this one writes in the
 `sjis` form, so that form keeps the line zem wrote before the message existed; that
 text takes the leading printf arguments of the message (or none), the rest are unused. A message is
@@ -21,6 +26,13 @@ written framed ("  <text>  Abort.") in Japanese and as "<file>: <text>" in Engli
 "plain failure" carries its own line end and is written as it is in Japanese and as
 "<file>: <text>" in English."""
 import re
+import sys
+
+# The files this script writes (`--outputs` prints them, for the check that they are current).
+IDS_FILE = "src/messages/message_id.hpp"
+TABLES_FILE = "src/messages/message_tables.cpp"
+SYMBOL_TEXTS_FILE = "src/messages/sjis_messages.hpp"
+OUTPUTS = (IDS_FILE, TABLES_FILE, SYMBOL_TEXTS_FILE)
 
 TEXT, FAILURE, PLAIN_FAILURE, WARNING = "text", "failure", "plain failure", "warning"
 
@@ -91,14 +103,14 @@ CATALOGUE = [
      "Error: the palette archive '%s' is not a regular file.\n", "ImportCannotRead"),
 
     # Readers.
-    ("ReaderCouldNotOpen", FAILURE, "could not open", "cannot open the file"),
+    ("ImageCannotOpen", FAILURE, "could not open", "cannot open the file"),
     ("ImageIsRunFile", FAILURE, "'%s' is this run's %s, not an image.", "'%s' is this run's %s, not an image"),
     ("PaletteIsRunFile", FAILURE, "'%s' is this run's %s, not a palette archive.",
      "'%s' is this run's %s, not a palette archive"),
-    ("ReaderOutOfMemory", FAILURE, "Out of memory.", "out of memory"),
-    ("ReaderUnexpectedEnd", FAILURE, "Unexpect end of file.", "unexpected end of file"),
+    ("OutOfMemory", FAILURE, "Out of memory.", "out of memory"),
+    ("UnexpectedEnd", FAILURE, "Unexpect end of file.", "unexpected end of file"),
     ("BmpInvalid", FAILURE, "BMPファイルが正しくありません。", "not a BMP file: its headers are not valid"),
-    ("BmpUnsupportedColors", FAILURE,
+    ("UnsupportedColors", FAILURE,
      "BMPの色数が対象外です。対象は 2,16,256色(ハーフトーン時は1600万色も)に限られます。",
      "unsupported number of colors: 2, 16 or 256 colors (true color only when colors are converted)"),
     ("BmpCompressed", FAILURE, "圧縮されたBMPは処理できません。", "compressed BMP files are not supported"),
@@ -119,7 +131,7 @@ CATALOGUE = [
     ("BfntColorCount", TEXT, "? color %d\n", "? the font has %d colors\n"),
     ("BfntStartX", TEXT, "? startx\n", "? a font row starts outside the character\n"),
     ("BfntReadFailed", TEXT, "? fread(%d:%d)\n", "? cannot read character %d, row %d of the font\n"),
-    ("ReaderNotRegular", FAILURE, "'%s' is not a regular file.", "'%s' is not a regular file", "ReaderCouldNotOpen"),
+    ("ImageNotRegular", FAILURE, "'%s' is not a regular file.", "'%s' is not a regular file", "ImageCannotOpen"),
 
     # The pattern cutter.
     ("TooManyPatterns", FAILURE, "Too many patterns for the archive format.",
@@ -193,10 +205,34 @@ def literal(data):
 
 CONVERSION = re.compile(r"%[-+ #0-9.]*l*[a-zA-Z]")
 
+# The C type each printf conversion takes, by its length modifier and letter.
+ARGUMENT_TYPES = {
+    "d": "int", "i": "int", "c": "int",
+    "u": "unsigned", "x": "unsigned", "X": "unsigned",
+    "ld": "long", "li": "long",
+    "lu": "unsigned long", "lx": "unsigned long", "lX": "unsigned long",
+    "s": "const char*",
+}
+
+
+class CatalogueError(Exception):
+    pass
+
 
 def conversions(text):
     """The printf conversions of `text` in order, "%%" left out."""
     return CONVERSION.findall(text.replace("%%", ""))
+
+
+def argument_types(name, text):
+    """The C types of the printf arguments `text` takes, in order."""
+    types = []
+    for conversion in conversions(text):
+        key = re.sub(r"^%[-+ #0-9.]*", "", conversion)
+        if key not in ARGUMENT_TYPES:
+            raise CatalogueError("%s: the conversion %s takes no argument type zem knows" % (name, conversion))
+        types.append(ARGUMENT_TYPES[key])
+    return types
 
 
 def shift_jis_text(entry):
@@ -206,29 +242,54 @@ def shift_jis_text(entry):
     return entry[2]
 
 
+def check_entry(entry, earlier_names):
+    name, _kind, japanese, english = entry[:4]
+    try:
+        english.encode("ascii")
+    except UnicodeEncodeError:
+        raise CatalogueError("%s: the English text is not ASCII" % name)
+    try:
+        japanese.encode("cp932")
+    except UnicodeEncodeError:
+        raise CatalogueError("%s: the Japanese text has a character Shift-JIS lacks" % name)
+    own = argument_types(name, japanese)
+    if argument_types(name, english) != own:
+        raise CatalogueError("%s: the Japanese text takes (%s), the English text (%s)"
+                             % (name, ", ".join(own), ", ".join(argument_types(name, english))))
+    if len(entry) > 4:
+        if entry[4] not in earlier_names:
+            raise CatalogueError("%s: the older message %s must come first" % (name, entry[4]))
+        older = argument_types(entry[4], shift_jis_text(entry))
+        if own[:len(older)] != older:
+            raise CatalogueError("%s: the older line of %s takes (%s), not the leading arguments of (%s)"
+                                 % (name, entry[4], ", ".join(older), ", ".join(own)))
+
+
 def check_catalogue():
     names = [entry[0] for entry in CATALOGUE]
-    assert len(names) == len(set(names)), "a message name is used twice"
-    for entry in CATALOGUE:
-        name, _kind, japanese, english = entry[:4]
-        english.encode("ascii")
-        japanese.encode("cp932")
-        assert conversions(japanese) == conversions(english), name
-        if len(entry) > 4:
-            assert entry[4] in names[:names.index(name)], name + ": the older message comes first"
-            older = conversions(shift_jis_text(entry))
-            assert conversions(japanese)[:len(older)] == older, name
+    for index, entry in enumerate(CATALOGUE):
+        if entry[0] in names[:index]:
+            raise CatalogueError("%s: the name is used twice" % entry[0])
+        check_entry(entry, names[:index])
 
 
 def write_ids():
-    lines = ["// Every message zem writes, by name. Generated by tools/gen_sjis_messages.py.",
+    lines = ["// Every message zem writes, by name, and the printf arguments its text takes.",
+             "// Generated by tools/gen_sjis_messages.py from its list of messages; do not edit.",
              "#pragma once", "", "#include <cstddef>", "#include <cstdint>", "",
+             '#include "messages/message.hpp"', "",
              "// clang-format off", "namespace zem {", "", "enum class MessageId : std::uint16_t {"]
     for entry in CATALOGUE:
         lines.append("    %s,  // %s" % (entry[0], entry[3].replace("\n", "\\n")))
     lines += ["};", "", "inline constexpr std::size_t kMessageCount = %d;" % len(CATALOGUE), "",
-              "}  // namespace zem", "// clang-format on", ""]
-    with open("src/platform/message_id.hpp", "w", encoding="utf-8") as f:
+              "// Each message with the types of its printf arguments: say(msg::Totals, ...) takes",
+              "// exactly those (see messages/message.hpp).",
+              "namespace msg {", ""]
+    for entry in CATALOGUE:
+        types = ", ".join(argument_types(entry[0], entry[2]))
+        lines.append("inline constexpr Message<%s> %s{MessageId::%s};" % (types, entry[0], entry[0]))
+    lines += ["", "}  // namespace msg", "}  // namespace zem", "// clang-format on", ""]
+    with open(IDS_FILE, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
 
 
@@ -244,7 +305,7 @@ def table(name, comment, texts):
 def write_tables():
     lines = ["// The message catalogue: one table per message form, indexed by MessageId.",
              "// Generated by tools/gen_sjis_messages.py from its list of messages; do not edit.",
-             '#include "platform/message_catalogue.hpp"', "", "// clang-format off",
+             '#include "messages/message_catalogue.hpp"', "", "// clang-format off",
              "namespace zem {", ""]
     lines += table("kShiftJisTexts", "Japanese, as Shift-JIS (code page 932) bytes.",
                    [shift_jis_text(entry).encode("cp932") for entry in CATALOGUE])
@@ -254,7 +315,7 @@ def write_tables():
     for entry in CATALOGUE:
         lines.append("    MessageKind::%s,  // %s" % (KIND_NAMES[entry[1]], entry[0]))
     lines += ["}};", "", "}  // namespace zem", "// clang-format on", ""]
-    with open("src/platform/message_tables.cpp", "w", encoding="utf-8") as f:
+    with open(TABLES_FILE, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
 
 
@@ -269,16 +330,24 @@ def write_symbol_file_texts():
         lines.append("")
     lines.append("}  // namespace zem::sjis")
     lines.append("// clang-format on")
-    with open("src/platform/sjis_messages.hpp", "w", encoding="utf-8") as f:
+    with open(SYMBOL_TEXTS_FILE, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
 
 def main():
-    check_catalogue()
+    if sys.argv[1:] == ["--outputs"]:
+        print(" ".join(OUTPUTS))
+        return 0
+    try:
+        check_catalogue()
+    except CatalogueError as error:
+        print("gen_sjis_messages.py: %s" % error, file=sys.stderr)
+        return 1
     write_ids()
     write_tables()
     write_symbol_file_texts()
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

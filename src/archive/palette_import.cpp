@@ -7,10 +7,10 @@
 #include <string>
 
 #include "archive/archive_format.hpp"
+#include "messages/message_id.hpp"
+#include "messages/message_sink.hpp"
 #include "palette/color_registry.hpp"
 #include "palette/fixed_colors.hpp"
-#include "platform/message_id.hpp"
-#include "platform/message_sink.hpp"
 
 namespace zem {
 
@@ -57,7 +57,7 @@ bool registerArchiveColors(ColorRegistry& registry, std::span<const std::uint8_t
 PaletteImport importPalette(ColorRegistry& registry, MessageSink& messages, InputFile& input, std::string_view path) {
     const std::string name(path);
     if (!input) {
-        messages.say(input.notRegular ? MessageId::ImportNotRegular : MessageId::ImportCannotRead, name.c_str());
+        messages.say(input.notRegular ? msg::ImportNotRegular : msg::ImportCannotRead, name.c_str());
         return PaletteImport::NotTaken;
     }
     // A file too short for header and palette is no archive: no entry is ever built
@@ -66,11 +66,11 @@ PaletteImport importPalette(ColorRegistry& registry, MessageSink& messages, Inpu
     std::array<std::uint8_t, kPaletteBytes> palette{};
     std::FILE* stream = input.file.get();
     if (!readExact(stream, header) || !hasArchiveMagic(header) || !readExact(stream, palette)) {
-        messages.say(MessageId::ImportNotArchive, name.c_str());
+        messages.say(msg::ImportNotArchive, name.c_str());
         return PaletteImport::NotTaken;
     }
     if (!registerArchiveColors(registry, palette)) {
-        messages.say(MessageId::ImportIncomplete);
+        messages.say(msg::ImportIncomplete);
         return PaletteImport::Incomplete;
     }
     return PaletteImport::TakenOver;

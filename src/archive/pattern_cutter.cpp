@@ -12,9 +12,9 @@
 #include "archive/color_remap.hpp"
 #include "archive/pattern_limits.hpp"
 #include "archive/pattern_record.hpp"
+#include "messages/message_sink.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
-#include "platform/message_sink.hpp"
 #include "platform/worker_thread.hpp"
 
 namespace zem {
@@ -71,13 +71,13 @@ Status fitsAfterScan(const RunCounters& counters, const ImageCut& cut, const Cel
             const std::uint32_t linebytes = cellLinebytes(cut, grid, cellStart(image, grid, r, c, cut.bytesPerPixel),
                                                           image.rowStep, descriptors, runCoded);
             if (linebytes > kMaxWordValue) {
-                return Status::failure(MessageId::PatternTooLarge);
+                return Status::failure(msg::PatternTooLarge);
             }
             imageBytes += recordBytes(nextRecordLayout(plan, grid, geometry), grid, linebytes);
         }
     }
     if (imageBytes > memoryRoom) {
-        return Status::failure(MessageId::PatternDataTooLarge);
+        return Status::failure(msg::PatternDataTooLarge);
     }
     return Status::success();
 }
@@ -95,18 +95,18 @@ void noteDivHeight(MessageSink& messages, std::uint32_t requested, std::uint32_t
         return;
     }
     if (requested > cellHeight) {
-        messages.say(MessageId::DivCorrected, static_cast<int>(requested));
+        messages.say(msg::DivCorrected, static_cast<int>(requested));
         return;
     }
     const std::uint32_t remainder = cellHeight % requested;
     if (remainder != 0) {
-        messages.say(MessageId::DivRemainder, static_cast<int>(remainder));
+        messages.say(msg::DivRemainder, static_cast<int>(remainder));
     }
 }
 
 void printCellLine(MessageSink& messages, const ImageCut& cut, const CellGrid& grid, const CellGeometry& geometry,
                    std::uint32_t linebytes) {
-    messages.say(MessageId::CellDetail, grid.cellWidth, geometry.gapX, cut.divHeight, grid.cellHeight, geometry.gapY,
+    messages.say(msg::CellDetail, grid.cellWidth, geometry.gapX, cut.divHeight, grid.cellHeight, geometry.gapY,
                  linebytes, static_cast<unsigned long>(std::uint64_t{linebytes} * grid.cellHeight),
                  static_cast<unsigned>(cut.transparent), geometry.offsetX, geometry.offsetY);
 }
@@ -292,7 +292,7 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
                 ? std::min<std::uint64_t>(maxSegmentsPerRow(grid.cellWidth) * grid.cellHeight, kHeldDescriptors)
                 : 0;
         if (!descriptorsFitBudget(context, needed) || !allocateDescriptors(descriptors, needed)) {
-            return Status::failure(MessageId::ReaderOutOfMemory);
+            return Status::failure(msg::OutOfMemory);
         }
         if (Status fits = fitsAfterScan(context.counters, cut, grid, params.geometry, image, descriptors); !fits) {
             return fits;
@@ -300,7 +300,7 @@ Status cutPatterns(CutContext& context, PatternSource& source, const ImageParams
     }
     noteDivHeight(context.messages, params.geometry.divHeight, grid.cellHeight);
     if (grid.zeroStride()) {
-        context.messages.say(MessageId::EmptyCellNote);
+        context.messages.say(msg::EmptyCellNote);
     }
     writeCells(context, cut, grid, image, params, descriptors);
     return Status::success();
@@ -311,13 +311,13 @@ void writeImageProgress(CutContext& context, const CutSummary& summary) {
     const std::int32_t total = context.counters.patternTotal;
     if (messages.verbosity() == 1) {
         if (total - summary.patternsBefore >= 2) {
-            messages.say(MessageId::ProgressLastPattern, total - 1);
+            messages.say(msg::ProgressLastPattern, total - 1);
         }
-        messages.say(MessageId::ProgressCellSize, summary.cellWidth, summary.cellHeight);
+        messages.say(msg::ProgressCellSize, summary.cellWidth, summary.cellHeight);
     }
     if (summary.remapped && messages.verbosity() >= 1) {
         const std::int32_t colors = context.registry.count();
-        messages.say(MessageId::ColorSummary, summary.usedColors, colors - summary.colorsBefore, colors);
+        messages.say(msg::ColorSummary, summary.usedColors, colors - summary.colorsBefore, colors);
     }
 }
 

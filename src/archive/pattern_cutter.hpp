@@ -10,7 +10,7 @@
 
 #include "archive/cut_context.hpp"
 #include "archive/row_encoder.hpp"
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 #include "settings/image_params.hpp"
 #include "settings/pattern_source.hpp"
 

@@ -34,7 +34,7 @@ Status checkPatternLimits(const RunCounters& counters, const ImageParams& params
     }
     const std::uint32_t bytesPerPixel = bytesPerPixelOf(params.bitsPerPixel);
     if (bytesPerPixel == 0) {
-        return Status::failure(MessageId::UnsupportedDepth);
+        return Status::failure(msg::UnsupportedDepth);
     }
     const CellGrid grid = layOutGrid(planned.width, planned.height, params.geometry);
     const std::optional<std::uint64_t> cells = checkedMul(grid.columns, grid.rows);
@@ -43,13 +43,13 @@ Status checkPatternLimits(const RunCounters& counters, const ImageParams& params
     }
     const std::uint64_t room = patternRoom(counters);
     if (!cells || *cells > room) {
-        return Status::failure(MessageId::TooManyPatterns);
+        return Status::failure(msg::TooManyPatterns);
     }
     if (!cellFitsRecord(grid, bytesPerPixel)) {
-        return Status::failure(MessageId::PatternTooLarge);
+        return Status::failure(msg::PatternTooLarge);
     }
     if (planned.count > room / *cells) {
-        return Status::failure(MessageId::TooManyPatterns);
+        return Status::failure(msg::TooManyPatterns);
     }
     return Status::success();
 }

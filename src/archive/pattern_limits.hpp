@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "archive/cut_context.hpp"
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 #include "settings/image_params.hpp"
 
 namespace zem {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 namespace zem {
 

@@ -5,17 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "settings/image_params.hpp"
 #include "archive/palette_import.hpp"
 #include "driver/input_files.hpp"
 #include "driver/run_files.hpp"
 #include "driver/settings_warnings.hpp"
 #include "driver/statements.hpp"
 #include "driver/symbol_file.hpp"
+#include "messages/message_sink.hpp"
 #include "palette/color_registry.hpp"
 #include "palette/halftone_palette.hpp"
-#include "platform/message_sink.hpp"
 #include "platform/sjis.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 
@@ -40,7 +40,7 @@ Status directiveAssign(DirectiveCall& call) {
     }
     const std::optional<TripleRead> read = scan.readColorTriple();
     if (!read) {
-        context.messages.say(MessageId::AssignWithoutColor);
+        context.messages.say(msg::AssignWithoutColor);
         return Status::success();
     }
     call.parsed.color(*read);
@@ -57,7 +57,7 @@ Status directiveAssign(DirectiveCall& call) {
         context.symbols->writePaletteConstant(name, index, triple.red, triple.green, triple.blue);
     }
     if (context.messages.verbosity() == 1) {
-        context.messages.say(MessageId::ProgressColor, name.c_str(), index, triple.red, triple.green, triple.blue);
+        context.messages.say(msg::ProgressColor, name.c_str(), index, triple.red, triple.green, triple.blue);
     }
     return Status::success();
 }
@@ -111,7 +111,7 @@ Status directiveHalftone(DirectiveCall& call) {
     context.params.halftone = true;
     context.params.rawIndex = false;
     if (!installHalftonePalette(context.registry)) {
-        context.messages.say(MessageId::HalftoneInstallFailed);
+        context.messages.say(msg::HalftoneInstallFailed);
     }
     return Status::success();
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "driver/statement_scanner.hpp"
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 
 namespace zem {
 

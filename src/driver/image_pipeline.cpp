@@ -23,7 +23,7 @@ namespace {
 struct ImageReader {
     std::string_view extension;
     Status (*check)(const ImageParams& params);
-    Status (*decode)(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console,
+    Status (*decode)(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& messages,
                      ImageSink& sink);
 };
 
@@ -89,7 +89,7 @@ public:
             width = cellExtent(g.cellWidth, g.divisionsX, facts.width);
             height = cellExtent(g.cellHeight, g.divisionsY, facts.height);
             if (width > facts.width || height > facts.height) {
-                work_.warnings.warn(MessageId::WarnCellLargerThanImage, std::string(path_).c_str(), width, height,
+                work_.warnings.warn(msg::WarnCellLargerThanImage, std::string(path_).c_str(), width, height,
                                     facts.width, facts.height);
             }
         }
@@ -137,10 +137,10 @@ Status checkOpenDecode(ImageWork& work, const ImageParams& params, std::string_v
     }
     InputFile input = work.inputs.openImage(path);
     if (input.notRegular) {
-        return Status::failure(MessageId::ReaderNotRegular, work.inputs.lastTried());
+        return Status::failure(msg::ImageNotRegular, work.inputs.lastTried());
     }
     if (!input) {
-        return Status::failure(MessageId::ReaderCouldNotOpen);
+        return Status::failure(msg::ImageCannotOpen);
     }
     LineImageSink sink(work, params, path, withSymbols);
     return reader.decode(input.file, params, work.readers, work.cut.messages, sink);

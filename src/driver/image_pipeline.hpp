@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "archive/cut_context.hpp"
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 
 namespace zem {
 

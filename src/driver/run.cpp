@@ -84,7 +84,7 @@ struct RunState final : ImageLines {
 void writeUsage(MessageSink& out) {
     out.write(kIdentification);
     out.write("\n");
-    out.say(MessageId::UsageLine);
+    out.say(msg::UsageLine);
 }
 
 // Removes line feeds, blanks and tabs at the end of a line.
@@ -119,7 +119,7 @@ private:
 // is read as one line.
 void checkLineEnds(RunState& run, std::int32_t line, std::string_view piece) {
     if (line == 1 && piece.find('\r') != std::string_view::npos && piece.find('\n') == std::string_view::npos) {
-        run.warnings.warn(MessageId::WarnOnlyCrLineEnds);
+        run.warnings.warn(msg::WarnOnlyCrLineEnds);
     }
 }
 
@@ -162,10 +162,10 @@ void processSettings(RunState& run, File& settings) {
 void finishRun(RunState& run) {
     if (run.counters.patternTotal > 0) {
         run.symbols->writeEpilogue(run.counters.patternTotal);
-        run.messages.say(MessageId::Totals, run.counters.patternTotal, run.registry.count() - 1,
+        run.messages.say(msg::Totals, run.counters.patternTotal, run.registry.count() - 1,
                          static_cast<long>(run.counters.recordBytesTotal));
         if (run.registry.count() > ColorRegistry::kIndexedSlots) {
-            run.messages.say(MessageId::TooManyColors);
+            run.messages.say(msg::TooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
@@ -176,7 +176,8 @@ void finishRun(RunState& run) {
     writeHeaderAndPalette(*run.outputs.archive.writer, run.counters.patternTotal, run.registry);
 }
 
-int failWithUsage(RunState& run, MessageId message, const std::string& path, const std::string& reason = {}) {
+int failWithUsage(RunState& run, Message<const char*> message, const std::string& path,
+                  const std::string& reason = {}) {
     run.messages.sayHostFailure(message, path, reason);
     writeUsage(run.messages);
     return kExitFailure;
@@ -186,7 +187,7 @@ int failWithUsage(RunState& run, MessageId message, const std::string& path, con
 bool outputFolderExists(RunState& run, const std::string& folder) {
     const FileKind kind = identifyFile(hostPath(folder)).kind;
     if (kind != FileKind::Directory) {
-        run.messages.say(kind == FileKind::Missing ? MessageId::OutputFolderMissing : MessageId::OutputFolderNotFolder,
+        run.messages.say(kind == FileKind::Missing ? msg::OutputFolderMissing : msg::OutputFolderNotFolder,
                          folder.c_str());
         return false;
     }
@@ -214,7 +215,7 @@ bool startDependencyFile(RunState& run, const std::string& settingsPath, const s
     const std::variant<std::string, UnwritablePath> formatted =
         formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened(), run.files.roles));
     if (const auto* refused = std::get_if<UnwritablePath>(&formatted)) {
-        run.messages.say(MessageId::DependencyPathRefused, refused->path.c_str(),
+        run.messages.say(msg::DependencyPathRefused, refused->path.c_str(),
                          describeCharacter(refused->character).c_str());
         run.files.dependencyPathRefused = true;
         return false;
@@ -224,7 +225,7 @@ bool startDependencyFile(RunState& run, const std::string& settingsPath, const s
     RunOutput<File>& dependencies = run.outputs.dependencies;
     if (!dependencies.start(reason) || !writeAndClose(*dependencies.writer, text, reason)) {
         dependencies.file.abandon();
-        run.messages.sayHostFailure(MessageId::OutputWriteFailed, path, reason);
+        run.messages.sayHostFailure(msg::OutputWriteFailed, path, reason);
         return false;
     }
     return true;
@@ -245,13 +246,13 @@ bool openOutputs(RunState& run) {
     std::string reason;
     RunOutputs& outputs = run.outputs;
     if (!outputs.archive.start(reason)) {
-        failWithUsage(run, MessageId::ArchiveCannotOpen, outputs.archive.path, reason);
+        failWithUsage(run, msg::ArchiveCannotOpen, outputs.archive.path, reason);
         return false;
     }
     if (!outputs.symbols.start(reason)) {
         outputs.archive.writer->finish();
         outputs.archive.file.abandon();
-        failWithUsage(run, MessageId::SymbolFileCannotOpen, outputs.symbols.path, reason);
+        failWithUsage(run, msg::SymbolFileCannotOpen, outputs.symbols.path, reason);
         return false;
     }
     return true;
@@ -264,7 +265,7 @@ int convert(RunState& run, const CommandLine& line) {
     const std::string& settingsPath = line.rest.front();
     File settings = openSettings(settingsPath);
     if (!settings) {
-        return failWithUsage(run, MessageId::SettingsCannotOpen, settingsPath);
+        return failWithUsage(run, msg::SettingsCannotOpen, settingsPath);
     }
 
     const PathParts parts = splitPath(settingsPath);
@@ -285,7 +286,7 @@ int convert(RunState& run, const CommandLine& line) {
 
     processSettings(run, settings);
     if (std::ferror(settings.get()) != 0) {
-        run.messages.sayHostFailure(MessageId::SettingsReadFailed, settingsPath, errnoText(errno));
+        run.messages.sayHostFailure(msg::SettingsReadFailed, settingsPath, errnoText(errno));
         run.failed = true;
     }
     if (run.strict && run.warnings.count() > 0 && !run.failed) {
@@ -309,7 +310,7 @@ bool chooseForm(RunState& run, const CommandLine& line) {
     const std::optional<MessageForm> form =
         chooseMessageForm(line.messageForm, std::getenv(kMessagesVariable), unknown);
     if (!form) {
-        run.messages.say(MessageId::UnknownMessageForm, unknown.c_str());
+        run.messages.say(msg::UnknownMessageForm, unknown.c_str());
         writeUsage(run.messages);
         return false;
     }

@@ -30,10 +30,10 @@ bool standardOutputKept(MessageSink& messages) {
     if (messages.console().finish()) {
         return true;
     }
-    const std::string line = formatMessage(messages.form(), MessageId::StandardOutputLost);
+    const std::string line = formatMessage(messages.form(), msg::StandardOutputLost);
     std::fputs(line.c_str(), stderr);
     if (messages.redirected()) {
-        messages.say(MessageId::StandardOutputLost);
+        messages.say(msg::StandardOutputLost);
     }
     return false;
 }
@@ -73,7 +73,7 @@ bool placeErrorFile(MessageSink& messages, const RunFiles& files, ErrorFile& err
     if (files.inputNamedRole == FileRole::ErrorFile) {
         errorFile.writer->finish();
         errorFile.file.abandon();
-        messages.consoleSay(MessageId::ErrorFileIsImage, errorFile.path.c_str());
+        messages.consoleSay(msg::ErrorFileIsImage, errorFile.path.c_str());
         return true;
     }
     const bool written = errorFile.writer->finish();
@@ -86,7 +86,7 @@ bool placeErrorFile(MessageSink& messages, const RunFiles& files, ErrorFile& err
     }
     errorFile.file.abandon();
     // The log is lost: say so where it can still be read.
-    messages.sayHostFailure(MessageId::OutputWriteFailed, errorFile.path, reason, true);
+    messages.sayHostFailure(msg::OutputWriteFailed, errorFile.path, reason, true);
     return false;
 }
 

@@ -85,7 +85,7 @@ std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, 
     for (std::size_t first = 0; first < roles.size(); ++first) {
         for (std::size_t second = first + 1; second < roles.size(); ++second) {
             if (sameRoleFile(roles[first], roles[second])) {
-                return formatMessage(form, MessageId::RoleConflict, roles[first].typedPath.c_str(),
+                return formatMessage(form, msg::RoleConflict, roles[first].typedPath.c_str(),
                                      roleName(roles[first].role), roleName(roles[second].role));
             }
         }
@@ -104,7 +104,7 @@ Status refuseRunFileAsImage(RunFiles& files, const InputFiles& inputs, std::stri
             return Status::success();
         }
         files.inputNamedRole = role;
-        return Status::failure(MessageId::ImageIsRunFile, candidate, roleName(*role));
+        return Status::failure(msg::ImageIsRunFile, candidate, roleName(*role));
     }
     return Status::success();
 }
@@ -119,7 +119,7 @@ Status refuseRunFileAsPalette(RunFiles& files, std::string_view archivePath) {
         return Status::success();
     }
     files.inputNamedRole = role;
-    return Status::failure(MessageId::PaletteIsRunFile, archivePath, roleName(*role));
+    return Status::failure(msg::PaletteIsRunFile, archivePath, roleName(*role));
 }
 
 std::string typedPathOf(const std::vector<RoleFile>& roles, FileRole role) {

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/message_catalogue.hpp"
+#include "messages/status.hpp"
 #include "platform/file_identity.hpp"
-#include "platform/message_catalogue.hpp"
 #include "platform/replacing_file.hpp"
-#include "platform/status.hpp"
 
 namespace zem {
 

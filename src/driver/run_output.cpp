@@ -19,18 +19,18 @@ bool RunOutputs::finishWriting(MessageSink& messages) {
 
 bool RunOutputs::commit(MessageSink& messages) {
     if (!archive.file.commit()) {
-        messages.sayHostFailure(MessageId::OutputWriteFailed, archive.path, lastHostErrorText());
+        messages.sayHostFailure(msg::OutputWriteFailed, archive.path, lastHostErrorText());
         symbols.file.abandon();
         return false;
     }
     if (!symbols.file.commit()) {
-        messages.sayHostFailure(MessageId::OutputWriteFailed, symbols.path, lastHostErrorText());
+        messages.sayHostFailure(msg::OutputWriteFailed, symbols.path, lastHostErrorText());
         return false;
     }
     if (dependencies.file) {
         const std::string finalPath = dependencies.file.finalPath();
         if (!dependencies.file.commit()) {
-            messages.sayHostFailure(MessageId::OutputWriteFailed, finalPath, lastHostErrorText());
+            messages.sayHostFailure(msg::OutputWriteFailed, finalPath, lastHostErrorText());
             return false;
         }
     }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "driver/run_files.hpp"
+#include "messages/message_sink.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/file.hpp"
-#include "platform/message_sink.hpp"
 #include "platform/replacing_file.hpp"
 #include "platform/text_writer.hpp"
 
@@ -42,7 +42,7 @@ struct RunOutput {
         if (!writer || writer->finish()) {
             return true;
         }
-        messages.sayHostFailure(MessageId::OutputWriteFailed, path, writeFailureReason(writer->errorCode()));
+        messages.sayHostFailure(msg::OutputWriteFailed, path, writeFailureReason(writer->errorCode()));
         return false;
     }
 

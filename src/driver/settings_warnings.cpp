@@ -1,6 +1,5 @@
 #include "driver/settings_warnings.hpp"
 
-#include <cstdarg>
 #include <string>
 
 namespace zem {
@@ -11,36 +10,16 @@ void SettingsWarnings::enable(TextWriter& out, MessageForm form, std::string set
     settingsPath_ = std::move(settingsPath);
 }
 
-void SettingsWarnings::writeWarning(std::int32_t line, MessageId id, std::va_list args) {
+void SettingsWarnings::writeWarning(std::int32_t line, std::string_view text) {
     ++count_;
-    out_->write(formatMessage(form_, MessageId::WarningLead, settingsPath_.c_str(), static_cast<int>(line)));
-    out_->write(formatMessageList(form_, id, args));
+    out_->write(formatMessage(form_, msg::WarningLead, settingsPath_.c_str(), static_cast<int>(line)));
+    out_->write(text);
     out_->write("\n");
-}
-
-void SettingsWarnings::warn(MessageId id, ...) {
-    if (!enabled()) {
-        return;
-    }
-    std::va_list args;
-    va_start(args, id);
-    writeWarning(line_, id, args);
-    va_end(args);
-}
-
-void SettingsWarnings::warnAt(std::int32_t line, MessageId id, ...) {
-    if (!enabled()) {
-        return;
-    }
-    std::va_list args;
-    va_start(args, id);
-    writeWarning(line, id, args);
-    va_end(args);
 }
 
 void SettingsWarnings::reportStrictFailure() {
     if (enabled()) {
-        out_->write(formatMessage(form_, MessageId::StrictFailed, static_cast<int>(count_)));
+        out_->write(formatMessage(form_, msg::StrictFailed, static_cast<int>(count_)));
     }
 }
 
@@ -62,7 +41,7 @@ void SettingsWarnings::imageUsedOneShots() {
 void SettingsWarnings::geometryResetsOneShots() {
     for (PendingOneShot& pending : oneShots_) {
         if (!pending.statement.empty()) {
-            warnAt(pending.line, MessageId::WarnResetBeforeUse, pending.statement.c_str(), static_cast<int>(line_));
+            warnAt(pending.line, msg::WarnResetBeforeUse, pending.statement.c_str(), static_cast<int>(line_));
             pending.statement.clear();
         }
     }
@@ -88,10 +67,10 @@ using Kind = ParsedStatement::Kind;
 void checkNumber(SettingsWarnings& warnings, const std::string& line, const NumberRead& read, bool needed) {
     if (!read.found) {
         if (needed) {
-            warnings.warn(MessageId::WarnNumberMissing, line.c_str());
+            warnings.warn(msg::WarnNumberMissing, line.c_str());
         }
     } else if (read.wrapped) {
-        warnings.warn(MessageId::WarnNumberWraps, line.c_str(), std::string(read.digits).c_str());
+        warnings.warn(msg::WarnNumberWraps, line.c_str(), std::string(read.digits).c_str());
     }
 }
 
@@ -106,22 +85,22 @@ void checkRange(SettingsWarnings& warnings, const std::string& line, const Item&
         return;
     }
     if (item.kind == Kind::Size && read.value > kLargestStoredSize) {
-        warnings.warn(MessageId::WarnSizeCut, line.c_str(), static_cast<unsigned>(read.value));
+        warnings.warn(msg::WarnSizeCut, line.c_str(), static_cast<unsigned>(read.value));
     } else if (item.kind == Kind::Offset && (read.value < kSmallestStoredOffset || read.value > kLargestStoredOffset)) {
-        warnings.warn(MessageId::WarnOffsetCut, line.c_str(), static_cast<int>(read.value));
+        warnings.warn(msg::WarnOffsetCut, line.c_str(), static_cast<int>(read.value));
     } else if (item.kind == Kind::PaletteIndex && read.value > kLargestPaletteIndex) {
-        warnings.warn(MessageId::WarnIndexOutOfRange, line.c_str(), static_cast<unsigned>(read.value));
+        warnings.warn(msg::WarnIndexOutOfRange, line.c_str(), static_cast<unsigned>(read.value));
     }
 }
 
 void checkColor(SettingsWarnings& warnings, const std::string& line, const TripleRead& read) {
     if (read.numbersFound < 3) {
-        warnings.warn(MessageId::WarnColorIncomplete, line.c_str());
+        warnings.warn(msg::WarnColorIncomplete, line.c_str());
     }
     if (read.wrapped) {
-        warnings.warn(MessageId::WarnNumberWraps, line.c_str(), std::string(read.wrappedDigits).c_str());
+        warnings.warn(msg::WarnNumberWraps, line.c_str(), std::string(read.wrappedDigits).c_str());
     } else if (read.largestValue > kLargestColorValue) {
-        warnings.warn(MessageId::WarnColorCut, line.c_str(), read.largestValue);
+        warnings.warn(msg::WarnColorCut, line.c_str(), read.largestValue);
     }
 }
 
@@ -146,20 +125,20 @@ void checkItem(SettingsWarnings& warnings, const std::string& line, const Item& 
             break;
         case Kind::Unread:
             if (!item.text.empty()) {
-                warnings.warn(MessageId::WarnTextIgnored, line.c_str(), quotedForWarning(item.text).c_str());
+                warnings.warn(msg::WarnTextIgnored, line.c_str(), quotedForWarning(item.text).c_str());
             }
             break;
         case Kind::Ignored:
-            warnings.warn(MessageId::WarnDirectiveIgnored, line.c_str());
+            warnings.warn(msg::WarnDirectiveIgnored, line.c_str());
             break;
         case Kind::WordTakenFor:
-            warnings.warn(MessageId::WarnWordTakenFor, starred(item.text).c_str(), starred(item.meant).c_str());
+            warnings.warn(msg::WarnWordTakenFor, starred(item.text).c_str(), starred(item.meant).c_str());
             break;
         case Kind::UnknownWord:
-            warnings.warn(MessageId::WarnUnknownDirective, starred(item.text).c_str(), static_cast<int>(item.index));
+            warnings.warn(msg::WarnUnknownDirective, starred(item.text).c_str(), static_cast<int>(item.index));
             break;
         case Kind::PaletteNotTaken:
-            warnings.warn(MessageId::WarnPaletteNotTaken, std::string(item.text).c_str());
+            warnings.warn(msg::WarnPaletteNotTaken, std::string(item.text).c_str());
             break;
     }
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "driver/statement_scanner.hpp"
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 #include "platform/text_writer.hpp"
 
 namespace zem {
@@ -32,8 +32,16 @@ public:
     std::int32_t line() const { return line_; }
 
     // One warning at the current line, or at `line`.
-    void warn(MessageId id, ...);
-    void warnAt(std::int32_t line, MessageId id, ...);
+    template <class... A>
+    void warn(Message<A...> message, ArgFor<A>... args) {
+        warnAt(line_, message, args...);
+    }
+    template <class... A>
+    void warnAt(std::int32_t line, Message<A...> message, ArgFor<A>... args) {
+        if (enabled()) {
+            writeWarning(line, formatMessage(form_, message, args...));
+        }
+    }
     std::int32_t count() const { return count_; }
     // Under --strict: the line saying that the warnings fail the run.
     void reportStrictFailure();
@@ -47,7 +55,7 @@ public:
     void geometryResetsOneShots();
 
 private:
-    void writeWarning(std::int32_t line, MessageId id, std::va_list args);
+    void writeWarning(std::int32_t line, std::string_view text);
 
     TextWriter* out_ = nullptr;
     MessageForm form_ = MessageForm::ShiftJis;

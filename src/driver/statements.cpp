@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/image_params.hpp"
 #include "driver/directives.hpp"
 #include "driver/input_files.hpp"
 #include "driver/settings_warnings.hpp"
 #include "driver/statement_scanner.hpp"
 #include "driver/symbol_file.hpp"
-#include "platform/message_sink.hpp"
+#include "messages/message_sink.hpp"
 #include "platform/sjis.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 
@@ -78,7 +78,7 @@ void interpretLabel(StatementContext& context, std::string_view line) {
         context.symbols->writeLabel(name, patternTotal);
     }
     if (context.messages.verbosity() == 1) {
-        context.messages.say(MessageId::ProgressConstant, name.c_str(), patternTotal);
+        context.messages.say(msg::ProgressConstant, name.c_str(), patternTotal);
     }
 }
 
@@ -90,14 +90,14 @@ void warnAboutImage(StatementContext& context, std::string_view path, bool conve
                     std::int32_t warningsBefore) {
     SettingsWarnings& warnings = context.warnings;
     if (const std::string shadowed = context.inputs.takeShadowedPath(); !shadowed.empty()) {
-        warnings.warn(MessageId::WarnImageShadowed, quotedForWarning(path).c_str(), quotedForWarning(shadowed).c_str());
+        warnings.warn(msg::WarnImageShadowed, quotedForWarning(path).c_str(), quotedForWarning(shadowed).c_str());
     }
     if (!converted) {
         return;
     }
     warnings.imageUsedOneShots();
     if (context.images.patternTotal() == patternsBefore && warnings.count() == warningsBefore) {
-        warnings.warn(MessageId::WarnNoPattern, quotedForWarning(path).c_str());
+        warnings.warn(msg::WarnNoPattern, quotedForWarning(path).c_str());
     }
 }
 
@@ -110,10 +110,10 @@ void announceImage(StatementContext& context, std::string_view path, bool withSy
             context.symbols->writeImageConstant(symbolName, patternTotal);
         }
         if (context.messages.verbosity() == 1) {
-            context.messages.say(MessageId::ProgressConstant, symbolName.c_str(), patternTotal);
+            context.messages.say(msg::ProgressConstant, symbolName.c_str(), patternTotal);
         }
     } else if (context.messages.verbosity() == 1) {
-        context.messages.say(MessageId::ProgressNoSymbol, patternTotal);
+        context.messages.say(msg::ProgressNoSymbol, patternTotal);
     }
 }
 

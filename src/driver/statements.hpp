@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 
 namespace zem {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "messages/sjis_messages.hpp"
 #include "platform/sjis.hpp"
-#include "platform/sjis_messages.hpp"
 #include "platform/text_writer.hpp"
 
 namespace zem {

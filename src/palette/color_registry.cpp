@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "messages/message_id.hpp"
+#include "messages/message_sink.hpp"
 #include "palette/fixed_colors.hpp"
-#include "platform/message_id.hpp"
-#include "platform/message_sink.hpp"
 
 namespace zem {
 
@@ -114,7 +114,7 @@ int ColorRegistry::registerColor(int red, int green, int blue, int wantedIndex) 
         slots_[static_cast<std::size_t>(slotNumber)] = ColorSlot{b, g, r, index};
     }
     if (count_ == kIndexedSlots + 1 && warnings_ != nullptr) {
-        warnings_->say(MessageId::RegistryOverflow);
+        warnings_->say(msg::RegistryOverflow);
     }
     return index;
 }

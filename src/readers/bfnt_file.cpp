@@ -10,10 +10,10 @@
 #include <optional>
 #include <span>
 
+#include "messages/message_sink.hpp"
 #include "palette/fixed_colors.hpp"
 #include "platform/file.hpp"
 #include "platform/little_endian.hpp"
-#include "platform/message_sink.hpp"
 
 namespace zem {
 
@@ -216,14 +216,14 @@ BfntHandle bfntOpen(std::FILE* stream, std::string_view mode) {
     return BfntHandle(image.release());
 }
 
-int bfntReadRow(BfntImage& image, MessageSink& console, std::uint8_t* out, int startX, int count) {
+int bfntReadRow(BfntImage& image, MessageSink& messages, std::uint8_t* out, int startX, int count) {
     if (bfntAtEnd(image)) {
-        console.consoleSay(MessageId::BfntEndOfFile);
+        messages.consoleSay(msg::BfntEndOfFile);
         return -1;
     }
     const std::optional<RowPacking> packing = packingFor(image.colorCount);
     if (!packing) {
-        console.consoleSay(MessageId::BfntColorCount, image.colorCount);
+        messages.consoleSay(msg::BfntColorCount, image.colorCount);
         return 0;
     }
     const std::int64_t width = image.width();
@@ -234,7 +234,7 @@ int bfntReadRow(BfntImage& image, MessageSink& console, std::uint8_t* out, int s
         first = 0;
     }
     if (first >= width || wanted <= 0) {
-        console.consoleSay(MessageId::BfntStartX);
+        messages.consoleSay(msg::BfntStartX);
         return 0;
     }
     if (first + wanted > width) {
@@ -243,7 +243,7 @@ int bfntReadRow(BfntImage& image, MessageSink& console, std::uint8_t* out, int s
 
     image.storedRow.resize(storedRowBytes(image.width(), *packing));
     if (!readExact(image.stream, image.storedRow)) {
-        console.consoleSay(MessageId::BfntReadFailed, image.currentCode, image.currentRow);
+        messages.consoleSay(msg::BfntReadFailed, image.currentCode, image.currentRow);
         return -1;
     }
     const auto mask = static_cast<std::uint32_t>(image.colorCount - 1);

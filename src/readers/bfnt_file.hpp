@@ -45,7 +45,7 @@ BfntHandle bfntOpen(std::FILE* stream, std::string_view mode);
 // Delivers the pixel values of one row, from column startX on, one byte each, into
 // `out` (room for `count` bytes). Diagnostics go to the sink's console. Returns the count
 // delivered, or 0 / -1 on failure (the row counters then stay as they were).
-int bfntReadRow(BfntImage& image, MessageSink& console, std::uint8_t* out, int startX, int count);
+int bfntReadRow(BfntImage& image, MessageSink& messages, std::uint8_t* out, int startX, int count);
 bool bfntAtEnd(const BfntImage& image);
 // Characters from the current one to the last, 0 at the end.
 std::uint64_t bfntCharactersLeft(const BfntImage& image);

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "messages/message_id.hpp"
 #include "palette/fixed_colors.hpp"
-#include "platform/message_id.hpp"
 #include "readers/dither.hpp"
 
 namespace zem {
@@ -51,7 +51,7 @@ std::optional<CharacterLayout> layoutFor(const BfntImage& image, std::uint32_t z
 struct FontDecoding {
     const ImageParams& params;
     BfntImage& image;
-    MessageSink& console;
+    MessageSink& messages;
     CharacterLayout layout;
     DecodedImage character;  // rows top row first
     bool haveCharacterBuffer = false;
@@ -91,8 +91,8 @@ void placeRow(FontDecoding& font, std::uint32_t y) {
 Status readCharacter(FontDecoding& font) {
     const std::uint16_t width = font.image.width();
     for (std::uint32_t y = 0; y < font.image.height(); ++y) {
-        if (bfntReadRow(font.image, font.console, font.row.data(), 0, width) < 1) {
-            return Status::failure(MessageId::ReaderUnexpectedEnd);
+        if (bfntReadRow(font.image, font.messages, font.row.data(), 0, width) < 1) {
+            return Status::failure(msg::UnexpectedEnd);
         }
         if (font.haveCharacterBuffer) {
             placeRow(font, y);
@@ -100,7 +100,7 @@ Status readCharacter(FontDecoding& font) {
     }
     // Without a buffer the file was too short for a whole character; should it have
     // grown meanwhile, the character still has nowhere to go.
-    return font.haveCharacterBuffer ? Status::success() : Status::failure(MessageId::ReaderOutOfMemory);
+    return font.haveCharacterBuffer ? Status::success() : Status::failure(msg::OutOfMemory);
 }
 
 // The parts of the character image that stay the same from character to character.
@@ -136,7 +136,7 @@ Status allocateBuffers(FontDecoding& font, std::uint64_t memoryBudget, std::opti
     const std::optional<CharacterLayout> layout = layoutFor(font.image, zoomFactor(font.params.zoom), memoryBudget);
     const bool fileHoldsCharacter = !remaining || *remaining >= bfntCharacterBytes(font.image);
     if (!layout && fileHoldsCharacter) {
-        return Status::failure(MessageId::ReaderOutOfMemory);
+        return Status::failure(msg::OutOfMemory);
     }
     if (layout && fileHoldsCharacter) {
         const PlannedImages planned{PatternLayout::characters, layout->width, layout->height,
@@ -153,7 +153,7 @@ Status allocateBuffers(FontDecoding& font, std::uint64_t memoryBudget, std::opti
             font.haveCharacterBuffer = true;
         }
     } catch (const std::bad_alloc&) {
-        return Status::failure(MessageId::ReaderOutOfMemory);
+        return Status::failure(msg::OutOfMemory);
     }
     describeCharacter(font);
     return Status::success();
@@ -178,17 +178,17 @@ Status decodeCharacters(FontDecoding& font, std::uint64_t memoryBudget, std::opt
 }  // namespace
 
 Status checkBfntParams(const ImageParams& params) {
-    return params.bitsPerPixel == kIndexedDepth ? Status::success() : Status::failure(MessageId::BfntOnly8Bit);
+    return params.bitsPerPixel == kIndexedDepth ? Status::success() : Status::failure(msg::BfntOnly8Bit);
 }
 
-Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink) {
+Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& messages, ImageSink& sink) {
     // The file's size is taken before its head is read, so that the rows are then
     // read strictly in order.
     const std::optional<std::uint64_t> fileBytes = file.remainingBytes();
     BfntHandle image = bfntOpen(file.get(), "r");
     if (!image) {
         file.close();
-        return Status::failure(MessageId::BfntInvalid);
+        return Status::failure(msg::BfntInvalid);
     }
     file.release();  // the image owns the stream now
     std::optional<std::uint64_t> remaining;
@@ -199,7 +199,7 @@ Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, M
     // A file without palette has colors only in the 2-color default; others can be
     // stored only with their raw indices.
     if (image->palette.empty() && (params.halftone || !params.rawIndex)) {
-        return Status::failure(MessageId::BfntInvalid);
+        return Status::failure(msg::BfntInvalid);
     }
     if (Status begun = sink.begin({PatternLayout::characters, image->width(), image->height()}); !begun) {
         return begun;
@@ -208,7 +208,7 @@ Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, M
     if (bfntAtEnd(*image) || image->height() == 0) {
         return Status::success();
     }
-    FontDecoding font{params, *image, console, {}, {}, false, {}};
+    FontDecoding font{params, *image, messages, {}, {}, false, {}};
     return decodeCharacters(font, memory.memoryBudget, remaining, sink);
 }
 

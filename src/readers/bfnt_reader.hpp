@@ -3,8 +3,8 @@
 // ImageSink. The file layer is in bfnt_file.hpp.
 #pragma once
 
+#include "messages/status.hpp"
 #include "platform/file.hpp"
-#include "platform/status.hpp"
 #include "readers/bfnt_file.hpp"
 #include "readers/image_sink.hpp"
 #include "readers/reader_memory.hpp"
@@ -19,6 +19,6 @@ Status checkBfntParams(const ImageParams& params);
 
 // Decodes the opened file, which the reader takes over. Tells the sink the character
 // size, then hands it one image per character. Row diagnostics go to the console.
-Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink);
+Status decodeBfnt(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& messages, ImageSink& sink);
 
 }  // namespace zem

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "messages/message_id.hpp"
 #include "platform/checked_math.hpp"
-#include "platform/message_id.hpp"
 #include "settings/palette_layout.hpp"
 
 namespace zem {
@@ -22,7 +22,7 @@ bool seekTo(File& file, std::uint64_t position) {
 
 // A read or seek that did not get its bytes: the file ended early.
 Status endedUnless(bool done) {
-    return done ? Status::success() : Status::failure(MessageId::ReaderUnexpectedEnd);
+    return done ? Status::success() : Status::failure(msg::UnexpectedEnd);
 }
 
 SourceHeader sourceHeaderOf(const BmpHeaders& headers) {
@@ -42,7 +42,7 @@ Status BmpDecoder::readHeader(bool converting, SourceHeader& header) {
     std::array<std::uint8_t, kBmpFileHeaderSize> fileHeader{};
     std::array<std::uint8_t, kBmpInfoHeaderSize> infoHeader{};
     if (!readExact(file_.get(), fileHeader) || !readExact(file_.get(), infoHeader)) {
-        return Status::failure(MessageId::BmpInvalid);
+        return Status::failure(msg::BmpInvalid);
     }
     const BmpHeaders headers = parseBmpHeaders(fileHeader, infoHeader);
     if (Status checked = checkBmpHeaders(headers, converting); !checked) {

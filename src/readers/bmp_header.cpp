@@ -1,7 +1,7 @@
 #include "readers/bmp_header.hpp"
 
+#include "messages/message_id.hpp"
 #include "platform/little_endian.hpp"
-#include "platform/message_id.hpp"
 
 namespace zem {
 
@@ -43,29 +43,28 @@ BmpHeaders parseBmpHeaders(std::span<const std::uint8_t, kBmpFileHeaderSize> fil
 }
 
 Status checkBmpMagic(const BmpHeaders& headers) {
-    return headers.magic[0] == 'B' && headers.magic[1] == 'M' ? Status::success()
-                                                              : Status::failure(MessageId::BmpInvalid);
+    return headers.magic[0] == 'B' && headers.magic[1] == 'M' ? Status::success() : Status::failure(msg::BmpInvalid);
 }
 
 Status checkBmpHeaderSize(const BmpHeaders& headers) {
-    return headers.headerSize >= kBmpInfoHeaderSize ? Status::success() : Status::failure(MessageId::BmpInvalid);
+    return headers.headerSize >= kBmpInfoHeaderSize ? Status::success() : Status::failure(msg::BmpInvalid);
 }
 
 Status checkBmpPlanes(const BmpHeaders& headers) {
-    return headers.planes == 1 ? Status::success() : Status::failure(MessageId::BmpUnsupportedColors);
+    return headers.planes == 1 ? Status::success() : Status::failure(msg::UnsupportedColors);
 }
 
 Status checkBmpDepth(const BmpHeaders& headers, bool converting) {
     const bool accepted = isIndexedDepth(headers.bitCount) || (headers.bitCount == kTrueColorBits && converting);
-    return accepted ? Status::success() : Status::failure(MessageId::BmpUnsupportedColors);
+    return accepted ? Status::success() : Status::failure(msg::UnsupportedColors);
 }
 
 Status checkBmpCompression(const BmpHeaders& headers) {
-    return headers.compression == 0 ? Status::success() : Status::failure(MessageId::BmpCompressed);
+    return headers.compression == 0 ? Status::success() : Status::failure(msg::BmpCompressed);
 }
 
 Status checkBmpDimensions(const BmpHeaders& headers) {
-    return headers.width > 0 && headers.height != 0 ? Status::success() : Status::failure(MessageId::BmpInvalid);
+    return headers.width > 0 && headers.height != 0 ? Status::success() : Status::failure(msg::BmpInvalid);
 }
 
 Status checkBmpHeaders(const BmpHeaders& headers, bool converting) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 
 namespace zem {
 

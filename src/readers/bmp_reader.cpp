@@ -10,7 +10,7 @@ Status decodeBmp(File& file, const ImageParams& params, ReaderMemory& memory, De
     return decodeRows(decoder, params, memory, image);
 }
 
-Status readBmpSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& /*console*/,
+Status readBmpSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& /*messages*/,
                     ImageSink& sink) {
     BmpDecoder decoder(file);
     return decodeSheet(decoder, params, memory, sink);

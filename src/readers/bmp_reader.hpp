@@ -3,8 +3,8 @@
 // the output depth.
 #pragma once
 
+#include "messages/status.hpp"
 #include "platform/file.hpp"
-#include "platform/status.hpp"
 #include "readers/decoded_image.hpp"
 #include "readers/image_sink.hpp"
 #include "readers/reader_memory.hpp"
@@ -18,6 +18,7 @@ class MessageSink;
 Status decodeBmp(File& file, const ImageParams& params, ReaderMemory& memory, DecodedImage& image);
 
 // Decodes the opened file as one sheet and hands it to the sink.
-Status readBmpSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink);
+Status readBmpSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& messages,
+                    ImageSink& sink);
 
 }  // namespace zem

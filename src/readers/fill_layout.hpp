@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "messages/status.hpp"
 #include "palette/fixed_colors.hpp"
-#include "platform/status.hpp"
 #include "platform/worker_thread.hpp"
 #include "readers/row_decoder.hpp"
 #include "settings/palette_layout.hpp"

@@ -92,7 +92,7 @@ Status admitImage(const FillLayout& layout, const ReaderMemory& memory, ImageSin
     const std::uint64_t charged =
         kImageHeadAllowance + std::uint64_t{layout.paletteCount} * kPaletteEntryBytes + layout.imageSize;
     if (charged > memory.memoryBudget) {
-        return Status::failure(MessageId::ReaderOutOfMemory);
+        return Status::failure(msg::OutOfMemory);
     }
     if (sink == nullptr) {
         return Status::success();
@@ -109,7 +109,7 @@ Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeomet
     RowReader reader(decoder, layout);
     std::vector<std::uint8_t> indices;
     if (!allocateImage(layout, image, reader, indices)) {
-        return Status::failure(MessageId::ReaderOutOfMemory);
+        return Status::failure(msg::OutOfMemory);
     }
     describeImage(layout, image);
     if (layout.indexedSource) {
@@ -126,7 +126,7 @@ Status fillImage(RowDecoder& decoder, const FillLayout& layout, const CellGeomet
             return filled;
         }
     } catch (const std::bad_alloc&) {
-        return Status::failure(MessageId::ReaderOutOfMemory);
+        return Status::failure(msg::OutOfMemory);
     }
     clearRowPadding(layout, image.block.data());
     return Status::success();
@@ -143,10 +143,10 @@ Status decodeAdmitted(RowDecoder& decoder, const ImageParams& params, ReaderMemo
     const std::optional<FillLayout> layout =
         computeLayout(header, converting, zoomFactor(params.zoom), outputDepth(params.bitsPerPixel));
     if (!layout) {
-        return Status::failure(decoder.holdsImage() ? MessageId::ReaderOutOfMemory : MessageId::ReaderUnexpectedEnd);
+        return Status::failure(decoder.holdsImage() ? msg::OutOfMemory : msg::UnexpectedEnd);
     }
     if (!decoder.holdsImage()) {
-        return Status::failure(MessageId::ReaderUnexpectedEnd);
+        return Status::failure(msg::UnexpectedEnd);
     }
     if (Status admitted = admitImage(*layout, memory, sink); !admitted) {
         return admitted;

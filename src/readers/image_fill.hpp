@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 #include "readers/decoded_image.hpp"
 #include "readers/image_sink.hpp"
 #include "readers/reader_memory.hpp"

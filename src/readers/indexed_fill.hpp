@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 #include "readers/fill_layout.hpp"
 
 namespace zem {

@@ -30,7 +30,7 @@ public:
         }
         const PngHeader& h = decoder_.header();
         if (!h.indexed() && !converting) {
-            return Status::failure(MessageId::BmpUnsupportedColors);
+            return Status::failure(msg::UnsupportedColors);
         }
         source.width = h.width;
         source.height = h.height;
@@ -103,31 +103,31 @@ private:
 
 }  // namespace
 
-MessageId pngFailureMessage(PngFailure failure) {
+Message<> pngFailureMessage(PngFailure failure) {
     switch (failure) {
         case PngFailure::none:
-            return MessageId::PngInvalid;
+            return msg::PngInvalid;
         case PngFailure::notPng:
-            return MessageId::PngNotPng;
+            return msg::PngNotPng;
         case PngFailure::badCrc:
-            return MessageId::PngBadCrc;
+            return msg::PngBadCrc;
         case PngFailure::truncated:
-            return MessageId::PngTruncated;
+            return msg::PngTruncated;
         case PngFailure::badChunkOrder:
-            return MessageId::PngChunkOrder;
+            return msg::PngChunkOrder;
         case PngFailure::unsupportedType:
-            return MessageId::PngUnsupported;
+            return msg::PngUnsupported;
         case PngFailure::tooLarge:
-            return MessageId::PngTooLarge;
+            return msg::PngTooLarge;
         case PngFailure::outOfMemory:
-            return MessageId::ReaderOutOfMemory;
+            return msg::OutOfMemory;
         case PngFailure::corrupt:
-            return MessageId::PngInvalid;
+            return msg::PngInvalid;
     }
-    return MessageId::PngInvalid;
+    return msg::PngInvalid;
 }
 
-Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& /*console*/,
+Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& /*messages*/,
                     ImageSink& sink) {
     PngRowDecoder decoder(file, params.key, memory);
     return decodeSheet(decoder, params, memory, sink);

@@ -11,8 +11,8 @@
 // stored color.
 #pragma once
 
+#include "messages/status.hpp"
 #include "platform/file.hpp"
-#include "platform/status.hpp"
 #include "readers/decoded_image.hpp"
 #include "readers/image_sink.hpp"
 #include "readers/png_decoder.hpp"
@@ -24,9 +24,10 @@ namespace zem {
 class MessageSink;
 
 // The text of the framed failure line for a decoder failure.
-MessageId pngFailureMessage(PngFailure failure);
+Message<> pngFailureMessage(PngFailure failure);
 
 // Decodes the opened file as one sheet and hands it to the sink.
-Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& console, ImageSink& sink);
+Status readPngSheet(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& messages,
+                    ImageSink& sink);
 
 }  // namespace zem

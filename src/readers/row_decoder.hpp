@@ -14,7 +14,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/status.hpp"
+#include "messages/status.hpp"
 #include "settings/transparent_key.hpp"
 
 namespace zem {

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "archive/cut_context.hpp"
+#include "messages/message_sink.hpp"
 #include "palette/color_registry.hpp"
 #include "platform/binary_writer.hpp"
 #include "platform/byte_block.hpp"
-#include "platform/message_sink.hpp"
 #include "platform/text_writer.hpp"
 
 namespace zem::test {

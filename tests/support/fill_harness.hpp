@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "driver/input_files.hpp"
-#include "platform/message_sink.hpp"
-#include "readers/reader_memory.hpp"
+#include "messages/message_sink.hpp"
 #include "readers/bmp_reader.hpp"
+#include "readers/reader_memory.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/dither_reference.hpp"
 #include "support/noise.hpp"
@@ -58,7 +58,7 @@ struct Harness {
     std::optional<DecodedImage> loadPath(const std::string& path, LoadOptions& options) {
         InputFile input = run.inputs.openImage(path);
         if (!input) {
-            run.messages.report(Status::failure(MessageId::ReaderCouldNotOpen));
+            run.messages.report(Status::failure(msg::ImageCannotOpen));
             return std::nullopt;
         }
         ImageParams params;

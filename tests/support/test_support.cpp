@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 namespace zem::test {
 
@@ -103,8 +103,7 @@ const char* sjisText(MessageId id) {
 }
 
 std::string sjisText(const Status& status) {
-    return formatMessage(MessageForm::ShiftJis, status.message(), status.argument(0).c_str(),
-                         status.argument(1).c_str());
+    return statusText(MessageForm::ShiftJis, status);
 }
 
 bool toolAvailable(const std::string& tool) {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/message_id.hpp"
-#include "platform/status.hpp"
+#include "messages/message_id.hpp"
+#include "messages/status.hpp"
 
 namespace zem::test {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/message_catalogue.hpp"
-#include "platform/status.hpp"
+#include "messages/message_catalogue.hpp"
+#include "messages/status.hpp"
 #include "platform/text_writer.hpp"
 
 namespace zem {
@@ -39,7 +39,10 @@ public:
     void setVerbosity(std::int32_t verbosity) { verbosity_ = verbosity; }
 
     // A message of the catalogue with its printf arguments.
-    void say(MessageId id, ...);
+    template <class... A>
+    void say(Message<A...> message, ArgFor<A>... args) {
+        writeMessage(*messages_, formatMessage(form_, message, args...));
+    }
     // Text that is no message of its own (the echo of a settings line).
     void write(std::string_view text) { messages_->write(text); }
 
@@ -48,7 +51,8 @@ public:
     // UTF-8 forms (the Japanese line stays as it is); every form also writes the
     // reason on the error stream, when one is set, so it is seen whatever else failed.
     // With `onConsole` the line goes to the console (the error file itself failed).
-    void sayHostFailure(MessageId id, const std::string& path, const std::string& reason, bool onConsole = false);
+    void sayHostFailure(Message<const char*> message, const std::string& path, const std::string& reason,
+                        bool onConsole = false);
     // Where sayHostFailure writes the reason (standard error).
     void setErrorStream(TextWriter& errors) { errors_ = &errors; }
 
@@ -57,10 +61,16 @@ public:
     void report(const Status& status);
 
     // A reader's diagnostic, or a line that must reach standard output, on the console.
-    void consoleSay(MessageId id, ...);
+    template <class... A>
+    void consoleSay(Message<A...> message, ArgFor<A>... args) {
+        writeMessage(*console_, formatMessage(form_, message, args...));
+    }
     void consoleWrite(std::string_view text) { console_->write(text); }
 
 private:
+    // A message's line on `out` (in English on a line of its own where it is one).
+    void writeMessage(TextWriter& out, std::string_view text) const;
+
     TextWriter* console_;
     TextWriter* messages_;
     TextWriter* errors_ = nullptr;

@@ -1,6 +1,7 @@
 // The message catalogue: every text zem writes for a person, in three forms.
 //
-// Each message has a MessageId and one text per form, all taking the same printf
+// Each message has a MessageId, a typed constant in namespace msg (the printf arguments
+// its texts take, messages/message.hpp) and one text per form, all taking the same
 // arguments: Shift-JIS (the texts as zem has always written them, CR LF line ends),
 // UTF-8 (the same text, LF line ends; a message split off an older one keeps that
 // older line in Shift-JIS only) and English (ASCII, LF line ends). The tables
@@ -8,13 +9,14 @@
 #pragma once
 
 #include <array>
-#include <cstdarg>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/message_id.hpp"
+#include "messages/message.hpp"
+#include "messages/message_id.hpp"
+#include "messages/status.hpp"
 #include "platform/text_writer.hpp"
 
 namespace zem {
@@ -48,14 +50,33 @@ LineEnds lineEndsFor(MessageForm form);
 std::string_view messageText(MessageId id, MessageForm form);
 MessageKind messageKind(MessageId id);
 
-// The message's text in `form` with the printf arguments filled in.
-std::string formatMessage(MessageForm form, MessageId id, ...);
-std::string formatMessageList(MessageForm form, MessageId id, std::va_list args);
+// The text of message `id` in `form` with the printf arguments after it filled in,
+// unchecked: only the typed forms below and statusText call it, with the arguments'
+// exact types.
+std::string formatUnchecked(MessageForm form, MessageId id, ...);
 
-// The line of a failed image: "  <text>  Abort.\n" in Japanese, "<subject>: <text>\n" in
+// The message's text in `form` with its arguments filled in.
+template <class... A>
+std::string formatMessage(MessageForm form, Message<A...> message, ArgFor<A>... args) {
+    return formatUnchecked(form, message.id, args.value()...);
+}
+
+// The text of a failed status, its texts filled in.
+std::string statusText(MessageForm form, const Status& status);
+
+// The line of a failure: "  <text>  Abort.\n" in Japanese, "<subject>: <text>\n" in
 // English, where the subject is the file the failure concerns. A plain failure is its
-// text as it is, with "<subject>: " in front in English. The text takes the printf
-// arguments after the subject.
-std::string failureLine(MessageForm form, MessageId id, const char* subject, ...);
+// text as it is, with "<subject>: " in front in English. `text` is the filled-in text
+// of message `id`.
+std::string frameFailure(MessageForm form, MessageId id, std::string_view subject, std::string text);
+
+// The line of a failure with `message` and its arguments.
+template <class... A>
+std::string failureLine(MessageForm form, Message<A...> message, std::string_view subject, ArgFor<A>... args) {
+    return frameFailure(form, message.id, subject, formatMessage(form, message, args...));
+}
+
+// The line of a failed status, about its subject.
+std::string failureLine(MessageForm form, const Status& status);
 
 }  // namespace zem

@@ -4,24 +4,35 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "platform/message_id.hpp"
+#include "messages/message_id.hpp"
 
 namespace zem {
 
 class [[nodiscard]] Status {
+    static constexpr std::size_t kMaxArguments = 2;
+    // The parameter of each "%s" text.
+    template <class>
+    struct Text {
+        using type = std::string_view;
+    };
+
 public:
     Status() = default;
     static Status success() { return Status(); }
-    // A failure with message `id`; `first` and `second` fill its "%s" conversions.
-    static Status failure(MessageId id, std::string_view first = {}, std::string_view second = {}) {
+    // A failure with `message`, whose "%s" conversions (at most two, and no others) the
+    // texts fill.
+    template <class... A>
+    requires(sizeof...(A) <= kMaxArguments && (std::same_as<A, const char*> && ...)) static Status
+        failure(Message<A...> message, typename Text<A>::type... texts) {
         Status status;
         status.failed_ = true;
-        status.message_ = id;
-        status.arguments_ = {std::string(first), std::string(second)};
+        status.message_ = message.id;
+        status.arguments_ = {std::string(texts)...};
         return status;
     }
 
@@ -40,7 +51,7 @@ public:
 private:
     bool failed_ = false;
     MessageId message_ = MessageId::UsageLine;
-    std::array<std::string, 2> arguments_;
+    std::array<std::string, kMaxArguments> arguments_;
     std::string subject_;
 };
 

@@ -1,9 +1,8 @@
-#include "platform/message_sink.hpp"
+#include "messages/message_sink.hpp"
 
-#include <cstdarg>
 #include <string>
 
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
 
 namespace zem {
 
@@ -28,16 +27,13 @@ void writeLine(TextWriter& out, MessageForm form, std::string_view text) {
 
 }  // namespace
 
-void MessageSink::say(MessageId id, ...) {
-    std::va_list args;
-    va_start(args, id);
-    const std::string text = formatMessageList(form_, id, args);
-    va_end(args);
-    writeLine(*messages_, form_, text);
+void MessageSink::writeMessage(TextWriter& out, std::string_view text) const {
+    writeLine(out, form_, text);
 }
 
-void MessageSink::sayHostFailure(MessageId id, const std::string& path, const std::string& reason, bool onConsole) {
-    std::string line = formatMessage(form_, id, path.c_str());
+void MessageSink::sayHostFailure(Message<const char*> message, const std::string& path, const std::string& reason,
+                                 bool onConsole) {
+    std::string line = formatMessage(form_, message, path.c_str());
     const bool withReason = !reason.empty() && !line.empty() && line.back() == '\n';
     if (withReason && form_ != MessageForm::ShiftJis) {
         line.insert(line.size() - 1, ": " + reason);
@@ -49,21 +45,11 @@ void MessageSink::sayHostFailure(MessageId id, const std::string& path, const st
     }
 }
 
-void MessageSink::consoleSay(MessageId id, ...) {
-    std::va_list args;
-    va_start(args, id);
-    const std::string text = formatMessageList(form_, id, args);
-    va_end(args);
-    writeLine(*console_, form_, text);
-}
-
 void MessageSink::report(const Status& status) {
     if (status.ok()) {
         return;
     }
-    writeLine(*messages_, form_,
-              failureLine(form_, status.message(), status.subject().c_str(), status.argument(0).c_str(),
-                          status.argument(1).c_str()));
+    writeLine(*messages_, form_, failureLine(form_, status));
 }
 
 }  // namespace zem

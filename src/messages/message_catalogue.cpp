@@ -1,4 +1,6 @@
-#include "platform/message_catalogue.hpp"
+#include "messages/message_catalogue.hpp"
+
+#include <cstdarg>
 
 namespace zem {
 
@@ -47,23 +49,20 @@ MessageKind messageKind(MessageId id) {
     return kMessageKinds[static_cast<std::size_t>(id)];
 }
 
-std::string formatMessageList(MessageForm form, MessageId id, std::va_list args) {
-    return formatList(tableFor(form)[static_cast<std::size_t>(id)], args);
-}
-
-std::string formatMessage(MessageForm form, MessageId id, ...) {
+std::string formatUnchecked(MessageForm form, MessageId id, ...) {
     std::va_list args;
     va_start(args, id);
-    std::string text = formatMessageList(form, id, args);
+    std::string text = formatList(tableFor(form)[static_cast<std::size_t>(id)], args);
     va_end(args);
     return text;
 }
 
-std::string failureLine(MessageForm form, MessageId id, const char* subject, ...) {
-    std::va_list args;
-    va_start(args, subject);
-    const std::string text = formatMessageList(form, id, args);
-    va_end(args);
+std::string statusText(MessageForm form, const Status& status) {
+    // Status::failure takes only messages of at most two "%s" conversions.
+    return formatUnchecked(form, status.message(), status.argument(0).c_str(), status.argument(1).c_str());
+}
+
+std::string frameFailure(MessageForm form, MessageId id, std::string_view subject, std::string text) {
     if (form == MessageForm::English) {
         std::string line(subject);
         line.append(kSubjectSeparator).append(text);
@@ -78,6 +77,10 @@ std::string failureLine(MessageForm form, MessageId id, const char* subject, ...
     std::string line(kFailureLead);
     line.append(text).append(kFailureTail);
     return line;
+}
+
+std::string failureLine(MessageForm form, const Status& status) {
+    return frameFailure(form, status.message(), status.subject(), statusText(form, status));
 }
 
 }  // namespace zem
