@@ -106,7 +106,11 @@ void checkColor(SettingsWarnings& warnings, const std::string& line, const Tripl
 
 // "*" and a directive word, as a warning names it.
 std::string starred(std::string_view word) {
-    return "*" + std::string(word);
+    std::string text;
+    text.reserve(word.size() + 1);
+    text.push_back('*');
+    text.append(word);
+    return text;
 }
 
 void checkItem(SettingsWarnings& warnings, const std::string& line, const Item& item) {
