@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
 #include "platform/text_writer.hpp"
+#include "platform/user_locale.hpp"
 
 namespace zem {
 namespace {
@@ -145,6 +147,28 @@ TEST(ParseVerbosity, SignAndDigits) {
     EXPECT_EQ(parseVerbosity("+"), 0);
     EXPECT_EQ(parseVerbosity("x"), 0);
     EXPECT_EQ(parseVerbosity("12abc"), 12);
+}
+
+// The Windows form's rule (the console's or the ANSI code page, the user interface
+// language), checked here since it is host-neutral.
+TEST(UserLocale, CodePageAndInterfaceLanguage) {
+    struct Row {
+        std::uint32_t codePage;
+        std::uint16_t uiLanguage;
+        UserLocale locale;
+    };
+    constexpr std::uint16_t kJapanJapanese = 0x0411;
+    constexpr std::uint16_t kUnitedStatesEnglish = 0x0409;
+    const Row rows[] = {
+        {932, kJapanJapanese, UserLocale::JapaneseShiftJis}, {932, kUnitedStatesEnglish, UserLocale::JapaneseShiftJis},
+        {65001, kJapanJapanese, UserLocale::JapaneseUtf8},   {65001, 0x0011, UserLocale::JapaneseUtf8},
+        {65001, kUnitedStatesEnglish, UserLocale::Other},    {1252, kJapanJapanese, UserLocale::Other},
+        {437, kUnitedStatesEnglish, UserLocale::Other},      {0, kJapanJapanese, UserLocale::Other},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(localeFromCodePage(row.codePage, row.uiLanguage), row.locale)
+            << row.codePage << " " << row.uiLanguage;
+    }
 }
 
 }  // namespace
