@@ -277,7 +277,7 @@ int convert(RunState& run, const CommandLine& line) {
     }
 
     writeHeaderAndPalette(*run.outputs.archive.writer, run.counters.patternTotal, run.registry);
-    const std::string baseName = identifierSafe(upperAscii(parts.name));
+    const std::string baseName = identifierSafe(upperAscii(parts.name, parts.coding), parts.coding);
     run.inputs.setSettingsPrefix(parts.drive + parts.directory);
     run.symbols.emplace(*run.outputs.symbols.writer, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, baseName);
     run.symbols->writePrologue(kIdentification);
