@@ -18,10 +18,11 @@ show() {
   printf '%s\n' "$converted"
 }
 
-# zem's messages in UTF-8 for this terminal; the symbol files stay Shift-JIS.
+# zem's messages in the form this terminal's locale asks for (English unless it is
+# Japanese); the symbol files stay Shift-JIS.
 for settings in sprites scenery badges pngs; do
-  echo "== zem --messages=utf8 $settings.txt"
-  "$zem" --messages=utf8 "$settings.txt"
+  echo "== zem $settings.txt"
+  "$zem" "$settings.txt"
   echo
 done
 echo "--- sprites.ZEH ---"

@@ -204,6 +204,10 @@ def main():
         b"%4\r*0\ra.bmp\r",
         # an image named twice and one whose name needs escaping in the dependency file
         b"%8\na.bmp\nf.fnt\na.bmp\nout/../a.bmp\nc d$#:.bmp\n",
+        # UTF-8 names, a character ending in a Shift-JIS lead byte before "/", "\\" and a
+        # letter, beside the same bytes cut short (read as Shift-JIS)
+        ":\u753b\u50cf-x\n*Assign 16 [1,2,3] \u753b\u50cfx\n\u753b\u50cf/a.bmp\n\u753b\u50cf\\b.bmp\n".encode()
+        + b"\xe7\x94\xbb\xe5\x83/a.bmp\n",
     ]
     for i, s in enumerate(settings):
         write("settings_fuzz", "seed%d" % i, s)

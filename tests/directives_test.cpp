@@ -38,7 +38,7 @@ TEST(DirectiveTable, NoLetterOrWordTwice) {
     for (const Directive& directive : directiveTable()) {
         ASSERT_FALSE(directive.word.empty());
         EXPECT_TRUE(letters.insert(upperAsciiChar(directive.word.front())).second) << directive.word;
-        EXPECT_TRUE(words.insert(upperAscii(directive.word)).second) << directive.word;
+        EXPECT_TRUE(words.insert(upperAscii(directive.word, TextCoding::ShiftJis)).second) << directive.word;
     }
     EXPECT_EQ(letters.size(), 8U);
 }

@@ -1,8 +1,9 @@
 // The documentation holds: the man pages render without a warning, the examples in
-// README.md and man zem work as written on the demo's images, the hex dump in man 5 zem
-// is what zem writes, the font of man 5 zem-bfnt is what tools/zemfont makes and zem
-// reads as the page says, the example program of man zem_loader compiles and prints
-// what the page shows, and every place that states the version states the release's.
+// README.md and man zem work as written on the demo's images, README's make rule on a
+// fresh tree, the hex dump in man 5 zem is what zem writes, the font of man 5 zem-bfnt
+// is what tools/zemfont makes and zem reads as the page says, the example program of
+// man zem_loader compiles and prints what the page shows, and every place that states
+// the version states the release's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -379,6 +380,45 @@ void expectShortExampleWorks(const std::string& settings) {
 TEST(Docs, ShortExampleWorksAsWrittenOnTheDemoImages) {
     expectShortExampleWorks(readmeExample("## A short example"));
     expectShortExampleWorks(manExample());
+}
+
+// The fenced block of README.md that opens with "```<language>".
+std::string readmeFence(const std::string& language) {
+    std::string block;
+    bool inside = false;
+    for (const std::string& line : linesOf(readText(kSourceDir / "README.md"))) {
+        if (!inside && line == "```" + language) {
+            inside = true;
+        } else if (inside && line == "```") {
+            break;
+        } else if (inside) {
+            block += line + "\n";
+        }
+    }
+    return block;
+}
+
+// The make rule of "Using zem in your build", on a fresh tree: no build folder yet.
+TEST(Docs, MakeRuleWorksOnAFreshTree) {
+    if (!toolAvailable("make")) {
+        GTEST_SKIP() << "make is not installed";
+    }
+    const std::string rule = readmeFence("make");
+    ASSERT_NE(rule.find("--depfile build/sprites.d"), std::string::npos) << rule;
+    TempDir dir;
+    fs::create_directory(dir / "art");
+    fs::copy_file(kSourceDir / "examples" / "assets" / "hero.bmp", dir / "art" / "hero.bmp");
+    writeText(dir / "art" / "sprites.txt", "%32+1\nhero.bmp\n");
+    writeText(dir / "Makefile", rule);
+    const std::string path = "PATH=" + fs::path(ZEM_BINARY).parent_path().string() + ":/usr/bin:/bin";
+    const RunResult first = runProgram(dir.path(), "/usr/bin/env", {path, "make"}, true);
+    ASSERT_EQ(first.exitStatus, 0) << first.output << first.errors;
+    EXPECT_TRUE(soundArchiveFile(dir / "build" / "sprites.ZEM"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "build" / "sprites.ZEH"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "build" / "sprites.d"));
+    const RunResult again = runProgram(dir.path(), "/usr/bin/env", {path, "make"}, true);
+    EXPECT_EQ(again.exitStatus, 0);
+    EXPECT_EQ(again.output.find("zem "), std::string::npos) << again.output;
 }
 
 }  // namespace

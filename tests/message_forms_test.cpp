@@ -1,6 +1,7 @@
 // The message forms through the real binary: every kind of failure in English is ASCII
 // and names its file; UTF-8 is the Shift-JIS output decoded, with LF line ends; the
-// outputs never change with the form; ZEM_MESSAGES and its precedence.
+// outputs never change with the form; the option, ZEM_MESSAGES and the locale, in that
+// order, choose it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,8 +10,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "messages/message_catalogue.hpp"
 #include "support/bfnt_fixture.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/test_support.hpp"
@@ -302,28 +305,123 @@ TEST(MessageForms, OutputsNeverChangeWithTheForm) {
     EXPECT_EQ(outputs[0], outputs[2]);
 }
 
-TEST(MessageForms, EnvironmentChoosesTheFormAndTheOptionWins) {
+// One run's environment (null: the variable is not set) and --messages option, and the
+// form its messages come in.
+struct FormChoice {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    const char* zemMessages;
+    const char* option;
+    MessageForm form;
+};
+
+// The run of `args` in `dir` with no variable set but those named ("NAME=value").
+RunResult runWithOnly(const TempDir& dir, const std::vector<std::string>& variables,
+                      const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-i"};
+    all.insert(all.end(), variables.begin(), variables.end());
+    all.push_back(ZEM_BINARY);
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(dir.path(), "/usr/bin/env", all, true);
+}
+
+// The failure line of a broken image as each form writes it.
+std::string brokenImageLine(MessageForm form) {
+    const std::string line = failureLine(form, msg::BmpInvalid, "broken.bmp");
+    return form == MessageForm::ShiftJis ? crlf(line) : line;
+}
+
+TEST(MessageForms, OptionThenEnvironmentVariableThenLocaleChooseTheForm) {
+    constexpr MessageForm kSjis = MessageForm::ShiftJis;
+    constexpr MessageForm kUtf8 = MessageForm::Utf8;
+    constexpr MessageForm kEn = MessageForm::English;
+    const std::vector<FormChoice> choices = {
+        // LC_ALL, LC_MESSAGES, LANG, ZEM_MESSAGES, --messages
+        {nullptr, nullptr, nullptr, nullptr, nullptr, kEn},
+        {nullptr, nullptr, "C", nullptr, nullptr, kEn},
+        {nullptr, nullptr, "POSIX", nullptr, nullptr, kEn},
+        {nullptr, nullptr, "C.UTF-8", nullptr, nullptr, kEn},
+        {nullptr, nullptr, "en_US.UTF-8", nullptr, nullptr, kEn},
+        {nullptr, nullptr, "ja_JP.UTF-8", nullptr, nullptr, kUtf8},
+        {nullptr, nullptr, "ja_JP.eucJP", nullptr, nullptr, kUtf8},
+        {nullptr, nullptr, "ja_JP", nullptr, nullptr, kUtf8},
+        {nullptr, nullptr, "ja", nullptr, nullptr, kUtf8},
+        {nullptr, nullptr, "ja_JP.SJIS", nullptr, nullptr, kSjis},
+        {nullptr, nullptr, "ja_JP.sjis", nullptr, nullptr, kSjis},
+        {nullptr, nullptr, "ja_JP.Shift_JIS", nullptr, nullptr, kSjis},
+        {nullptr, nullptr, "ja_JP.shift-jis@euro", nullptr, nullptr, kSjis},
+        {nullptr, nullptr, "ja_JP.ShiftJIS", nullptr, nullptr, kSjis},
+        {nullptr, nullptr, "ja_JP.CP932", nullptr, nullptr, kSjis},
+        {nullptr, nullptr, "ja.cp932", nullptr, nullptr, kSjis},
+        {nullptr, nullptr, "en_US.SJIS", nullptr, nullptr, kEn},
+        // The first of LC_ALL, LC_MESSAGES, LANG that is set and not empty decides.
+        {"ja_JP.SJIS", "C", "ja_JP.UTF-8", nullptr, nullptr, kSjis},
+        {"C.UTF-8", "ja_JP.SJIS", "ja_JP.SJIS", nullptr, nullptr, kEn},
+        {nullptr, "ja_JP.UTF-8", "C", nullptr, nullptr, kUtf8},
+        {nullptr, "POSIX", "ja_JP.SJIS", nullptr, nullptr, kEn},
+        {"", "", "ja_JP.SJIS", nullptr, nullptr, kSjis},
+        {"", "ja_JP.UTF-8", "C", nullptr, nullptr, kUtf8},
+        {"", "", "", nullptr, nullptr, kEn},
+        // ZEM_MESSAGES over the locale, the option over both.
+        {nullptr, nullptr, "C.UTF-8", "sjis", nullptr, kSjis},
+        {"ja_JP.SJIS", nullptr, nullptr, "en", nullptr, kEn},
+        {nullptr, nullptr, "ja_JP.SJIS", "utf8", nullptr, kUtf8},
+        {nullptr, nullptr, nullptr, "en", "sjis", kSjis},
+        {"ja_JP.SJIS", nullptr, nullptr, "sjis", "en", kEn},
+        {nullptr, nullptr, "C.UTF-8", nullptr, "utf8", kUtf8},
+        {"ja_JP.UTF-8", nullptr, nullptr, nullptr, "sjis", kSjis},
+    };
     TempDir dir;
     writeSettings(dir, "broken.bmp\n");
     writeText(dir / "broken.bmp", "no");
-    const auto run = [&](const std::string& environment, const std::vector<std::string>& args) {
-        std::vector<std::string> all = {environment, ZEM_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        return runProgram(dir.path(), "env", all, true);
-    };
-    // On a line of its own, after the image's open progress line.
-    const std::string english = "ZEM_BROKEN #0\nbroken.bmp: not a BMP file: its headers are not valid\n";
-    EXPECT_NE(run("ZEM_MESSAGES=en", {"set.txt"}).output.find(english), std::string::npos);
-    EXPECT_EQ(run("ZEM_MESSAGES=en", {"--messages=sjis", "set.txt"}).output.find(english), std::string::npos);
-    EXPECT_NE(run("ZEM_MESSAGES=sjis", {"--messages=en", "set.txt"}).output.find(english), std::string::npos);
-    const RunResult unknown = run("ZEM_MESSAGES=klingon", {"set.txt"});
-    EXPECT_EQ(unknown.exitStatus, 1);
-    EXPECT_EQ(unknown.output.rfind("unknown message form 'klingon': use sjis, utf8 or en\r\n", 0), 0U)
-        << unknown.output;
-    const RunResult badOption = run("ZEM_MESSAGES=en", {"--messages=utf-8", "set.txt"});
-    EXPECT_EQ(badOption.exitStatus, 1);
-    EXPECT_EQ(badOption.output.rfind("unknown message form 'utf-8'", 0), 0U) << badOption.output;
+    for (const FormChoice& c : choices) {
+        std::vector<std::string> variables;
+        const std::pair<const char*, const char*> named[] = {
+            {"LC_ALL", c.lcAll}, {"LC_MESSAGES", c.lcMessages}, {"LANG", c.lang}, {"ZEM_MESSAGES", c.zemMessages}};
+        std::string trace;
+        for (const auto& [name, value] : named) {
+            if (value != nullptr) {
+                variables.push_back(std::string(name) + "=" + value);
+                trace += variables.back() + " ";
+            }
+        }
+        std::vector<std::string> args = {"set.txt"};
+        if (c.option != nullptr) {
+            args.insert(args.begin(), std::string("--messages=") + c.option);
+            trace += args.front();
+        }
+        SCOPED_TRACE(trace);
+        const RunResult r = runWithOnly(dir, variables, args);
+        EXPECT_EQ(r.exitStatus, 1);
+        for (const MessageForm form : {kSjis, kUtf8, kEn}) {
+            EXPECT_EQ(r.output.find(brokenImageLine(form)) != std::string::npos, form == c.form)
+                << static_cast<int>(form) << ": " << r.output;
+        }
+    }
+}
+
+TEST(MessageForms, AnUnknownFormOrCommandLineIsSaidInTheLocalesForm) {
+    TempDir dir;
+    writeSettings(dir, "");
+    const char* const japanese = "LANG=ja_JP.SJIS";
+    const RunResult variable = runWithOnly(dir, {japanese, "ZEM_MESSAGES=klingon"}, {"set.txt"});
+    EXPECT_EQ(variable.exitStatus, 1);
+    EXPECT_EQ(variable.output.rfind("unknown message form 'klingon': use sjis, utf8 or en\r\n", 0), 0U)
+        << variable.output;
+    const RunResult option = runWithOnly(dir, {"ZEM_MESSAGES=sjis"}, {"--messages=utf-8", "set.txt"});
+    EXPECT_EQ(option.exitStatus, 1);
+    EXPECT_EQ(option.output.rfind("unknown message form 'utf-8': use sjis, utf8 or en\n", 0), 0U) << option.output;
     EXPECT_FALSE(fs::exists(dir / "set.ZEM"));
+
+    const std::string usage = formatMessage(MessageForm::English, msg::UsageLine);
+    const RunResult plain = runWithOnly(dir, {"LANG=C.UTF-8"}, {"--no-such-option", "set.txt"});
+    EXPECT_EQ(plain.exitStatus, 1);
+    EXPECT_NE(plain.output.find("\n" + usage), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output.find('\r'), std::string::npos) << plain.output;
+    const RunResult shiftJis = runWithOnly(dir, {japanese}, {"--no-such-option", "set.txt"});
+    EXPECT_NE(shiftJis.output.find(crlf(formatMessage(MessageForm::ShiftJis, msg::UsageLine))), std::string::npos)
+        << shiftJis.output;
 }
 
 }  // namespace

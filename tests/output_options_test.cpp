@@ -335,6 +335,7 @@ const std::string kNinjaFile = std::string(
                                "' -v0 --output-dir out --depfile out/set.d art/set.txt\n"
                                "  depfile = out/set.d\n"
                                "  deps = gcc\n"
+                               "  restat = 1\n"
                                "build out/set.ZEM out/set.ZEH: zem art/set.txt\n";
 
 std::string ninjaPlan(const TempDir& dir) {
@@ -394,7 +395,7 @@ const std::vector<BuildTool> kBuildTools = {
     {"ninja",
      "build.ninja",
      "rule zem\n  command = " + kZemCommand +
-         "\n  depfile = out/set.d\n  deps = gcc\nbuild out/set.ZEM out/set.ZEH: zem set.txt\n",
+         "\n  depfile = out/set.d\n  deps = gcc\n  restat = 1\nbuild out/set.ZEM out/set.ZEH: zem set.txt\n",
      {},
      ninjaUpToDate},
 };

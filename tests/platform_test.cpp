@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
 #include "platform/text_writer.hpp"
+#include "platform/user_locale.hpp"
 
 namespace zem {
 namespace {
@@ -31,6 +33,10 @@ TEST(SplitPath, WindowsConventions) {
         {".hidden", "", "", "", ".hidden"},
         // The trail byte 0x5C of a double-byte character is not a separator.
         {"\x95\x5c.txt", "", "", "\x95\x5c", ".txt"},
+        // A UTF-8 path has no Shift-JIS lead byte: "\xE5\x83\x8F/" is a character and a "/".
+        {"\xE7\x94\xBB\xE5\x83\x8F/sprites.txt", "", "\xE7\x94\xBB\xE5\x83\x8F/", "sprites", ".txt"},
+        {"\xE3\x82\xB9\xE3\x83\x88.txt", "", "", "\xE3\x82\xB9\xE3\x83\x88", ".txt"},
+        {"c:\xE7\x94\xBB\xE5\x83\x8F\\a.b", "c:", "\xE7\x94\xBB\xE5\x83\x8F\\", "a", ".b"},
     };
     for (const SplitCase& c : cases) {
         const PathParts parts = splitPath(c.path);
@@ -44,6 +50,33 @@ TEST(SplitPath, WindowsConventions) {
 TEST(HostPath, BackslashBecomesSlashButNotInsideDoubleByteCharacters) {
     EXPECT_EQ(hostPath("work\\Chara.txt"), "work/Chara.txt");
     EXPECT_EQ(hostPath("\x95\x5c\\a"), "\x95\x5c/a");
+    EXPECT_EQ(hostPath("\xE5\x83\x8F\\a"), "\xE5\x83\x8F/a");
+}
+
+TEST(HostTextCoding, ValidUtf8WithAMultiByteCharacterIsUtf8) {
+    struct Row {
+        const char* text;
+        TextCoding coding;
+    };
+    const Row rows[] = {
+        {"", TextCoding::ShiftJis},
+        {"plain/ascii.txt", TextCoding::ShiftJis},
+        {"\xE7\x94\xBB\xE5\x83\x8F", TextCoding::Utf8},  // two 3-byte characters
+        {"caf\xC3\xA9", TextCoding::Utf8},               // a 2-byte one
+        {"\xF0\x9F\x98\x80", TextCoding::Utf8},          // a 4-byte one
+        {"\x89\xE6\x91\x9C", TextCoding::ShiftJis},      // Shift-JIS text
+        {"\x95\x5c.txt", TextCoding::ShiftJis},          // a 0x5C trail byte
+        {"\xE7\x94", TextCoding::ShiftJis},              // cut short
+        {"\xC0\xAF", TextCoding::ShiftJis},              // overlong "/"
+        {"\xE0\x80\xAF", TextCoding::ShiftJis},          // overlong "/"
+        {"\xED\xA0\x80", TextCoding::ShiftJis},          // a surrogate
+        {"\xF4\x90\x80\x80", TextCoding::ShiftJis},      // above U+10FFFF
+        {"\xE7\x94\xBB\x81", TextCoding::ShiftJis},      // a stray byte after
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(hostTextCoding(row.text), row.coding) << row.text;
+        EXPECT_EQ(splitPath(row.text).coding, row.coding) << row.text;
+    }
 }
 
 TEST(JoinFolder, ASeparatorUnlessTheFolderEndsWithOneAndADriveIsAFolderName) {
@@ -67,11 +100,14 @@ TEST(JoinFolder, ASeparatorUnlessTheFolderEndsWithOneAndADriveIsAFolderName) {
 }
 
 TEST(UpperAscii, OnlySingleByteLettersChange) {
-    EXPECT_EQ(upperAscii("abz AZ09_-"), "ABZ AZ09_-");
+    constexpr TextCoding kSjis = TextCoding::ShiftJis;
+    EXPECT_EQ(upperAscii("abz AZ09_-", kSjis), "ABZ AZ09_-");
     // 0x83 0x61 is one character: its "a" trail byte stays.
-    EXPECT_EQ(upperAscii("x\x83\x61y"), "X\x83\x61Y");
+    EXPECT_EQ(upperAscii("x\x83\x61y", kSjis), "X\x83\x61Y");
     // A lead byte at the very end stands alone.
-    EXPECT_EQ(upperAscii("a\x83"), "A\x83");
+    EXPECT_EQ(upperAscii("a\x83", kSjis), "A\x83");
+    // In UTF-8 a letter after a character ending in 0x8F is a letter.
+    EXPECT_EQ(upperAscii("\xE5\x83\x8Fx", TextCoding::Utf8), "\xE5\x83\x8FX");
 }
 
 TEST(TextWriter, NewlinesBecomeCrLf) {
@@ -145,6 +181,28 @@ TEST(ParseVerbosity, SignAndDigits) {
     EXPECT_EQ(parseVerbosity("+"), 0);
     EXPECT_EQ(parseVerbosity("x"), 0);
     EXPECT_EQ(parseVerbosity("12abc"), 12);
+}
+
+// The Windows form's rule (the console's or the ANSI code page, the user interface
+// language), checked here since it is host-neutral.
+TEST(UserLocale, CodePageAndInterfaceLanguage) {
+    struct Row {
+        std::uint32_t codePage;
+        std::uint16_t uiLanguage;
+        UserLocale locale;
+    };
+    constexpr std::uint16_t kJapanJapanese = 0x0411;
+    constexpr std::uint16_t kUnitedStatesEnglish = 0x0409;
+    const Row rows[] = {
+        {932, kJapanJapanese, UserLocale::JapaneseShiftJis}, {932, kUnitedStatesEnglish, UserLocale::JapaneseShiftJis},
+        {65001, kJapanJapanese, UserLocale::JapaneseUtf8},   {65001, 0x0011, UserLocale::JapaneseUtf8},
+        {65001, kUnitedStatesEnglish, UserLocale::Other},    {1252, kJapanJapanese, UserLocale::Other},
+        {437, kUnitedStatesEnglish, UserLocale::Other},      {0, kJapanJapanese, UserLocale::Other},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(localeFromCodePage(row.codePage, row.uiLanguage), row.locale)
+            << row.codePage << " " << row.uiLanguage;
+    }
 }
 
 }  // namespace

@@ -85,6 +85,45 @@ TEST(ReplacingFile, TheFinalNameChangesOnlyOnCommit) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out"});
 }
 
+// What an output written only when its bytes change does to the file before it.
+struct UnchangedCase {
+    const char* what;
+    std::optional<std::string> previous;  // the file there before; nothing: none
+    std::string written;
+    bool keepsPrevious;  // the same file (inode) stays in place
+};
+
+TEST(ReplacingFile, CommitIfChangedKeepsAFileOfTheSameBytes) {
+    const std::vector<UnchangedCase> cases = {
+        {"the same bytes", "#define A 1\r\n", "#define A 1\r\n", true},
+        {"both empty", "", "", true},
+        {"one byte differs", "#define A 1\r\n", "#define A 2\r\n", false},
+        {"longer", "#define A 1\r\n", "#define A 1\r\n\r\n", false},
+        {"shorter", "#define A 1\r\n", "#define A 1", false},
+        {"no file before", std::nullopt, "#define A 1\r\n", false},
+    };
+    for (const UnchangedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ino_t before = 0;
+        if (c.previous) {
+            writeText(dir / "out", *c.previous);
+            struct stat info {};
+            ASSERT_EQ(::stat((dir / "out").c_str(), &info), 0);
+            before = info.st_ino;
+        }
+        ReplacingFile output = ReplacingFile::create((dir / "out").string());
+        ASSERT_TRUE(output);
+        writeAll(output, c.written);
+        EXPECT_TRUE(output.commitIfChanged());
+        EXPECT_EQ(readText(dir / "out"), c.written);
+        struct stat after {};
+        ASSERT_EQ(::stat((dir / "out").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before, c.keepsPrevious);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out"});
+    }
+}
+
 TEST(ReplacingFile, AbandonedOrDroppedOutputsLeaveTheOldFile) {
     TempDir dir;
     writeText(dir / "out", "old");

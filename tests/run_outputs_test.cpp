@@ -30,6 +30,41 @@ void writeHero(const fs::path& dir) {
     writeBytes(dir / "hero.bmp", makeBmp8(16, 8, 1, kTwoColors));
 }
 
+// ---- the symbol file only when it changes ------------------------------------------------
+
+ino_t inodeOf(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A build watching the symbol file sees no change when the constants stay: the file
+// stays the same file. The archive is always new; a changed constant is a new file.
+TEST(RunOutputs, TheSymbolFileIsReplacedOnlyWhenItsBytesChange) {
+    TempDir dir;
+    writeHero(dir.path());
+    writeText(dir / "set.txt", ":START\nhero.bmp\n");
+    ASSERT_EQ(runZemBinary(dir.path(), {"set.txt"}).exitStatus, 0);
+    const Bytes header = readBytes(dir / "set.ZEH");
+    const Bytes archive = readBytes(dir / "set.ZEM");
+    const ino_t headerFile = inodeOf(dir / "set.ZEH");
+    const ino_t archiveFile = inodeOf(dir / "set.ZEM");
+
+    // Other pixels, the same size: the same constants.
+    writeBytes(dir / "hero.bmp", makeBmp8(16, 8, 0, kTwoColors));
+    ASSERT_EQ(runZemBinary(dir.path(), {"set.txt"}).exitStatus, 0);
+    EXPECT_NE(readBytes(dir / "set.ZEM"), archive);
+    EXPECT_NE(inodeOf(dir / "set.ZEM"), archiveFile);
+    EXPECT_EQ(readBytes(dir / "set.ZEH"), header);
+    EXPECT_EQ(inodeOf(dir / "set.ZEH"), headerFile);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"hero.bmp", "set.ZEH", "set.ZEM", "set.txt"}));
+
+    // Another name: a new symbol file.
+    writeText(dir / "set.txt", ":BEGIN\nhero.bmp\n");
+    ASSERT_EQ(runZemBinary(dir.path(), {"set.txt"}).exitStatus, 0);
+    EXPECT_NE(readBytes(dir / "set.ZEH"), header);
+    EXPECT_NE(inodeOf(dir / "set.ZEH"), headerFile);
+}
+
 // ---- what a run may delete ------------------------------------------------------------
 
 struct DepfileCase {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,11 @@ TEST(SymbolFile, ImageSymbolName) {
          "a.bmp",
          "\x83"
          "a"},
+        // A UTF-8 path has no Shift-JIS lead byte: "像" (E5 83 8F) before "/" or a letter
+        {"画像/hero.bmp", "HERO"},
+        {"画像\\hero.bmp", "HERO"},
+        {"画像x-1.bmp", "画像X_1"},
+        {"ゲーム:map.bmp", "MAP"},
     };
     for (const auto& [path, name] : cases) {
         EXPECT_EQ(imageSymbolName(path), name) << path;
@@ -418,4 +425,108 @@ TEST(ExampleSettings, EveryExampleConvertsWithoutWarningsToASoundArchive) {
     EXPECT_NE(header.find(crlf("#define ZEM_HERO (ZEM_SPRITES_BASE+0)\n#define ZEM_HERO_WIDTH  32\n")),
               std::string::npos);
     EXPECT_NE(header.find(crlf("\n#define ZEM_HERO_END (ZEM_SPRITES_BASE+8)\n\n")), std::string::npos);
+}
+
+// ---- names as the host writes them ------------------------------------------------------
+
+namespace {
+
+// A run in a folder of UTF-8 names: the folders and 8 x 8 images it finds, the settings
+// file and its text, the options; the outputs it must write and the symbol file's text.
+struct HostNamesRun {
+    const char* what;
+    std::vector<std::string> folders;
+    std::vector<std::string> images;
+    std::string settingsPath;
+    std::string settings;
+    std::vector<std::string> options;
+    std::vector<std::string> outputs;  // the archive, then the symbol file
+    std::string symbols;
+};
+
+// The C header of images of 8 x 8, one pattern each, named in `names`.
+std::string eightByEightHeader(const std::string& base, const std::vector<std::string>& names) {
+    std::string text = cPrologue(base);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        text += "#define ZEM_" + names[n] + " (ZEM_" + base + "_BASE+" + std::to_string(n) + ")\n#define ZEM_" +
+                names[n] + "_WIDTH  8\n#define ZEM_" + names[n] + "_HEIGHT 8\n";
+    }
+    return text + "#define ZEM_" + base + "_TOTAL " + std::to_string(names.size()) + "\n";
+}
+
+std::vector<HostNamesRun> hostNamesRuns() {
+    return {
+        {"settings in a UTF-8 folder find their image beside them",
+         {"画像"},
+         {"画像/hero.bmp"},
+         "画像/sprites.txt",
+         "hero.bmp\n",
+         {},
+         {"画像/sprites.ZEM", "画像/sprites.ZEH"},
+         eightByEightHeader("SPRITES", {"HERO"})},
+        {"a UTF-8 settings name names the outputs and the base constant",
+         {},
+         {"hero.bmp"},
+         "スプライト.txt",
+         "hero.bmp\n",
+         {},
+         {"スプライト.ZEM", "スプライト.ZEH"},
+         eightByEightHeader("スプライト", {"HERO"})},
+        {"and the Pascal unit",
+         {},
+         {"hero.bmp"},
+         "スプライト.txt",
+         "hero.bmp\n",
+         {"-p"},
+         {"スプライト.ZEM", "ZEM_スプライト.pas"},
+         pascalPrologue("スプライト") + "  ZEM_HERO = 0;\n  ZEM_HERO_WIDTH = 8;\n  ZEM_HERO_HEIGHT = 8;\n  TOTAL = 1;\n"
+                                        "Implementation\nEnd.\n"},
+        {"images in a UTF-8 folder are named after their file",
+         {"画像"},
+         {"画像/hero.bmp", "画像/items.bmp"},
+         "set.txt",
+         "画像/hero.bmp\n画像\\items.bmp\n",
+         {},
+         {"set.ZEM", "set.ZEH"},
+         eightByEightHeader("SET", {"HERO", "ITEMS"})},
+        {"labels and colour names keep their UTF-8 bytes, letters after them upper-cased",
+         {},
+         {},
+         "set.txt",
+         ":画像-x\n*Assign 16 [1,2,3] 画像x\n",
+         {},
+         {"set.ZEM", "set.ZEH"},
+         cPrologue("SET") + "\n#define ZEM_画像_X (ZEM_SET_BASE+0)\n\n"
+                            "#define ZEM_画像X\t16\t\t/* palette (  1,  2,  3) */\n"},
+    };
+}
+
+}  // namespace
+
+TEST(SymbolFileRun, Utf8NamesAreReadAsTheHostWritesThem) {
+    const std::vector<std::uint8_t> palette = {0, 0, 0, 0, 255, 255, 255, 0};
+    for (const HostNamesRun& run : hostNamesRuns()) {
+        SCOPED_TRACE(run.what);
+        TempDir dir;
+        std::vector<std::string> expectedFiles = run.folders;
+        for (const std::string& folder : run.folders) {
+            std::filesystem::create_directory(dir / folder);
+        }
+        for (const std::string& image : run.images) {
+            writeBytes(dir / image, makeBmp8(8, 8, 1, palette));
+            expectedFiles.push_back(image);
+        }
+        writeText(dir / run.settingsPath, run.settings);
+        expectedFiles.push_back(run.settingsPath);
+        expectedFiles.insert(expectedFiles.end(), run.outputs.begin(), run.outputs.end());
+        std::sort(expectedFiles.begin(), expectedFiles.end());
+
+        std::vector<std::string> args = run.options;
+        args.push_back(run.settingsPath);
+        const RunResult r = runZemBinary(dir.path(), args);
+        EXPECT_EQ(r.exitStatus, 0) << r.output;
+        EXPECT_EQ(filesIn(dir.path()), expectedFiles);
+        EXPECT_EQ(normaliseIdent(readText(dir / run.outputs[1])), crlf(run.symbols));
+        EXPECT_TRUE(soundArchiveFile(dir / run.outputs[0]));
+    }
 }

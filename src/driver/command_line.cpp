@@ -91,13 +91,27 @@ std::int32_t parseVerbosity(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+MessageForm formForLocale(UserLocale locale) {
+    switch (locale) {
+        case UserLocale::JapaneseShiftJis:
+            return MessageForm::ShiftJis;
+        case UserLocale::JapaneseUtf8:
+            return MessageForm::Utf8;
+        case UserLocale::Other:
+            break;
+    }
+    return MessageForm::English;
+}
+
 std::optional<MessageForm> chooseMessageForm(const std::optional<std::string>& option, const char* environment,
-                                             std::string& unknown) {
-    std::string_view name = kShiftJisFormName;
+                                             UserLocale locale, std::string& unknown) {
+    std::string_view name;
     if (option) {
         name = *option;
     } else if (environment != nullptr) {
         name = environment;
+    } else {
+        return formForLocale(locale);
     }
     const std::optional<MessageForm> form = parseMessageForm(name);
     if (!form) {

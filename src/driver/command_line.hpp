@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "messages/message_catalogue.hpp"
+#include "platform/user_locale.hpp"
 
 namespace zem {
 
@@ -35,11 +36,15 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
 // The name of the environment variable that chooses the message form.
 inline constexpr char kMessagesVariable[] = "ZEM_MESSAGES";
 
+// The form the user's locale asks for: Japanese in Shift-JIS the Shift-JIS form, other
+// Japanese the UTF-8 form, anything else English.
+MessageForm formForLocale(UserLocale locale);
+
 // The message form: the option's, else the environment variable's (`environment`, or
-// null when it is not set), else Shift-JIS. An unknown name gives nothing and is
+// null when it is not set), else the locale's. An unknown name gives nothing and is
 // left in `unknown`.
 std::optional<MessageForm> chooseMessageForm(const std::optional<std::string>& option, const char* environment,
-                                             std::string& unknown);
+                                             UserLocale locale, std::string& unknown);
 
 // The value of "-v<n>": blanks, an optional sign, decimal digits; 0 without digits.
 std::int32_t parseVerbosity(std::string_view text);

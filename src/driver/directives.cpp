@@ -52,7 +52,8 @@ Status directiveAssign(DirectiveCall& call) {
     if (scan.atEnd()) {
         return Status::success();
     }
-    const std::string name = identifierSafe(upperAscii(scan.rest()));
+    const TextCoding coding = hostTextCoding(lineOf(call));
+    const std::string name = identifierSafe(upperAscii(scan.rest(), coding), coding);
     if (context.symbols != nullptr) {
         context.symbols->writePaletteConstant(name, index, triple.red, triple.green, triple.blue);
     }

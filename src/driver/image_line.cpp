@@ -19,11 +19,12 @@ bool hasExtension(std::string_view path, std::string_view extension) {
 }
 
 std::string imageDisplayName(std::string_view path) {
-    const std::size_t separator = findLastSeparator(path, "\\:");
+    const TextCoding coding = hostTextCoding(path);
+    const std::size_t separator = findLastSeparator(path, "\\:", coding);
     if (separator != std::string_view::npos) {
         path.remove_prefix(separator + 1);
     }
-    const std::size_t dot = findLastSeparator(path, ".");
+    const std::size_t dot = findLastSeparator(path, ".", coding);
     if (dot != std::string_view::npos) {
         path = path.substr(0, dot);
     }

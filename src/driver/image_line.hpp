@@ -14,7 +14,8 @@ namespace zem {
 bool hasExtension(std::string_view path, std::string_view extension);
 
 // The name the cutter stores with the patterns of a sheet: the path after its last
-// "\" or ":", cut at its last "." (when there is one), case kept.
+// "\" or ":", cut at its last "." (when there is one), case kept; the whole path read
+// as hostTextCoding decides.
 std::string imageDisplayName(std::string_view path);
 
 }  // namespace zem

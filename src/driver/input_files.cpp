@@ -1,34 +1,15 @@
 #include "driver/input_files.hpp"
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
+#include "platform/file.hpp"
 #include "platform/path.hpp"
 
 namespace zem {
 
 namespace {
-
-constexpr std::size_t kCompareChunk = 64 * 1024;
-
-// True when the two open files hold the same bytes.
-bool sameBytes(File& first, File& second) {
-    std::array<char, kCompareChunk> a{};
-    std::array<char, kCompareChunk> b{};
-    for (;;) {
-        const std::size_t gotA = std::fread(a.data(), 1, a.size(), first.get());
-        const std::size_t gotB = std::fread(b.data(), 1, b.size(), second.get());
-        if (gotA != gotB || std::string_view(a.data(), gotA) != std::string_view(b.data(), gotB)) {
-            return false;
-        }
-        if (gotA < a.size()) {
-            return true;
-        }
-    }
-}
 
 // Whether `other` names an existing file that is neither `opened` itself nor a copy.
 bool isDifferentFile(std::string_view opened, std::string_view other) {

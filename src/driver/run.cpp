@@ -27,6 +27,7 @@
 #include "platform/line_reader.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
+#include "platform/user_locale.hpp"
 #include "readers/reader_memory.hpp"
 
 namespace zem {
@@ -277,7 +278,7 @@ int convert(RunState& run, const CommandLine& line) {
     }
 
     writeHeaderAndPalette(*run.outputs.archive.writer, run.counters.patternTotal, run.registry);
-    const std::string baseName = identifierSafe(upperAscii(parts.name));
+    const std::string baseName = identifierSafe(upperAscii(parts.name, parts.coding), parts.coding);
     run.inputs.setSettingsPrefix(parts.drive + parts.directory);
     run.symbols.emplace(*run.outputs.symbols.writer, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, baseName);
     run.symbols->writePrologue(kIdentification);
@@ -304,11 +305,14 @@ int convert(RunState& run, const CommandLine& line) {
     return run.failed ? kExitFailure : kExitSuccess;
 }
 
-// The message form, with the line ends that go with it, for every stream of the run.
-bool chooseForm(RunState& run, const CommandLine& line) {
+// The message form, with the line ends that go with it, for every stream of the run:
+// the option's, else ZEM_MESSAGES's, else the user's locale's. An unknown name is said
+// in the locale's form.
+bool chooseForm(RunState& run, const std::optional<std::string>& option) {
+    const UserLocale locale = userLocale();
+    run.messages.setForm(formForLocale(locale));
     std::string unknown;
-    const std::optional<MessageForm> form =
-        chooseMessageForm(line.messageForm, std::getenv(kMessagesVariable), unknown);
+    const std::optional<MessageForm> form = chooseMessageForm(option, std::getenv(kMessagesVariable), locale, unknown);
     if (!form) {
         run.messages.say(msg::UnknownMessageForm, unknown.c_str());
         writeUsage(run.messages);
@@ -326,7 +330,10 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.readers.memoryBudget = limits.memoryBudget;
     const std::optional<CommandLine> line = parseCommandLine(args);
     if (!line) {
-        writeUsage(run.messages);
+        // The usage in the form the environment asks for (an unknown one says so first).
+        if (chooseForm(run, std::nullopt)) {
+            writeUsage(run.messages);
+        }
         return kExitFailure;
     }
     if (line->request != Request::Convert) {
@@ -335,7 +342,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         console.write(line->request == Request::Help ? helpText() : versionText());
         return console.flush() ? kExitSuccess : kExitFailure;
     }
-    if (!chooseForm(run, *line)) {
+    if (!chooseForm(run, line->messageForm)) {
         return kExitFailure;
     }
     run.messages.setVerbosity(line->verbosity);

@@ -58,7 +58,8 @@ const char* roleName(FileRole role) {
 OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal, const std::optional<std::string>& outputFolder) {
     const PathParts parts = splitPath(settingsPath);
     const std::string archive = parts.name + ".ZEM";
-    const std::string symbols = pascal ? "ZEM_" + identifierSafe(parts.name) + ".pas" : parts.name + ".ZEH";
+    const std::string symbols =
+        pascal ? "ZEM_" + identifierSafe(parts.name, parts.coding) + ".pas" : parts.name + ".ZEH";
     if (outputFolder) {
         return OutputPaths{joinFolder(*outputFolder, archive), joinFolder(*outputFolder, symbols)};
     }

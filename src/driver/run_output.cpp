@@ -23,7 +23,9 @@ bool RunOutputs::commit(MessageSink& messages) {
         symbols.file.abandon();
         return false;
     }
-    if (!symbols.file.commit()) {
+    // The symbol file keeps its time when its bytes are as before, so what includes it
+    // is not compiled again for an image that changed pixels only.
+    if (!symbols.file.commitIfChanged()) {
         messages.sayHostFailure(msg::OutputWriteFailed, symbols.path, lastHostErrorText());
         return false;
     }

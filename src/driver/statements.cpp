@@ -72,7 +72,8 @@ void interpretGeometry(StatementContext& context, ParsedStatement& parsed) {
 // ---- ":" labels -----------------------------------------------------------------
 
 void interpretLabel(StatementContext& context, std::string_view line) {
-    const std::string name = identifierSafe(upperAscii(line.substr(1)));
+    const TextCoding coding = hostTextCoding(line);
+    const std::string name = identifierSafe(upperAscii(line.substr(1), coding), coding);
     const std::int32_t patternTotal = context.images.patternTotal();
     if (context.symbols != nullptr) {
         context.symbols->writeLabel(name, patternTotal);

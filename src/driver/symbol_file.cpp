@@ -82,15 +82,16 @@ void SymbolFile::writeEpilogue(std::int32_t patternTotal) {
 }
 
 std::string imageSymbolName(std::string_view path) {
-    const std::size_t separator = findLastSeparator(path, "\\/:");
+    const TextCoding coding = hostTextCoding(path);
+    const std::size_t separator = findLastSeparator(path, "\\/:", coding);
     if (separator != std::string_view::npos) {
         path.remove_prefix(separator + 1);
     }
-    const std::size_t dot = findFirstChar(path, '.');
+    const std::size_t dot = findFirstChar(path, '.', coding);
     if (dot != std::string_view::npos) {
         path = path.substr(0, dot);
     }
-    return identifierSafe(upperAscii(path));
+    return identifierSafe(upperAscii(path, coding), coding);
 }
 
 }  // namespace zem

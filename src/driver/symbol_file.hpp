@@ -34,7 +34,8 @@ private:
 };
 
 // Symbol name of an image: after the last "\", "/" or ":", up to the first ".",
-// upper-cased, with every ASCII character that cannot stand in an identifier as "_".
+// upper-cased, with every ASCII character that cannot stand in an identifier as "_";
+// the whole path read as hostTextCoding decides.
 std::string imageSymbolName(std::string_view path);
 
 }  // namespace zem

@@ -1,5 +1,6 @@
 #include "platform/file.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "platform/host_files.hpp"
@@ -20,6 +21,22 @@ File File::openRead(std::string_view path) {
 
 File File::create(std::string_view path) {
     return File(openHostFile(path, FileAccess::Write));
+}
+
+bool sameBytes(File& first, File& second) {
+    constexpr std::size_t kCompareChunk = 64 * 1024;
+    std::array<char, kCompareChunk> a{};
+    std::array<char, kCompareChunk> b{};
+    for (;;) {
+        const std::size_t gotA = std::fread(a.data(), 1, a.size(), first.get());
+        const std::size_t gotB = std::fread(b.data(), 1, b.size(), second.get());
+        if (gotA != gotB || std::memcmp(a.data(), b.data(), gotA) != 0) {
+            return false;
+        }
+        if (gotA < a.size()) {
+            return std::ferror(first.get()) == 0 && std::ferror(second.get()) == 0;
+        }
+    }
 }
 
 InputFile openRegularFile(std::string_view path) {

@@ -61,6 +61,10 @@ InputFile openRegularFile(std::string_view path);
 // always succeeds).
 bool readExact(std::FILE* stream, std::span<std::uint8_t> into);
 
+// True when the two streams hold the same bytes from where they are to their ends (read
+// in pieces; a read error counts as a difference).
+bool sameBytes(File& first, File& second);
+
 // Deletes a file; false when it did not exist or could not be removed.
 bool removeFile(std::string_view path);
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/file.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/interrupt_cleanup.hpp"
 
@@ -30,6 +31,13 @@ std::optional<std::uint64_t> plainNumber(std::string_view digits) {
         value = value * 10 + static_cast<std::uint64_t>(digit - '0');
     }
     return value;
+}
+
+// True when both paths name regular files of the same bytes; the files are closed again.
+bool sameRegularFiles(const std::string& first, const std::string& second) {
+    InputFile a = openRegularFile(first);
+    InputFile b = openRegularFile(second);
+    return a && b && sameBytes(a.file, b.file);
 }
 
 }  // namespace
@@ -103,6 +111,17 @@ bool ReplacingFile::commit() {
     }
     release();
     return placed;
+}
+
+bool ReplacingFile::commitIfChanged() {
+    if (!finalPath_.empty() && !temporaryPath_.empty()) {
+        file_.close();
+        if (sameRegularFiles(temporaryPath_, finalPath_)) {
+            abandon();
+            return true;
+        }
+    }
+    return commit();
 }
 
 void ReplacingFile::abandon() {

@@ -55,6 +55,10 @@ public:
     // Puts the written file in place of the final name; false when that failed (the
     // temporary file is then removed and the final name left as it was).
     bool commit();
+    // As commit(), unless the final name is a regular file holding the same bytes: then
+    // the temporary file is removed and the final file left untouched, its time too, so
+    // a build that watches it sees no change.
+    bool commitIfChanged();
     // Removes the temporary file; the final name stays as it was.
     void abandon();
 

@@ -18,6 +18,16 @@
 
 namespace zem::test {
 
+namespace {
+// Runs a test starts, in the test program itself or as children, write the Shift-JIS
+// message form whatever the machine's locale or the shell's ZEM_MESSAGES, as under
+// ctest; a test that wants another form names it for its run.
+struct ShiftJisMessagesByDefault {
+    ShiftJisMessagesByDefault() { ::setenv("ZEM_MESSAGES", "sjis", 1); }
+};
+const ShiftJisMessagesByDefault kShiftJisMessagesByDefault;
+}  // namespace
+
 TempDir::TempDir() {
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -1,5 +1,6 @@
 // POSIX form of the host files: "\" becomes "/", the bytes are the name as they are,
-// and streams never translate.
+// and streams never translate. A line or path that is valid UTF-8 with a multi-byte
+// character is read as UTF-8, as the host writes names; any other as Shift-JIS.
 #include "platform/host_files.hpp"
 
 #include <fcntl.h>
@@ -15,10 +16,15 @@
 
 namespace zem {
 
+TextCoding hostTextCoding(std::string_view text) {
+    return isMultiByteUtf8(text) ? TextCoding::Utf8 : TextCoding::ShiftJis;
+}
+
 std::string hostPath(std::string_view path) {
     std::string out(path);
+    const TextCoding coding = hostTextCoding(path);
     for (std::size_t pos = 0; pos < out.size();) {
-        const std::size_t len = sjisCharLength(out, pos);
+        const std::size_t len = charLength(out, pos, coding);
         if (len == 1 && out[pos] == '\\') {
             out[pos] = '/';
         }

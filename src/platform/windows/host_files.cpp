@@ -12,9 +12,14 @@
 
 #include "platform/file.hpp"
 #include "platform/path.hpp"
+#include "platform/sjis.hpp"
 #include "platform/windows/wide_path.hpp"
 
 namespace zem {
+
+TextCoding hostTextCoding(std::string_view) {
+    return TextCoding::ShiftJis;
+}
 
 std::string hostPath(std::string_view path) {
     return std::string(path);

@@ -14,7 +14,7 @@
 namespace zem {
 
 std::string folderOfHostPath(const std::string& hostPath) {
-    const std::size_t separator = findLastSeparator(hostPath, "\\/");
+    const std::size_t separator = findLastSeparator(hostPath, "\\/", hostTextCoding(hostPath));
     if (separator == std::string::npos) {
         return hostPath.size() >= 2 && hostPath[1] == ':' ? hostPath.substr(0, 2) + "." : ".";
     }

@@ -32,7 +32,7 @@ struct FolderAndName {
 };
 
 FolderAndName splitFolder(const std::string& path) {
-    std::size_t nameStart = findLastSeparator(path, "\\/");
+    std::size_t nameStart = findLastSeparator(path, "\\/", hostTextCoding(path));
     if (nameStart != std::string::npos) {
         ++nameStart;
     } else {
@@ -116,7 +116,7 @@ std::FILE* streamOver(HANDLE handle) {
 ReplacingFile ReplacingFile::create(const std::string& hostPath) {
     ReplacingFile out;
     const std::wstring finalWide = widePath(hostPath);
-    if (finalWide.empty() || findLastSeparator(hostPath, "\\/") == hostPath.size() - 1) {
+    if (finalWide.empty() || findLastSeparator(hostPath, "\\/", hostTextCoding(hostPath)) == hostPath.size() - 1) {
         return out;  // names no file
     }
     const DWORD attributes = GetFileAttributesW(finalWide.c_str());
