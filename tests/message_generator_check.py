@@ -5,15 +5,16 @@ whose texts agree in types is taken, and the real catalogue passes.
 
     python3 tests/message_generator_check.py tools/gen_sjis_messages.py
 """
-import importlib.util
+import importlib
+import os
 import sys
 
 
 def load(path):
-    spec = importlib.util.spec_from_file_location("gen_sjis_messages", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The generator at `path`, imported as a module (it writes nothing when imported)."""
+    folder, name = os.path.split(os.path.abspath(path))
+    sys.path.insert(0, folder)
+    return importlib.import_module(os.path.splitext(name)[0])
 
 
 def main():
