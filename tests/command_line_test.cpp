@@ -20,6 +20,7 @@ struct ParseCase {
     bool strict;
     std::optional<std::string> messageForm;
     std::vector<std::string> rest;
+    UsageError error = UsageError::None;
 };
 
 TEST(CommandLine, RequestsAndNewOptions) {
@@ -53,30 +54,74 @@ TEST(CommandLine, RequestsAndNewOptions) {
          std::nullopt,
          {"s.txt"}},
         {"a settings file named --help", {"-v0", "--help"}, Request::Convert, false, false, std::nullopt, {"--help"}},
-        {"a settings file named -W", {"-W"}, Request::Convert, false, false, std::nullopt, {"-W"}},
+        // A lone argument that reads as an option leaves no settings file (zem's
+        // Shift-JIS form still takes it for one: the run decides).
+        {"-W alone", {"-W"}, Request::Convert, false, false, std::nullopt, {"-W"}, UsageError::NoSettingsFile},
+        {"--messages=en alone",
+         {"--messages=en"},
+         Request::Convert,
+         false,
+         false,
+         std::nullopt,
+         {"--messages=en"},
+         UsageError::NoSettingsFile},
+        {"nothing at all", {}, Request::Convert, false, false, std::nullopt, {}, UsageError::NoSettingsFile},
+        {"an option after the settings file",
+         {"s.txt", "-v"},
+         Request::Convert,
+         false,
+         false,
+         std::nullopt,
+         {"s.txt", "-v"},
+         UsageError::OptionAfterSettings},
     };
     for (const ParseCase& c : cases) {
-        const std::optional<CommandLine> line = parseCommandLine(c.args);
-        ASSERT_TRUE(line.has_value()) << c.what;
-        EXPECT_EQ(line->request, c.request) << c.what;
-        EXPECT_EQ(line->warnings, c.warnings) << c.what;
-        EXPECT_EQ(line->strict, c.strict) << c.what;
-        EXPECT_EQ(line->messageForm, c.messageForm) << c.what;
-        EXPECT_EQ(line->rest, c.rest) << c.what;
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_TRUE(line.optionsRead) << c.what;
+        EXPECT_EQ(line.request, c.request) << c.what;
+        EXPECT_EQ(line.warnings, c.warnings) << c.what;
+        EXPECT_EQ(line.strict, c.strict) << c.what;
+        EXPECT_EQ(line.messageForm, c.messageForm) << c.what;
+        EXPECT_EQ(line.rest, c.rest) << c.what;
+        EXPECT_EQ(line.error, c.error) << c.what;
+    }
+}
+
+TEST(CommandLine, NoWarningsOption) {
+    for (const char* option : {"-w", "--no-warnings"}) {
+        const CommandLine line = parseCommandLine({option, "s.txt"});
+        EXPECT_TRUE(line.namesSettingsFile()) << option;
+        EXPECT_TRUE(line.noWarnings) << option;
+        EXPECT_FALSE(line.warnings) << option;
     }
 }
 
 TEST(CommandLine, UnknownWordOptionsAreUsageErrors) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--help", "s.txt"},
-             {"-h", "s.txt"},
-             {"--version", "s.txt"},
-             {"--warning", "s.txt"},
-             {"-Wall", "s.txt"},
-             {"--messages", "s.txt"},
-             {"--", "s.txt"},
-         }) {
-        EXPECT_FALSE(parseCommandLine(args).has_value()) << args.front();
+    struct ErrorCase {
+        std::vector<std::string> args;
+        UsageError error;
+        std::string argument;
+    };
+    const std::vector<ErrorCase> cases = {
+        {{"--help", "s.txt"}, UsageError::UnknownOption, "--help"},
+        {{"-h", "s.txt"}, UsageError::UnknownOption, "-h"},
+        {{"--version", "s.txt"}, UsageError::UnknownOption, "--version"},
+        {{"--warning", "s.txt"}, UsageError::UnknownOption, "--warning"},
+        {{"-Wall", "s.txt"}, UsageError::UnknownOption, "-Wall"},
+        {{"-wx", "s.txt"}, UsageError::UnknownOption, "-wx"},
+        {{"--", "s.txt"}, UsageError::UnknownOption, "--"},
+        {{"-", "s.txt"}, UsageError::UnknownOption, "-"},
+        {{"--bogus", "s.txt"}, UsageError::UnknownOption, "--bogus"},
+        {{"--messages", "s.txt"}, UsageError::NoSettingsFile, "--messages"},
+        {{"-o", "s.txt"}, UsageError::NoSettingsFile, "-o"},
+        {{"--depfile=", "s.txt"}, UsageError::ValueMissing, "--depfile="},
+    };
+    for (const ErrorCase& c : cases) {
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_FALSE(line.optionsRead) << c.args.front();
+        EXPECT_FALSE(line.namesSettingsFile()) << c.args.front();
+        EXPECT_EQ(line.error, c.error) << c.args.front();
+        EXPECT_EQ(line.errorArgument, c.argument) << c.args.front();
     }
 }
 

@@ -18,8 +18,13 @@ namespace {
 // A statement interpreter whose warnings (English) go to a string.
 struct WarnedHarness {
     WarnedHarness() {
-        harness.run.warnings.enable(warningWriter, MessageForm::English, "set.txt");
-        harness.run.messages.setVerbosity(0);
+        MessageSink& messages = harness.run.messages;
+        messages.setForm(MessageForm::English);
+        messages.setDiagnosticStream(warningWriter);
+        messages.setSettingsFile("set.txt");
+        messages.setLine(1);
+        harness.run.warnings.enable(messages);
+        messages.setVerbosity(0);
     }
     std::string interpret(const std::string& line) {
         warnings.clear();

@@ -84,14 +84,20 @@ struct FormLines {
 
 std::vector<FormLines> formLines() {
     const std::string paletteSjis = formatMessage(MessageForm::ShiftJis, msg::ImportCannotRead, "in.ZEM");
-    const std::string paletteUtf8 = formatMessage(MessageForm::Utf8, msg::ImportCannotRead, "in.ZEM");
+    // 'in.ZEM'というファイルが読めません。
+    const std::string paletteUtf8 =
+        "'in.ZEM'\xE3\x81\xA8\xE3\x81\x84\xE3\x81\x86\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C"
+        "\xE8\xAA\xAD\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82\n";
     return {
         {"sjis", "  could not open  Abort.\r\n", "  could not open  Abort.\r\n", crlf(paletteSjis), crlf(paletteSjis)},
-        {"utf8", "  could not open  Abort.\n", "  'IN' is not a regular file.  Abort.\n", paletteUtf8,
-         "Error: 'in.ZEM' is not a regular file.\n"},
-        {"en", "IN: cannot open the file\n", "IN: 'IN' is not a regular file\n",
-         "Error: cannot read the palette archive 'in.ZEM'.\n",
-         "Error: the palette archive 'in.ZEM' is not a regular file.\n"},
+        // The forms that frame their failures and warnings write them on standard error.
+        {"utf8", "set.txt:3: error: IN: could not open: No such file or directory\n",
+         "set.txt:3: error: IN: 'IN' is not a regular file\n", "set.txt:1: warning: " + paletteUtf8,
+         "set.txt:1: warning: 'in.ZEM' is not a regular file\n"},
+        {"en", "set.txt:3: error: IN: cannot open the file: No such file or directory\n",
+         "set.txt:3: error: IN: 'IN' is not a regular file\n",
+         "set.txt:1: warning: in.ZEM: cannot read the palette archive\n",
+         "set.txt:1: warning: in.ZEM: the palette archive is not a regular file\n"},
     };
 }
 
@@ -130,6 +136,8 @@ Outcome runOver(const Role& role, Kind kind, const char* form) {
     Outcome outcome;
     outcome.run = runGuarded(dir.path(), {"/usr/bin/env", std::string("ZEM_MESSAGES=") + form, ZEM_BINARY, "set.txt"},
                              kGuardSeconds);
+    // What the user reads: standard output, then standard error.
+    outcome.run.output += outcome.run.errors;
     outcome.files = namesIn(dir.path());
     outcome.archiveSound = static_cast<bool>(soundArchiveFile(dir / "set.ZEM"));
     if (role.completes) {
@@ -171,7 +179,6 @@ TEST(InputKinds, InputsThatAreNoRegularFilesAreRefusedWithTheLineOfTheirForm) {
                 EXPECT_EQ(refused.run.exitStatus, missing.run.exitStatus) << what;
                 // The run is the missing file's, the one line aside.
                 EXPECT_EQ(refused.run.output, replacedOnce(missing.run.output, missingLine, refusedLine)) << what;
-                EXPECT_EQ(refused.run.errors, "") << what;
                 EXPECT_EQ(refused.files, filesAfter(role, kind.kind)) << what;
                 EXPECT_EQ(refused.archiveSound, role.completes) << what;
             }
@@ -197,7 +204,9 @@ TEST(InputKinds, AnImageThatIsNoRegularFileAsWrittenIsTakenFromTheSettingsFolder
     const RunResult refused =
         runGuarded(dir.path(), {"/usr/bin/env", "ZEM_MESSAGES=en", ZEM_BINARY, "art/set.txt"}, kGuardSeconds);
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_NE(refused.output.find("hero.bmp: 'hero.bmp' is not a regular file\n"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.errors.find("art/set.txt:2: error: hero.bmp: 'hero.bmp' is not a regular file\n"),
+              std::string::npos)
+        << refused.errors;
 }
 
 // A settings file read from a pipe, as «zem --output-dir . <(generate)» gives it, is

@@ -52,6 +52,7 @@ struct OlderLine {
 constexpr OlderLine kOlderLines[] = {
     {msg::ImportNotRegular, msg::ImportCannotRead},
     {msg::ImageNotRegular, msg::ImageCannotOpen},
+    {msg::UsageLine, msg::SpecifiedUsageLine},
 };
 
 bool keepsOlderLine(MessageId id) {

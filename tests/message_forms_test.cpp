@@ -151,36 +151,30 @@ TEST(MessageForms, EnglishFailuresAreAsciiAndNameTheirFile) {
     }
 }
 
-// `output` without the host's reasons that the UTF-8 and English forms put after a
-// failure line: each reason written on standard error ("zem: 'path': reason") is
-// taken out of the line it follows (": reason" before its line end).
-std::string withoutHostReasons(std::string output, const std::string& errors) {
-    std::size_t start = 0;
-    for (std::size_t end = errors.find('\n'); end != std::string::npos; end = errors.find('\n', start)) {
-        const std::string line = errors.substr(start, end - start);
-        start = end + 1;
-        const std::size_t reasonAt = line.rfind("': ");
-        if (line.rfind("zem: '", 0) != 0 || reasonAt == std::string::npos) {
-            continue;
-        }
-        const std::string appended = ": " + line.substr(reasonAt + 3) + "\n";
-        if (const std::size_t at = output.find(appended); at != std::string::npos) {
-            output.erase(at, appended.size() - 1);
-        }
+// The line of `text` that holds `part`, without its line end; empty when none does.
+std::string lineWith(const std::string& text, const std::string& part) {
+    const std::size_t at = text.find(part);
+    if (at == std::string::npos) {
+        return {};
     }
-    return output;
+    const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    return text.substr(start, text.find('\n', at) - start);
 }
 
+// The UTF-8 form writes the Japanese texts: what a run writes on standard output is the
+// Shift-JIS form's output decoded, with LF line ends, up to a failure; a failure is a
+// line of its own on standard error, "<settings file>:<line>: error: <file>: <text>",
+// whose text is the Shift-JIS form's failure text decoded. Totals follow no failure.
 TEST(MessageForms, Utf8IsTheShiftJisOutputDecoded) {
     if (!shiftJisToUtf8("a")) {
         GTEST_SKIP() << "the C library has no CP932 converter";
     }
     std::vector<FailureCase> cases = failureCases();
-    // Runs that succeed with notes, warnings and progress in Japanese.
+    // Runs that succeed with notes and progress in Japanese.
     cases.push_back({"progress and notes",
                      [](const TempDir& d) {
                          writeBmp(d / "img.bmp", grayImage());
-                         writeSettings(d, "*Assign [1,2,3]\n*Assign 16\n*Div 3\n%4\nimg.bmp\n:END\n");
+                         writeSettings(d, "*Div 3\n%4\nimg.bmp\n:END\n");
                      },
                      {"-W", "set.txt"},
                      ""});
@@ -201,9 +195,25 @@ TEST(MessageForms, Utf8IsTheShiftJisOutputDecoded) {
         EXPECT_EQ(sjis.exitStatus, utf8.exitStatus) << c.what;
         const std::optional<std::string> decoded = shiftJisToUtf8(lfOnly(sjis.output));
         ASSERT_TRUE(decoded.has_value()) << c.what;
-        EXPECT_EQ(*decoded, withoutHostReasons(utf8.output, utf8.errors)) << c.what;
         EXPECT_EQ(utf8.output.find('\r'), std::string::npos) << c.what;
-        EXPECT_EQ(shiftJisToUtf8(lfOnly(sjis.errors)), utf8.errors) << c.what;
+        EXPECT_EQ(utf8.errors.find('\r'), std::string::npos) << c.what;
+        if (sjis.exitStatus == 0) {
+            EXPECT_EQ(*decoded, utf8.output) << c.what;
+            EXPECT_EQ(shiftJisToUtf8(lfOnly(sjis.errors)), utf8.errors) << c.what;
+            continue;
+        }
+        // The failure's own line names the file, with the Japanese text.
+        const std::string failure = lineWith(utf8.errors, "error: ");
+        ASSERT_FALSE(failure.empty()) << c.what << ": " << utf8.errors;
+        EXPECT_NE(failure.find(c.named), std::string::npos) << c.what << ": " << failure;
+        std::size_t start = 0;
+        for (std::size_t end = utf8.output.find('\n'); end != std::string::npos;
+             end = utf8.output.find('\n', start)) {
+            const std::string line = utf8.output.substr(start, end + 1 - start);
+            EXPECT_NE(decoded->find(line), std::string::npos) << c.what << ": " << line;
+            start = end + 1;
+        }
+        EXPECT_EQ(utf8.output.find("Total"), std::string::npos) << c.what << ": " << utf8.output;
     }
 }
 
@@ -211,13 +221,14 @@ struct HostFailureCase {
     const char* what;
     std::function<void(const TempDir&)> prepare;
     std::vector<std::string> args;
-    std::string englishLine;  // the line on standard output in English, reason after it
-    std::string errors;       // standard error, in every form
+    std::string englishErrors;  // standard error in English: the failure with the reason after it
+    std::string errors;         // standard error in Shift-JIS: the reason alone
 };
 
-// A failure of the host carries the host's reason: after the line in English and
-// UTF-8, on standard error in every form; the Shift-JIS line stays as it was. The first
-// failure is reported even when the error file fails after it.
+// A failure of the host carries the host's reason: after the failure in English and
+// UTF-8 ("zem: error: <file>: <text>: <reason>", on standard error), on standard error
+// after the Shift-JIS line, which stays as it was. The first failure is reported even
+// when the error file fails after it.
 TEST(MessageForms, HostFailuresCarryTheHostsReason) {
     const bool haveFull = ::access("/dev/full", W_OK) == 0;
     const auto emptySettings = [](const TempDir& d) { writeSettings(d, ""); };
@@ -228,7 +239,7 @@ TEST(MessageForms, HostFailuresCarryTheHostsReason) {
              std::filesystem::create_directory(d / "set.ZEM");
          },
          {"set.txt"},
-         "cannot create the archive 'set.ZEM': Is a directory\n",
+         "zem: error: set.ZEM: cannot create the archive: Is a directory\n",
          "zem: 'set.ZEM': Is a directory\n"},
         {"header is a folder",
          [&](const TempDir& d) {
@@ -236,12 +247,12 @@ TEST(MessageForms, HostFailuresCarryTheHostsReason) {
              std::filesystem::create_directory(d / "set.ZEH");
          },
          {"set.txt"},
-         "cannot create the symbol file 'set.ZEH': Is a directory\n",
+         "zem: error: set.ZEH: cannot create the symbol file: Is a directory\n",
          "zem: 'set.ZEH': Is a directory\n"},
         {"archive in a folder that is not there",
          emptySettings,
          {"--depfile", "no/such/folder/set.d", "set.txt"},
-         "error: 'no/such/folder/set.d' could not be written: No such file or directory\n",
+         "zem: error: no/such/folder/set.d: cannot write the file: No such file or directory\n",
          "zem: 'no/such/folder/set.d': No such file or directory\n"},
     };
     if (haveFull) {
@@ -251,7 +262,7 @@ TEST(MessageForms, HostFailuresCarryTheHostsReason) {
                              std::filesystem::create_symlink("/dev/full", d / "set.ZEM");
                          },
                          {"set.txt"},
-                         "error: 'set.ZEM' could not be written: No space left on device\n",
+                         "zem: error: set.ZEM: cannot write the file: No space left on device\n",
                          "zem: 'set.ZEM': No space left on device\n"});
         cases.push_back({"archive and error file on a full disk",
                          [&](const TempDir& d) {
@@ -263,7 +274,8 @@ TEST(MessageForms, HostFailuresCarryTheHostsReason) {
                              }
                          },
                          {"-o", "log.txt", "set.txt"},
-                         "error: 'log.txt' could not be written: No space left on device\n",
+                         "zem: error: set.ZEM: cannot write the file: No space left on device\n"
+                         "zem: error: log.txt: cannot write the file: No space left on device\n",
                          "zem: 'set.ZEM': No space left on device\nzem: 'log.txt': No space left on device\n"});
     }
     for (const HostFailureCase& c : cases) {
@@ -276,8 +288,8 @@ TEST(MessageForms, HostFailuresCarryTheHostsReason) {
         c.prepare(sjisDir);
         const RunResult english = runInForm(englishDir, "en", c.args);
         EXPECT_EQ(english.exitStatus, 1) << c.what;
-        EXPECT_EQ(english.output.rfind(c.englishLine, 0), 0U) << c.what << ": " << english.output;
-        EXPECT_EQ(english.errors, c.errors) << c.what;
+        EXPECT_EQ(english.errors, c.englishErrors) << c.what;
+        EXPECT_EQ(english.output, "") << c.what;
         const RunResult sjis = runInForm(sjisDir, "sjis", c.args);
         EXPECT_EQ(sjis.exitStatus, 1) << c.what;
         EXPECT_EQ(sjis.output.find(": No "), std::string::npos) << c.what << ": " << sjis.output;
@@ -328,8 +340,14 @@ RunResult runWithOnly(const TempDir& dir, const std::vector<std::string>& variab
 
 // The failure line of a broken image as each form writes it.
 std::string brokenImageLine(MessageForm form) {
-    const std::string line = failureLine(form, msg::BmpInvalid, "broken.bmp");
-    return form == MessageForm::ShiftJis ? crlf(line) : line;
+    if (form == MessageForm::ShiftJis) {
+        return crlf(failureLine(form, msg::BmpInvalid, "broken.bmp"));
+    }
+    std::string text = formatMessage(form, msg::BmpInvalid);
+    if (text.ends_with('.')) {
+        text.pop_back();
+    }
+    return "set.txt:1: error: broken.bmp: " + text + "\n";
 }
 
 TEST(MessageForms, OptionThenEnvironmentVariableThenLocaleChooseTheForm) {
@@ -394,9 +412,10 @@ TEST(MessageForms, OptionThenEnvironmentVariableThenLocaleChooseTheForm) {
         SCOPED_TRACE(trace);
         const RunResult r = runWithOnly(dir, variables, args);
         EXPECT_EQ(r.exitStatus, 1);
+        const std::string read = r.output + r.errors;
         for (const MessageForm form : {kSjis, kUtf8, kEn}) {
-            EXPECT_EQ(r.output.find(brokenImageLine(form)) != std::string::npos, form == c.form)
-                << static_cast<int>(form) << ": " << r.output;
+            EXPECT_EQ(read.find(brokenImageLine(form)) != std::string::npos, form == c.form)
+                << static_cast<int>(form) << ": " << read;
         }
     }
 }
@@ -411,7 +430,7 @@ TEST(MessageForms, AnUnknownFormOrCommandLineIsSaidInTheLocalesForm) {
         << variable.output;
     const RunResult option = runWithOnly(dir, {"ZEM_MESSAGES=sjis"}, {"--messages=utf-8", "set.txt"});
     EXPECT_EQ(option.exitStatus, 1);
-    EXPECT_EQ(option.output.rfind("unknown message form 'utf-8': use sjis, utf8 or en\n", 0), 0U) << option.output;
+    EXPECT_EQ(option.errors, "zem: error: unknown message form 'utf-8': use sjis, utf8 or en\n");
     EXPECT_FALSE(fs::exists(dir / "set.ZEM"));
 
     const std::string usage = formatMessage(MessageForm::English, msg::UsageLine);

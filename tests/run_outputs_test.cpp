@@ -202,14 +202,17 @@ TEST(RunOutputs, OutputsAreComparedByPathAndInputsByFile) {
     const std::vector<RoleFile> reused = {
         file(FileRole::Settings, "/a/s.txt", 1), file(FileRole::Archive, "/a/s.ZEM", 7),
         file(FileRole::SymbolFile, "/a/s.ZEH", 8), file(FileRole::DependencyFile, "/a/s.d", 7)};
-    EXPECT_EQ(roleConflictLine(reused, MessageForm::English), std::nullopt);
+    EXPECT_FALSE(findRoleConflict(reused).has_value());
     const std::vector<RoleFile> samePath = {file(FileRole::Archive, "/a/s.ZEM", 7),
                                             file(FileRole::DependencyFile, "/a/s.ZEM", 9)};
-    EXPECT_EQ(roleConflictLine(samePath, MessageForm::English),
-              std::optional<std::string>("error: '/a/s.ZEM' is both the archive and the dependency file\n"));
+    const std::optional<RoleConflict> conflict = findRoleConflict(samePath);
+    ASSERT_TRUE(conflict.has_value());
+    EXPECT_EQ(conflict->path, "/a/s.ZEM");
+    EXPECT_STREQ(conflict->first, "archive");
+    EXPECT_STREQ(conflict->second, "dependency file");
     const std::vector<RoleFile> linkedInput = {file(FileRole::Settings, "/a/s.txt", 7),
                                                file(FileRole::SymbolFile, "/a/u.pas", 7)};
-    EXPECT_NE(roleConflictLine(linkedInput, MessageForm::English), std::nullopt);
+    EXPECT_TRUE(findRoleConflict(linkedInput).has_value());
 }
 
 // ---- the standard descriptors ----------------------------------------------------------

@@ -1,5 +1,5 @@
-// -W, --warnings and --strict, through the real binary: each kind of warning with its
-// line number, nothing without -W, the same outputs either way, --strict failing.
+// Warnings, through the real binary: each kind of warning with its line number, on by
+// default, nothing with -w, the same outputs either way, --strict failing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,12 +85,15 @@ TEST(SettingsWarnings, EachKindWithItsLineNumber) {
         EXPECT_EQ(warned.errors, c.warnings) << c.settings;
         const Bytes archive = readBytes(dir / "set.ZEM");
         const std::string header = readText(dir / "set.ZEH");
-        // Without -W: not a word, and the same outputs.
-        const RunResult quiet = runWithWarnings(dir, {"--messages=en"});
-        EXPECT_EQ(quiet.errors, "") << c.settings;
-        EXPECT_EQ(quiet.output, warned.output) << c.settings;
-        EXPECT_EQ(readBytes(dir / "set.ZEM"), archive) << c.settings;
-        EXPECT_EQ(readText(dir / "set.ZEH"), header) << c.settings;
+        // Warnings are on without -W; -w and --no-warnings: not a word, and the same outputs.
+        EXPECT_EQ(runWithWarnings(dir, {"--messages=en"}).errors, c.warnings) << c.settings;
+        for (const char* off : {"-w", "--no-warnings"}) {
+            const RunResult quiet = runWithWarnings(dir, {"--messages=en", off});
+            EXPECT_EQ(quiet.errors, "") << c.settings;
+            EXPECT_EQ(quiet.output, warned.output) << c.settings;
+            EXPECT_EQ(readBytes(dir / "set.ZEM"), archive) << c.settings;
+            EXPECT_EQ(readText(dir / "set.ZEH"), header) << c.settings;
+        }
     }
 }
 
@@ -128,7 +131,8 @@ TEST(SettingsWarnings, StrictFailsTheRunAndLeavesNoOutputs) {
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.errors,
               "set.txt:4: warning: '*Zom' is taken for *Zoom\n"
-              "error: --strict: 1 warning(s), so the run fails\n");
+              "zem: error: --strict: 1 warning(s), so the run fails\n");
+    EXPECT_EQ(r.output.find("Total"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(dir / "set.ZEM"));
     EXPECT_FALSE(fs::exists(dir / "set.ZEH"));
     // A clean settings file passes under --strict.
@@ -140,20 +144,23 @@ TEST(SettingsWarnings, StrictFailsTheRunAndLeavesNoOutputs) {
 }
 
 // A *Palette archive that cannot be read or is no archive leaves the palette to change:
-// the run goes on as it always has (the first build makes the archive it names), -W
-// says so, and --strict fails the run on it.
+// the run goes on as it always has (the first build makes the archive it names), its
+// line is a warning, and --strict fails the run on it.
 TEST(SettingsWarnings, APaletteNotTakenOverIsAWarning) {
     struct PaletteCase {
         const char* what;
         void (*make)(const fs::path& file);
         Message<const char*> line;  // the import's line, written in every case
+        const char* english;        // its warning line in English
     };
     const std::vector<PaletteCase> cases = {
-        {"missing", [](const fs::path&) {}, msg::ImportCannotRead},
-        {"folder", [](const fs::path& file) { fs::create_directory(file); }, msg::ImportCannotRead},
-        {"text file", [](const fs::path& file) { writeText(file, "not an archive\n"); }, msg::ImportNotArchive},
+        {"missing", [](const fs::path&) {}, msg::ImportCannotRead,
+         "set.txt:1: warning: pal.ZEM: cannot read the palette archive\n"},
+        {"folder", [](const fs::path& file) { fs::create_directory(file); }, msg::ImportCannotRead,
+         "set.txt:1: warning: pal.ZEM: the palette archive is not a regular file\n"},
+        {"text file", [](const fs::path& file) { writeText(file, "not an archive\n"); }, msg::ImportNotArchive,
+         "set.txt:1: warning: pal.ZEM: not a ZEM archive, so its palette is not taken over\n"},
     };
-    const std::string warning = "set.txt:1: warning: the palette of 'pal.ZEM' is not taken over\n";
     for (const PaletteCase& c : cases) {
         TempDir dir;
         writeSmallImage(dir);
@@ -173,21 +180,22 @@ TEST(SettingsWarnings, APaletteNotTakenOverIsAWarning) {
             << c.what << ": " << plain.output;
         EXPECT_TRUE(fs::exists(dir / "set.ZEM")) << c.what;
 
-        const RunResult warned = runWithWarnings(dir, {"-W", "--messages=en"});
+        const RunResult warned = runWithWarnings(dir, {"--messages=en"});
         EXPECT_EQ(warned.exitStatus, 0) << c.what;
-        EXPECT_EQ(warned.errors, warning) << c.what;
+        EXPECT_EQ(warned.errors, c.english) << c.what;
+        EXPECT_EQ(warned.output.find("pal.ZEM"), std::string::npos) << c.what << ": " << warned.output;
+        EXPECT_EQ(runWithWarnings(dir, {"--messages=en", "-w"}).errors, "") << c.what;
 
         const RunResult strict = sjisRun("--strict");
         EXPECT_EQ(strict.exitStatus, 1) << c.what;
-        EXPECT_EQ(strict.output, plain.output) << c.what;
-        EXPECT_EQ(strict.errors, crlf(formatMessage(MessageForm::ShiftJis, msg::WarningLead, "set.txt", 1) +
-                                      formatMessage(MessageForm::ShiftJis, msg::WarnPaletteNotTaken, "pal.ZEM") + "\n" +
-                                      formatMessage(MessageForm::ShiftJis, msg::StrictFailed, 1)))
-            << c.what;
+        EXPECT_EQ(strict.output.rfind(crlf(formatMessage(MessageForm::ShiftJis, c.line, "pal.ZEM")), 0), 0U)
+            << c.what << ": " << strict.output;
+        EXPECT_EQ(strict.output.find("Total"), std::string::npos) << c.what;
+        EXPECT_EQ(strict.errors, crlf(formatMessage(MessageForm::ShiftJis, msg::StrictFailed, 1))) << c.what;
         EXPECT_FALSE(fs::exists(dir / "set.ZEM")) << c.what;
         EXPECT_FALSE(fs::exists(dir / "set.ZEH")) << c.what;
         EXPECT_EQ(runWithWarnings(dir, {"--strict", "--messages=en"}).errors,
-                  warning + "error: --strict: 1 warning(s), so the run fails\n")
+                  std::string(c.english) + "zem: error: --strict: 1 warning(s), so the run fails\n")
             << c.what;
     }
 }

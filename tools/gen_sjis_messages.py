@@ -38,38 +38,50 @@ TEXT, FAILURE, PLAIN_FAILURE, WARNING = "text", "failure", "plain failure", "war
 
 CATALOGUE = [
     # The run: command line, outputs, totals.
-    ("UsageLine", TEXT, "usage: zem [-v] [-o <error file>] <filename>\n",
+    ("SpecifiedUsageLine", TEXT, "usage: zem [-v] [-o <error file>] <filename>\n",
      "usage: zem [-v] [-o <error file>] <filename>\n"),
+    ("UsageLine", TEXT,
+     "usage: zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>] [--depfile <file>]\n"
+     "           [--messages=FORM] [-w] [-W] [--strict] <settings file>\n"
+     "       zem --help | --version\n",
+     "usage: zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>] [--depfile <file>]\n"
+     "           [--messages=FORM] [-w] [-W] [--strict] <settings file>\n"
+     "       zem --help | --version\n", "SpecifiedUsageLine"),
     ("UnknownMessageForm", TEXT, "unknown message form '%s': use sjis, utf8 or en\n",
      "unknown message form '%s': use sjis, utf8 or en\n"),
-    ("SettingsCannotOpen", TEXT, "file '%s' could not open\n", "cannot open the settings file '%s'\n"),
-    ("ArchiveCannotOpen", TEXT, "target file '%s' could not open\n", "cannot create the archive '%s'\n"),
-    ("SymbolFileCannotOpen", TEXT, "headerfile '%s' could not open\n", "cannot create the symbol file '%s'\n"),
-    ("OutputWriteFailed", TEXT, "Error: '%s' could not be written.\n", "error: '%s' could not be written\n"),
+    ("UnknownOption", TEXT, "'%s'というオプションはありません。\n", "unknown option '%s'\n"),
+    ("OptionValueMissing", TEXT, "オプション'%s'に値がありません。\n", "the option '%s' needs a value\n"),
+    ("OptionAfterSettings", TEXT, "'%s': オプションは設定ファイル'%s'より前に書いてください。\n",
+     "'%s': options go before the settings file '%s'\n"),
+    ("NoSettingsFile", TEXT, "設定ファイルが指定されていません。\n", "no settings file is given\n"),
+    ("SettingsCannotOpen", TEXT, "file '%s' could not open\n", "%s: cannot open the settings file\n"),
+    ("ArchiveCannotOpen", TEXT, "target file '%s' could not open\n", "%s: cannot create the archive\n"),
+    ("SymbolFileCannotOpen", TEXT, "headerfile '%s' could not open\n", "%s: cannot create the symbol file\n"),
+    ("OutputWriteFailed", TEXT, "Error: '%s' could not be written.\n", "%s: cannot write the file\n"),
     ("OutputFolderMissing", TEXT, "Error: output folder '%s' does not exist.\n",
-     "error: the output folder '%s' does not exist\n"),
+     "%s: the output folder does not exist\n"),
     ("OutputFolderNotFolder", TEXT, "Error: output folder '%s' is not a folder.\n",
-     "error: the output folder '%s' is not a folder\n"),
-    ("SettingsReadFailed", TEXT, "Error: '%s' could not be read.\n", "error: '%s' could not be read\n"),
+     "%s: the output folder is not a folder\n"),
+    ("SettingsReadFailed", TEXT, "Error: '%s' could not be read.\n", "%s: cannot read the settings file\n"),
     ("StandardOutputLost", TEXT, "Error: standard output could not be written.\n",
-     "error: standard output could not be written\n"),
+     "standard output could not be written\n"),
     ("ErrorFileIsImage", TEXT, "Error: the error file '%s' is one of the images; it was not written.\n",
-     "error: the error file '%s' is one of the images; it was not written\n"),
+     "%s: the error file is one of the images; it was not written\n"),
     # The roles are named in English in every form: "settings file", "error file", ...
-    ("RoleConflict", TEXT, "Error: '%s' is both the %s and the %s.\n", "error: '%s' is both the %s and the %s\n"),
+    ("RoleConflict", TEXT, "Error: '%s' is both the %s and the %s.\n", "%s: it is both the %s and the %s\n"),
     ("Totals", TEXT, "\nTotal %d patterns\n      %d colors\n      %ld bytes on memory\n",
      "\nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n"),
     ("TooManyColors", TEXT,
      "Warning: Too many colors!\n★色が多すぎるので近い色に割り当てました。"
      "ハーフトーンにする場合は設定ファイルの先頭に *Halftoneを追加して、やりなおしてください。\n",
-     "Warning: too many colors: the colors beyond 256 were given the nearest ones. "
-     "For a halftone image put *Halftone at the top of the settings file and run again.\n"),
+     "too many colors: the colors beyond 256 were given the nearest ones; "
+     "for a halftone image put *Halftone at the top of the settings file and run again\n"),
     ("StrictFailed", TEXT, "エラー: --strict のため、警告%d件で失敗とします。\n",
-     "error: --strict: %d warning(s), so the run fails\n"),
+     "--strict: %d warning(s), so the run fails\n"),
     # The path and the character, shown as 'c' or as 0xNN.
     ("DependencyPathRefused", TEXT,
      "Error: the dependency file cannot name '%s': make or Ninja would misread its %s.\n",
-     "error: the dependency file cannot name '%s': make or Ninja would misread its %s\n"),
+     "%s: the dependency file cannot name this path: make or Ninja would misread its %s\n"),
 
     # Progress lines.
     ("ProgressConstant", TEXT, "\nZEM_%s #%d", "\nZEM_%s #%d"),
@@ -84,23 +96,23 @@ CATALOGUE = [
 
     # Statements, palette and registry.
     ("AssignWithoutColor", TEXT, "Warning: *Assign文に[r,g,b]指定がありません。無視します。\n",
-     "Warning: *Assign without a color [r,g,b] is ignored.\n"),
+     "*Assign without a color [r,g,b] is ignored\n"),
     ("HalftoneInstallFailed", TEXT,
      "Warning: ハーフトーンパレットが正しく設定できませんでした。"
      "*Halftone文を先頭行に移動して、やりなおすべきです。\n",
-     "Warning: the halftone palette could not be installed whole. "
-     "Move *Halftone to the first line and run again.\n"),
+     "the halftone palette could not be installed whole: "
+     "move *Halftone to the first line and run again\n"),
     ("RegistryOverflow", TEXT, "Warning: 色数が多すぎるので一部おかしな色になります。\n",
-     "Warning: too many colors: some are shown in a wrong color.\n"),
+     "too many colors: some are shown in a wrong color\n"),
     ("ImportCannotRead", TEXT, "Error: '%s'というファイルが読めません。\n",
-     "Error: cannot read the palette archive '%s'.\n"),
+     "%s: cannot read the palette archive\n"),
     ("ImportNotArchive", TEXT, "Error: '%s'はZEMファイルではないのでパレット登録できません。\n",
-     "Error: '%s' is not a ZEM archive, so its palette is not taken over.\n"),
+     "%s: not a ZEM archive, so its palette is not taken over\n"),
     ("ImportIncomplete", TEXT,
      "Warning: パレットが正しく登録できませんでした。*Palette文はパターンが現れるよりも前に記述してください。。\n",
-     "Warning: the palette was not taken over whole. Write *Palette before the first image.\n"),
+     "the palette was not taken over whole: write *Palette before the first image\n"),
     ("ImportNotRegular", TEXT, "Error: '%s' is not a regular file.\n",
-     "Error: the palette archive '%s' is not a regular file.\n", "ImportCannotRead"),
+     "%s: the palette archive is not a regular file\n", "ImportCannotRead"),
 
     # Readers.
     ("ImageCannotOpen", FAILURE, "could not open", "cannot open the file"),
@@ -148,6 +160,9 @@ CATALOGUE = [
 
     # Warnings of -W: each is written after "<settings file>:<line>: warning: ".
     ("WarningLead", TEXT, "%s:%d: warning: ", "%s:%d: warning: "),
+    ("ErrorLead", TEXT, "%s:%d: error: ", "%s:%d: error: "),
+    ("RunWarningLead", TEXT, "zem: warning: ", "zem: warning: "),
+    ("RunErrorLead", TEXT, "zem: error: ", "zem: error: "),
     ("WarnWordTakenFor", WARNING, "'%s'を%sとして読みました。", "'%s' is taken for %s"),
     ("WarnUnknownDirective", WARNING, "'%s'という命令はありません。透明色番号%dとして読みました。",
      "there is no directive '%s': it is read as the transparent index %d"),
@@ -175,8 +190,6 @@ CATALOGUE = [
      "the settings file has only CR line ends, so it is read as one line"),
     ("WarnImageShadowed", WARNING, "'%s'はカレントフォルダから読みました。設定ファイルのフォルダの'%s'は別のファイルです。",
      "'%s' is read from the current folder, while '%s' next to the settings file is a different file"),
-    ("WarnPaletteNotTaken", WARNING, "'%s'のパレットは引き継がれませんでした。",
-     "the palette of '%s' is not taken over"),
 ]
 
 # Texts of the symbol file, which are Shift-JIS whatever the message form.

@@ -57,7 +57,7 @@ bool registerArchiveColors(ColorRegistry& registry, std::span<const std::uint8_t
 PaletteImport importPalette(ColorRegistry& registry, MessageSink& messages, InputFile& input, std::string_view path) {
     const std::string name(path);
     if (!input) {
-        messages.say(input.notRegular ? msg::ImportNotRegular : msg::ImportCannotRead, name.c_str());
+        messages.warning(input.notRegular ? msg::ImportNotRegular : msg::ImportCannotRead, name.c_str());
         return PaletteImport::NotTaken;
     }
     // A file too short for header and palette is no archive: no entry is ever built
@@ -66,11 +66,11 @@ PaletteImport importPalette(ColorRegistry& registry, MessageSink& messages, Inpu
     std::array<std::uint8_t, kPaletteBytes> palette{};
     std::FILE* stream = input.file.get();
     if (!readExact(stream, header) || !hasArchiveMagic(header) || !readExact(stream, palette)) {
-        messages.say(msg::ImportNotArchive, name.c_str());
+        messages.warning(msg::ImportNotArchive, name.c_str());
         return PaletteImport::NotTaken;
     }
     if (!registerArchiveColors(registry, palette)) {
-        messages.say(msg::ImportIncomplete);
+        messages.warning(msg::ImportIncomplete);
         return PaletteImport::Incomplete;
     }
     return PaletteImport::TakenOver;

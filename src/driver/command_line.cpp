@@ -8,6 +8,7 @@ constexpr std::string_view kOutputDirOption = "--output-dir";
 constexpr std::string_view kDepfileOption = "--depfile";
 constexpr std::string_view kMessagesOption = "--messages";
 constexpr std::string_view kWarningsOption = "--warnings";
+constexpr std::string_view kNoWarningsOption = "--no-warnings";
 constexpr std::string_view kStrictOption = "--strict";
 constexpr std::string_view kHelpLong = "--help";
 constexpr std::string_view kHelpShort = "-h";
@@ -50,8 +51,8 @@ bool isLongOption(std::string_view arg, std::string_view name) {
 // Reads one "--name value" or "--name=value" option, or a long flag; false for an
 // option not known or without its value.
 bool takeLongOption(const std::vector<std::string>& args, std::size_t& next, std::string_view arg, CommandLine& line) {
-    if (arg == kWarningsOption || arg == kStrictOption) {
-        (arg == kStrictOption ? line.strict : line.warnings) = true;
+    if (arg == kWarningsOption || arg == kStrictOption || arg == kNoWarningsOption) {
+        (arg == kStrictOption ? line.strict : arg == kWarningsOption ? line.warnings : line.noWarnings) = true;
         return true;
     }
     if (isLongOption(arg, kMessagesOption)) {
@@ -120,10 +121,73 @@ std::optional<MessageForm> chooseMessageForm(const std::optional<std::string>& o
     return form;
 }
 
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
+namespace {
+
+// Reads the option `arg` (the next arguments may hold its value): false with the error
+// when it is not understood.
+bool takeOption(const std::vector<std::string>& args, std::size_t& next, const std::string& arg, CommandLine& line) {
+    const auto fail = [&](UsageError error) {
+        line.error = error;
+        line.errorArgument = arg;
+        return false;
+    };
+    if (arg.size() < 2) {
+        return fail(UsageError::UnknownOption);
+    }
+    switch (arg[1]) {
+        case '-':
+            if (!takeLongOption(args, next, arg, line)) {
+                const bool known = isLongOption(arg, kMessagesOption) || isLongOption(arg, kOutputDirOption) ||
+                                   isLongOption(arg, kDepfileOption);
+                // A value that would be the settings file leaves none for it.
+                return fail(!known                      ? UsageError::UnknownOption
+                            : arg.find('=') == std::string::npos && args.size() - next < 2 ? UsageError::NoSettingsFile
+                                                                                        : UsageError::ValueMissing);
+            }
+            return true;
+        case 'o':
+            if (arg.size() > 2) {
+                line.errorFile = arg.substr(2);
+                return true;
+            }
+            // "-o" right before the settings file would take the settings file for the
+            // error file (and truncate it): a usage error instead.
+            if (args.size() - next < 2) {
+                return fail(UsageError::NoSettingsFile);
+            }
+            line.errorFile = args[next++];
+            return true;
+        case 'p':
+        case 'W':
+        case 'w':
+            if (arg.size() != 2) {
+                return fail(UsageError::UnknownOption);
+            }
+            (arg[1] == 'p' ? line.pascal : arg[1] == 'W' ? line.warnings : line.noWarnings) = true;
+            return true;
+        case 'v':
+            line.verbosity = arg.size() > 2 ? parseVerbosity(std::string_view(arg).substr(2)) : 2;
+            return true;
+        default:
+            return fail(UsageError::UnknownOption);
+    }
+}
+
+// Whether the one argument left reads as an option rather than as a settings file.
+bool looksLikeOption(const std::string& arg) {
+    CommandLine probe;
+    const std::vector<std::string> alone = {arg, "settings"};
+    std::size_t next = 1;
+    return arg.size() >= 2 && arg[0] == '-' && (takeOption(alone, next, arg, probe) || probe.error != UsageError::UnknownOption);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     if (const std::optional<Request> request = soleRequest(args)) {
         line.request = *request;
+        line.optionsRead = true;
         return line;
     }
     std::size_t next = 0;
@@ -131,44 +195,19 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
     // argument is always the settings file.
     while (args.size() - next >= 2 && !args[next].empty() && args[next][0] == '-') {
         const std::string& arg = args[next++];
-        if (arg.size() < 2) {
-            return std::nullopt;
-        }
-        switch (arg[1]) {
-            case '-':
-                if (!takeLongOption(args, next, arg, line)) {
-                    return std::nullopt;
-                }
-                break;
-            case 'o':
-                if (arg.size() > 2) {
-                    line.errorFile = arg.substr(2);
-                } else {
-                    // "-o" right before the settings file would take the settings file
-                    // for the error file (and truncate it): a usage error instead.
-                    if (args.size() - next < 2) {
-                        return std::nullopt;
-                    }
-                    line.errorFile = args[next++];
-                }
-                break;
-            case 'p':
-                line.pascal = true;
-                break;
-            case 'W':
-                if (arg.size() != 2) {
-                    return std::nullopt;
-                }
-                line.warnings = true;
-                break;
-            case 'v':
-                line.verbosity = arg.size() > 2 ? parseVerbosity(std::string_view(arg).substr(2)) : 2;
-                break;
-            default:
-                return std::nullopt;
+        if (!takeOption(args, next, arg, line)) {
+            return line;
         }
     }
+    line.optionsRead = true;
     line.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+    if (line.rest.empty() || (line.rest.size() == 1 && looksLikeOption(line.rest.front()))) {
+        line.error = UsageError::NoSettingsFile;
+        line.errorArgument = line.rest.empty() ? std::string() : line.rest.front();
+    } else if (line.rest.size() > 1) {
+        line.error = UsageError::OptionAfterSettings;
+        line.errorArgument = line.rest[1];
+    }
     return line;
 }
 

@@ -1,5 +1,5 @@
 // The command line: «zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>]
-// [--depfile <file>] [--messages=FORM] [-W] [--strict] <settings file>», or «zem --help»,
+// [--depfile <file>] [--messages=FORM] [-w] [-W] [--strict] <settings file>», or «zem --help»,
 // «zem -h», «zem --version» alone.
 #pragma once
 
@@ -17,6 +17,15 @@ namespace zem {
 // What the command line asks for.
 enum class Request { Convert, Help, Version };
 
+// Why a command line is not understood.
+enum class UsageError : std::uint8_t {
+    None,
+    UnknownOption,        // an option zem does not know
+    ValueMissing,         // an option without its value
+    OptionAfterSettings,  // an option, or another argument, after the settings file
+    NoSettingsFile,       // nothing left for the settings file
+};
+
 struct CommandLine {
     Request request = Request::Convert;
     std::int32_t verbosity = 1;
@@ -25,13 +34,20 @@ struct CommandLine {
     std::optional<std::string> outputDir;    // folder for both outputs instead of the settings file's
     std::optional<std::string> depfile;      // dependency file written after a completed run
     std::optional<std::string> messageForm;  // FORM of "--messages=FORM", as written
-    bool warnings = false;                   // "-W" or "--warnings"
+    bool warnings = false;                   // "-W" or "--warnings" (warnings are on anyway)
+    bool noWarnings = false;                 // "-w" or "--no-warnings" (-W and --strict win)
     bool strict = false;                     // "--strict": a warning fails the run
     std::vector<std::string> rest;           // what remains after the options
+    UsageError error = UsageError::None;
+    std::string errorArgument;  // the argument the error is about
+    bool optionsRead = false;   // every option was understood (an error is about what follows)
+
+    // The settings file, when the command line names exactly one after its options.
+    bool namesSettingsFile() const { return error == UsageError::None && rest.size() == 1; }
 };
 
-// Parses the options; nothing when an option is not understood (usage error).
-std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args);
+// Parses the options; a command line that is not understood says why in `error`.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 // The name of the environment variable that chooses the message form.
 inline constexpr char kMessagesVariable[] = "ZEM_MESSAGES";

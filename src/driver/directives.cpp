@@ -40,7 +40,7 @@ Status directiveAssign(DirectiveCall& call) {
     }
     const std::optional<TripleRead> read = scan.readColorTriple();
     if (!read) {
-        context.messages.say(msg::AssignWithoutColor);
+        context.messages.warning(msg::AssignWithoutColor);
         return Status::success();
     }
     call.parsed.color(*read);
@@ -112,7 +112,7 @@ Status directiveHalftone(DirectiveCall& call) {
     context.params.halftone = true;
     context.params.rawIndex = false;
     if (!installHalftonePalette(context.registry)) {
-        context.messages.say(msg::HalftoneInstallFailed);
+        context.messages.warning(msg::HalftoneInstallFailed);
     }
     return Status::success();
 }
@@ -156,10 +156,9 @@ Status directivePalette(DirectiveCall& call) {
     }
     InputFile archive = context.inputs.openArchive(path);
     // The run goes on without the palette (the first build makes the archive it names),
-    // but its colors may change: a warning, which fails the run under --strict.
-    if (importPalette(context.registry, context.messages, archive, path) == PaletteImport::NotTaken) {
-        call.parsed.paletteNotTaken(path);
-    }
+    // but its colors may change: the import's line is a warning, which fails the run
+    // under --strict.
+    importPalette(context.registry, context.messages, archive, path);
     context.params.halftone = false;
     context.params.rawIndex = false;
     return Status::success();

@@ -140,7 +140,9 @@ Status checkOpenDecode(ImageWork& work, const ImageParams& params, std::string_v
         return Status::failure(msg::ImageNotRegular, work.inputs.lastTried());
     }
     if (!input) {
-        return Status::failure(msg::ImageCannotOpen);
+        Status failed = Status::failure(msg::ImageCannotOpen);
+        failed.because(work.inputs.lastReason());
+        return failed;
     }
     LineImageSink sink(work, params, path, withSymbols);
     return reader.decode(input.file, params, work.readers, work.cut.messages, sink);

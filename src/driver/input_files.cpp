@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/file.hpp"
+#include "platform/host_files.hpp"
 #include "platform/path.hpp"
 
 namespace zem {
@@ -66,6 +67,8 @@ InputFile InputFiles::openImage(std::string_view path) {
         }
         if (input.notRegular && !firstNotRegular) {
             firstNotRegular = candidates[n];
+        } else if (!input.notRegular) {
+            lastReason_ = lastHostErrorText();
         }
     }
     if (firstNotRegular) {

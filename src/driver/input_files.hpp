@@ -42,6 +42,8 @@ public:
     // The path last tried by openImage (the one opened, when it succeeded; the one that
     // is no regular file, when that is why it failed).
     const std::string& lastTried() const { return lastTried_; }
+    // The host's reason why openImage's last candidate that could not be opened failed.
+    const std::string& lastReason() const { return lastReason_; }
     // Every file opened so far, in order, as it was opened.
     const std::vector<std::string>& opened() const { return opened_; }
 
@@ -54,6 +56,7 @@ private:
     bool lookForShadowed_ = false;
     std::string shadowedPath_;
     std::string lastTried_;
+    std::string lastReason_;
     std::vector<std::string> opened_;
 };
 

@@ -24,6 +24,7 @@
 #include "palette/color_registry.hpp"
 #include "platform/file.hpp"
 #include "platform/file_identity.hpp"
+#include "platform/host_files.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/path.hpp"
 #include "platform/sjis.hpp"
@@ -46,7 +47,7 @@ struct RunState final : ImageLines {
     // verbosity, and the console for reader row diagnostics.
     MessageSink messages;
     bool pascal = false;
-    SettingsWarnings warnings;  // -W: doubtful settings lines, on standard error
+    SettingsWarnings warnings;  // doubtful settings lines, on standard error (unless -w)
     bool strict = false;        // --strict: a warning fails the run
 
     ColorRegistry registry;
@@ -136,9 +137,9 @@ void processSettings(RunState& run, File& settings) {
     while (reader.readPiece(piece)) {
         const bool startsLine = previousEndedLine;
         previousEndedLine = reader.lastPieceEndedLine();
-        run.warnings.setLine(numbers.next(startsLine));
+        run.messages.setLine(numbers.next(startsLine));
         if (startsLine) {
-            checkLineEnds(run, run.warnings.line(), piece);
+            checkLineEnds(run, run.messages.line(), piece);
         }
         const bool continuation = continuesComment;
         if (run.messages.verbosity() >= 2) {
@@ -160,13 +161,37 @@ void processSettings(RunState& run, File& settings) {
     }
 }
 
+// Under --strict, a run with warnings fails before anything is put in place.
+void failForWarnings(RunState& run) {
+    if (run.strict && run.messages.warningCount() > 0 && !run.failed) {
+        run.messages.warningsVerdict(msg::StrictFailed, static_cast<int>(run.messages.warningCount()));
+        run.failed = true;
+    }
+}
+
+// Ends the symbol file and the archive's header and palette, with the totals of a run
+// that did not fail (zem's Shift-JIS form also writes them after a failed image).
 void finishRun(RunState& run) {
+    const bool tooManyColors =
+        run.counters.patternTotal > 0 && run.registry.count() > ColorRegistry::kIndexedSlots;
+    // The warning counts for --strict: said before the verdict where it is a warning
+    // line or where the verdict removes the totals it follows.
+    const bool colorsWarnedFirst = tooManyColors && (run.messages.framesDiagnostics() || run.strict);
+    if (colorsWarnedFirst) {
+        run.messages.warning(msg::TooManyColors);
+    }
+    const bool failedBefore = run.failed;
+    failForWarnings(run);
+    const bool strictFailed = run.failed && !failedBefore;
+    const bool totals = !strictFailed && !(run.failed && run.messages.framesDiagnostics());
     if (run.counters.patternTotal > 0) {
         run.symbols->writeEpilogue(run.counters.patternTotal);
-        run.messages.say(msg::Totals, run.counters.patternTotal, run.registry.count() - 1,
-                         static_cast<long>(run.counters.recordBytesTotal));
-        if (run.registry.count() > ColorRegistry::kIndexedSlots) {
-            run.messages.say(msg::TooManyColors);
+        if (totals) {
+            run.messages.say(msg::Totals, run.counters.patternTotal, run.registry.count() - 1,
+                             static_cast<long>(run.counters.recordBytesTotal));
+        }
+        if (tooManyColors && !colorsWarnedFirst) {
+            run.messages.warning(msg::TooManyColors);
         } else if (run.registry.count() < ColorRegistry::kIndexedSlots) {
             run.registry.recordFillStart();
             run.registry.fillPalette();
@@ -177,10 +202,13 @@ void finishRun(RunState& run) {
     writeHeaderAndPalette(*run.outputs.archive.writer, run.counters.patternTotal, run.registry);
 }
 
+// A run that cannot begin: the failure, with the usage after it in zem's Shift-JIS form.
 int failWithUsage(RunState& run, Message<const char*> message, const std::string& path,
                   const std::string& reason = {}) {
     run.messages.sayHostFailure(message, path, reason);
-    writeUsage(run.messages);
+    if (!run.messages.framesDiagnostics()) {
+        writeUsage(run.messages);
+    }
     return kExitFailure;
 }
 
@@ -188,8 +216,8 @@ int failWithUsage(RunState& run, Message<const char*> message, const std::string
 bool outputFolderExists(RunState& run, const std::string& folder) {
     const FileKind kind = identifyFile(hostPath(folder)).kind;
     if (kind != FileKind::Directory) {
-        run.messages.say(kind == FileKind::Missing ? msg::OutputFolderMissing : msg::OutputFolderNotFolder,
-                         folder.c_str());
+        run.messages.runFailure(kind == FileKind::Missing ? msg::OutputFolderMissing : msg::OutputFolderNotFolder,
+                                folder.c_str());
         return false;
     }
     return true;
@@ -216,8 +244,8 @@ bool startDependencyFile(RunState& run, const std::string& settingsPath, const s
     const std::variant<std::string, UnwritablePath> formatted =
         formatDependencyFile(targets, dependencyInputs(settingsPath, run.inputs.opened(), run.files.roles));
     if (const auto* refused = std::get_if<UnwritablePath>(&formatted)) {
-        run.messages.say(msg::DependencyPathRefused, refused->path.c_str(),
-                         describeCharacter(refused->character).c_str());
+        run.messages.runFailure(msg::DependencyPathRefused, refused->path.c_str(),
+                                describeCharacter(refused->character).c_str());
         run.files.dependencyPathRefused = true;
         return false;
     }
@@ -238,6 +266,17 @@ File openSettings(const std::string& settingsPath) {
         return File();
     }
     return File::openRead(settingsPath);
+}
+
+// Why the settings file could not be opened, as the host says it (a folder is one).
+std::string settingsOpenFailure(const std::string& settingsPath) {
+    if (settingsPath.size() > kMaxRunPath) {
+        return errnoText(ENAMETOOLONG);
+    }
+    if (identifyFile(hostPath(settingsPath)).kind == FileKind::Directory) {
+        return errnoText(EISDIR);
+    }
+    return lastHostErrorText();
 }
 
 // Starts both outputs (written whole, see run_files.hpp); false after the
@@ -266,7 +305,7 @@ int convert(RunState& run, const CommandLine& line) {
     const std::string& settingsPath = line.rest.front();
     File settings = openSettings(settingsPath);
     if (!settings) {
-        return failWithUsage(run, msg::SettingsCannotOpen, settingsPath);
+        return failWithUsage(run, msg::SettingsCannotOpen, settingsPath, settingsOpenFailure(settingsPath));
     }
 
     const PathParts parts = splitPath(settingsPath);
@@ -290,10 +329,6 @@ int convert(RunState& run, const CommandLine& line) {
         run.messages.sayHostFailure(msg::SettingsReadFailed, settingsPath, errnoText(errno));
         run.failed = true;
     }
-    if (run.strict && run.warnings.count() > 0 && !run.failed) {
-        run.warnings.reportStrictFailure();
-        run.failed = true;
-    }
     finishRun(run);
     if (!run.outputs.finishWriting(run.messages)) {
         run.failed = true;
@@ -314,11 +349,49 @@ bool chooseForm(RunState& run, const std::optional<std::string>& option) {
     std::string unknown;
     const std::optional<MessageForm> form = chooseMessageForm(option, std::getenv(kMessagesVariable), locale, unknown);
     if (!form) {
-        run.messages.say(msg::UnknownMessageForm, unknown.c_str());
+        run.messages.runFailure(msg::UnknownMessageForm, unknown.c_str());
         writeUsage(run.messages);
         return false;
     }
     run.messages.setForm(*form);
+    return true;
+}
+
+// In the forms that frame diagnostics, why the command line is not understood.
+void sayUsageError(RunState& run, const CommandLine& line) {
+    if (!run.messages.framesDiagnostics()) {
+        return;
+    }
+    const char* argument = line.errorArgument.c_str();
+    switch (line.error) {
+        case UsageError::UnknownOption:
+            run.messages.runFailure(msg::UnknownOption, argument);
+            break;
+        case UsageError::ValueMissing:
+            run.messages.runFailure(msg::OptionValueMissing, argument);
+            break;
+        case UsageError::OptionAfterSettings:
+            run.messages.runFailure(msg::OptionAfterSettings, argument, line.rest.front().c_str());
+            break;
+        case UsageError::NoSettingsFile:
+            run.messages.runFailure(msg::NoSettingsFile);
+            break;
+        case UsageError::None:
+            break;
+    }
+}
+
+// Two roles naming one file refuse the run before anything is created.
+bool refuseRoleConflict(RunState& run) {
+    const std::optional<RoleConflict> conflict = findRoleConflict(run.files.roles);
+    if (!conflict) {
+        return false;
+    }
+    if (run.messages.framesDiagnostics()) {
+        run.messages.runFailure(msg::RoleConflict, conflict->path.c_str(), conflict->first, conflict->second);
+    } else {
+        run.messages.consoleSay(msg::RoleConflict, conflict->path.c_str(), conflict->first, conflict->second);
+    }
     return true;
 }
 
@@ -328,60 +401,76 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
            TextWriter* warningStream) {
     RunState run(console);
     run.readers.memoryBudget = limits.memoryBudget;
-    const std::optional<CommandLine> line = parseCommandLine(args);
-    if (!line) {
+    TextWriter standardError(stderr);
+    TextWriter& diagnostics = warningStream != nullptr ? *warningStream : standardError;
+    run.messages.setDiagnosticStream(diagnostics);
+    run.messages.setSharedScreen(warningStream == nullptr && standardStreamsShareATerminal());
+    CommandLine line = parseCommandLine(args);
+    if (!line.optionsRead) {
         // The usage in the form the environment asks for (an unknown one says so first).
-        if (chooseForm(run, std::nullopt)) {
+        if (chooseForm(run, line.messageForm)) {
+            sayUsageError(run, line);
             writeUsage(run.messages);
         }
+        diagnostics.finish();
         return kExitFailure;
     }
-    if (line->request != Request::Convert) {
+    if (line.request != Request::Convert) {
         // Help or version lost to a full disk is no success either.
         console.setLineEnds(LineEnds::Lf);
-        console.write(line->request == Request::Help ? helpText() : versionText());
+        console.write(line.request == Request::Help ? helpText() : versionText());
         return console.flush() ? kExitSuccess : kExitFailure;
     }
-    if (!chooseForm(run, line->messageForm)) {
+    if (!chooseForm(run, line.messageForm)) {
+        diagnostics.finish();
         return kExitFailure;
     }
-    run.messages.setVerbosity(line->verbosity);
-    run.pascal = line->pascal;
-    run.strict = line->strict;
-    TextWriter standardError(stderr);
-    TextWriter& warnings = warningStream != nullptr ? *warningStream : standardError;
-    warnings.setLineEnds(lineEndsFor(run.messages.form()));
-    run.messages.setErrorStream(warnings);
-    if ((line->warnings || line->strict) && line->rest.size() == 1) {
-        run.warnings.enable(warnings, run.messages.form(), line->rest.front());
-        run.inputs.lookForShadowedImages();
+    // zem's Shift-JIS form reads a lone argument as the settings file's name, whatever it
+    // looks like.
+    if (!run.messages.framesDiagnostics() && line.error == UsageError::NoSettingsFile && line.rest.size() == 1) {
+        line.error = UsageError::None;
+    }
+    run.messages.setVerbosity(line.verbosity);
+    run.pascal = line.pascal;
+    run.strict = line.strict;
+    const bool settingsNamed = line.namesSettingsFile();
+    if (settingsNamed) {
+        run.messages.setSettingsFile(line.rest.front());
+        if (!line.noWarnings || line.warnings || line.strict) {
+            run.warnings.enable(run.messages);
+            run.inputs.lookForShadowedImages();
+        } else {
+            run.messages.setWarningsShown(false);
+        }
     }
 
-    if (line->rest.size() == 1) {
-        const std::string& settingsPath = line->rest.front();
-        run.outputs.dependencies.path = line->depfile.value_or(std::string());
-        run.files.roles = identifyRunFiles(settingsPath, line->errorFile.value_or(std::string()),
-                                           outputPathsFor(settingsPath, run.pascal, line->outputDir),
-                                           line->depfile.value_or(std::string()));
-        if (const std::optional<std::string> conflict = roleConflictLine(run.files.roles, run.messages.form())) {
-            run.messages.consoleWrite(*conflict);
+    if (settingsNamed) {
+        const std::string& settingsPath = line.rest.front();
+        run.outputs.dependencies.path = line.depfile.value_or(std::string());
+        run.files.roles = identifyRunFiles(settingsPath, line.errorFile.value_or(std::string()),
+                                           outputPathsFor(settingsPath, run.pascal, line.outputDir),
+                                           line.depfile.value_or(std::string()));
+        if (refuseRoleConflict(run)) {
+            diagnostics.finish();
             return kExitFailure;
         }
     }
 
-    ErrorFile errorFile = openErrorFile(line->errorFile);
+    ErrorFile errorFile = openErrorFile(line.errorFile);
     if (errorFile.writer) {
         run.messages.redirect(*errorFile.writer);
     }
 
     int status = kExitFailure;
-    if (line->rest.size() != 1) {
+    if (!settingsNamed) {
+        sayUsageError(run, line);
         writeUsage(run.messages);
     } else {
-        status = convert(run, *line);
+        status = convert(run, line);
     }
-    warnings.finish();
-    return endRun(status, run.messages, run.outputs, run.files, errorFile);
+    const int ended = endRun(status, run.messages, run.outputs, run.files, errorFile);
+    diagnostics.finish();
+    return ended;
 }
 
 }  // namespace zem

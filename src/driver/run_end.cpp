@@ -30,6 +30,10 @@ bool standardOutputKept(MessageSink& messages) {
     if (messages.console().finish()) {
         return true;
     }
+    if (messages.framesDiagnostics()) {
+        messages.runFailure(msg::StandardOutputLost);
+        return false;
+    }
     const std::string line = formatMessage(messages.form(), msg::StandardOutputLost);
     std::fputs(line.c_str(), stderr);
     if (messages.redirected()) {
@@ -73,7 +77,11 @@ bool placeErrorFile(MessageSink& messages, const RunFiles& files, ErrorFile& err
     if (files.inputNamedRole == FileRole::ErrorFile) {
         errorFile.writer->finish();
         errorFile.file.abandon();
-        messages.consoleSay(msg::ErrorFileIsImage, errorFile.path.c_str());
+        if (messages.framesDiagnostics()) {
+            messages.runFailure(msg::ErrorFileIsImage, errorFile.path.c_str());
+        } else {
+            messages.consoleSay(msg::ErrorFileIsImage, errorFile.path.c_str());
+        }
         return true;
     }
     const bool written = errorFile.writer->finish();

@@ -82,12 +82,11 @@ std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::strin
     return roles;
 }
 
-std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form) {
+std::optional<RoleConflict> findRoleConflict(const std::vector<RoleFile>& roles) {
     for (std::size_t first = 0; first < roles.size(); ++first) {
         for (std::size_t second = first + 1; second < roles.size(); ++second) {
             if (sameRoleFile(roles[first], roles[second])) {
-                return formatMessage(form, msg::RoleConflict, roles[first].typedPath.c_str(),
-                                     roleName(roles[first].role), roleName(roles[second].role));
+                return RoleConflict{roles[first].typedPath, roleName(roles[first].role), roleName(roles[second].role)};
             }
         }
     }

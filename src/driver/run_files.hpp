@@ -66,8 +66,13 @@ OutputPaths outputPathsFor(std::string_view settingsPath, bool pascal,
 std::vector<RoleFile> identifyRunFiles(std::string_view settingsPath, std::string_view errorFile,
                                        const OutputPaths& outputs, std::string_view dependencyFile = {});
 
-// The one-line refusal when two roles name one file, naming the file and both roles.
-std::optional<std::string> roleConflictLine(const std::vector<RoleFile>& roles, MessageForm form);
+// Two roles that name one file: the file as typed for the first, and both roles' names.
+struct RoleConflict {
+    std::string path;
+    const char* first;
+    const char* second;
+};
+std::optional<RoleConflict> findRoleConflict(const std::vector<RoleFile>& roles);
 
 // Refuses an image line whose file is the error file, the archive or the symbol file
 // (as the readers would open it: as written, then with the settings folder in front):

@@ -4,32 +4,13 @@
 
 namespace zem {
 
-void SettingsWarnings::enable(TextWriter& out, MessageForm form, std::string settingsPath) {
-    out_ = &out;
-    form_ = form;
-    settingsPath_ = std::move(settingsPath);
-}
-
-void SettingsWarnings::writeWarning(std::int32_t line, std::string_view text) {
-    ++count_;
-    out_->write(formatMessage(form_, msg::WarningLead, settingsPath_.c_str(), static_cast<int>(line)));
-    out_->write(text);
-    out_->write("\n");
-}
-
-void SettingsWarnings::reportStrictFailure() {
-    if (enabled()) {
-        out_->write(formatMessage(form_, msg::StrictFailed, static_cast<int>(count_)));
-    }
-}
-
 void SettingsWarnings::noteOneShot(OneShot kind, std::string_view statement, bool setsValues) {
     if (!enabled()) {
         return;
     }
     PendingOneShot& pending = oneShots_[static_cast<std::size_t>(kind)];
     pending.statement = setsValues ? std::string(statement) : std::string();
-    pending.line = line_;
+    pending.line = line();
 }
 
 void SettingsWarnings::imageUsedOneShots() {
@@ -41,7 +22,7 @@ void SettingsWarnings::imageUsedOneShots() {
 void SettingsWarnings::geometryResetsOneShots() {
     for (PendingOneShot& pending : oneShots_) {
         if (!pending.statement.empty()) {
-            warnAt(pending.line, msg::WarnResetBeforeUse, pending.statement.c_str(), static_cast<int>(line_));
+            warnAt(pending.line, msg::WarnResetBeforeUse, pending.statement.c_str(), static_cast<int>(line()));
             pending.statement.clear();
         }
     }
@@ -141,9 +122,6 @@ void checkItem(SettingsWarnings& warnings, const std::string& line, const Item& 
         case Kind::UnknownWord:
             warnings.warn(msg::WarnUnknownDirective, starred(item.text).c_str(), static_cast<int>(item.index));
             break;
-        case Kind::PaletteNotTaken:
-            warnings.warn(msg::WarnPaletteNotTaken, std::string(item.text).c_str());
-            break;
     }
 }
 
@@ -184,10 +162,6 @@ void ParsedStatement::wordTakenFor(std::string_view written, std::string_view me
 
 void ParsedStatement::unknownWord(std::string_view written, std::int32_t index) {
     items_.push_back(Item{Kind::UnknownWord, {}, {}, written, {}, index});
-}
-
-void ParsedStatement::paletteNotTaken(std::string_view path) {
-    items_.push_back(Item{Kind::PaletteNotTaken, {}, {}, path, {}, 0});
 }
 
 void checkStatement(SettingsWarnings& warnings, const ParsedStatement& statement) {

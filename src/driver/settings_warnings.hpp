@@ -2,11 +2,11 @@
 //
 // The statement interpreter records what its parse of a statement read (ParsedStatement:
 // every number, color and unread text, a directive word not written in full) and the
-// checks of -W run over that record afterwards (checkStatement); the run reports
-// values set back before use, an image without patterns, ... Each warning becomes one line
+// checks run over that record afterwards (checkStatement); the run reports values set
+// back before use, an image without patterns, ... Each warning becomes one line
 // "<settings file>:<line>: warning: <text>" on standard error, in the run's message
-// form. Without -W nothing is written and nothing is looked at, so the outputs stay
-// exactly the same either way.
+// form (messages/message_sink.hpp). Warnings are on unless -w turns them off; disabled,
+// nothing is written and nothing is looked at. The outputs are the same either way.
 #pragma once
 
 #include <array>
@@ -17,34 +17,35 @@
 
 #include "driver/statement_scanner.hpp"
 #include "messages/message_catalogue.hpp"
+#include "messages/message_sink.hpp"
 #include "platform/text_writer.hpp"
 
 namespace zem {
 
 class SettingsWarnings {
 public:
-    // From now on warnings go to `out` in `form`, naming the settings file as typed.
-    void enable(TextWriter& out, MessageForm form, std::string settingsPath);
-    bool enabled() const { return out_ != nullptr; }
+    // From now on warnings are written through `messages`, which names the settings
+    // file and knows the line the interpreter is at.
+    void enable(MessageSink& messages) { messages_ = &messages; }
+    bool enabled() const { return messages_ != nullptr; }
 
-    // The line of the settings file the interpreter is at (from 1).
-    void setLine(std::int32_t line) { line_ = line; }
-    std::int32_t line() const { return line_; }
+    // The line of the settings file the interpreter is at (from 1; 0 when disabled).
+    std::int32_t line() const { return enabled() ? messages_->line() : 0; }
 
     // One warning at the current line, or at `line`.
     template <class... A>
     void warn(Message<A...> message, ArgFor<A>... args) {
-        warnAt(line_, message, args...);
+        warnAt(line(), message, args...);
     }
     template <class... A>
     void warnAt(std::int32_t line, Message<A...> message, ArgFor<A>... args) {
         if (enabled()) {
-            writeWarning(line, formatMessage(form_, message, args...));
+            messages_->warningAt(line, formatMessage(messages_->form(), message, args...));
         }
     }
-    std::int32_t count() const { return count_; }
-    // Under --strict: the line saying that the warnings fail the run.
-    void reportStrictFailure();
+
+    // The warnings written so far (settings warnings and the message stream's).
+    std::int32_t count() const { return enabled() ? messages_->warningCount() : 0; }
 
     // *Offset and *Div values that apply to the next image only: remembered when set
     // (forgotten when set to 0), forgotten when an image uses them, warned about when
@@ -55,13 +56,7 @@ public:
     void geometryResetsOneShots();
 
 private:
-    void writeWarning(std::int32_t line, std::string_view text);
-
-    TextWriter* out_ = nullptr;
-    MessageForm form_ = MessageForm::ShiftJis;
-    std::string settingsPath_;
-    std::int32_t line_ = 0;
-    std::int32_t count_ = 0;
+    MessageSink* messages_ = nullptr;
     struct PendingOneShot {
         std::string statement;  // empty: nothing pending
         std::int32_t line = 0;
@@ -92,8 +87,6 @@ public:
     void wordTakenFor(std::string_view written, std::string_view meant);
     // A word that names no directive, taken for the transparent index `index`.
     void unknownWord(std::string_view written, std::int32_t index);
-    // A *Palette archive whose palette was not taken over: the run's colors may change.
-    void paletteNotTaken(std::string_view path);
 
     std::string_view line() const { return line_; }
 
@@ -107,8 +100,7 @@ public:
         Unread,
         Ignored,
         WordTakenFor,
-        UnknownWord,
-        PaletteNotTaken
+        UnknownWord
     };
     struct Item {
         Kind kind = Kind::Number;

@@ -11,22 +11,27 @@
 namespace zem {
 
 enum class MessageId : std::uint16_t {
-    UsageLine,  // usage: zem [-v] [-o <error file>] <filename>\n
+    SpecifiedUsageLine,  // usage: zem [-v] [-o <error file>] <filename>\n
+    UsageLine,  // usage: zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>] [--depfile <file>]\n           [--messages=FORM] [-w] [-W] [--strict] <settings file>\n       zem --help | --version\n
     UnknownMessageForm,  // unknown message form '%s': use sjis, utf8 or en\n
-    SettingsCannotOpen,  // cannot open the settings file '%s'\n
-    ArchiveCannotOpen,  // cannot create the archive '%s'\n
-    SymbolFileCannotOpen,  // cannot create the symbol file '%s'\n
-    OutputWriteFailed,  // error: '%s' could not be written\n
-    OutputFolderMissing,  // error: the output folder '%s' does not exist\n
-    OutputFolderNotFolder,  // error: the output folder '%s' is not a folder\n
-    SettingsReadFailed,  // error: '%s' could not be read\n
-    StandardOutputLost,  // error: standard output could not be written\n
-    ErrorFileIsImage,  // error: the error file '%s' is one of the images; it was not written\n
-    RoleConflict,  // error: '%s' is both the %s and the %s\n
+    UnknownOption,  // unknown option '%s'\n
+    OptionValueMissing,  // the option '%s' needs a value\n
+    OptionAfterSettings,  // '%s': options go before the settings file '%s'\n
+    NoSettingsFile,  // no settings file is given\n
+    SettingsCannotOpen,  // %s: cannot open the settings file\n
+    ArchiveCannotOpen,  // %s: cannot create the archive\n
+    SymbolFileCannotOpen,  // %s: cannot create the symbol file\n
+    OutputWriteFailed,  // %s: cannot write the file\n
+    OutputFolderMissing,  // %s: the output folder does not exist\n
+    OutputFolderNotFolder,  // %s: the output folder is not a folder\n
+    SettingsReadFailed,  // %s: cannot read the settings file\n
+    StandardOutputLost,  // standard output could not be written\n
+    ErrorFileIsImage,  // %s: the error file is one of the images; it was not written\n
+    RoleConflict,  // %s: it is both the %s and the %s\n
     Totals,  // \nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n
-    TooManyColors,  // Warning: too many colors: the colors beyond 256 were given the nearest ones. For a halftone image put *Halftone at the top of the settings file and run again.\n
-    StrictFailed,  // error: --strict: %d warning(s), so the run fails\n
-    DependencyPathRefused,  // error: the dependency file cannot name '%s': make or Ninja would misread its %s\n
+    TooManyColors,  // too many colors: the colors beyond 256 were given the nearest ones; for a halftone image put *Halftone at the top of the settings file and run again\n
+    StrictFailed,  // --strict: %d warning(s), so the run fails\n
+    DependencyPathRefused,  // %s: the dependency file cannot name this path: make or Ninja would misread its %s\n
     ProgressConstant,  // \nZEM_%s #%d
     ProgressNoSymbol,  // \n#%d
     ProgressColor,  // \nZEM_%s %d RGB(%3d,%3d,%3d)
@@ -34,13 +39,13 @@ enum class MessageId : std::uint16_t {
     ProgressCellSize,  // (%ux%u) 
     ColorSummary,  // bmp colors=%d, new=%+d, total=%d
     CellDetail,  // width(%u,%u) height(%u/%u,%u) linebytes(%u) patsize(%lu), tcolor(%08Xh) offset(%+d,%+d)\n
-    AssignWithoutColor,  // Warning: *Assign without a color [r,g,b] is ignored.\n
-    HalftoneInstallFailed,  // Warning: the halftone palette could not be installed whole. Move *Halftone to the first line and run again.\n
-    RegistryOverflow,  // Warning: too many colors: some are shown in a wrong color.\n
-    ImportCannotRead,  // Error: cannot read the palette archive '%s'.\n
-    ImportNotArchive,  // Error: '%s' is not a ZEM archive, so its palette is not taken over.\n
-    ImportIncomplete,  // Warning: the palette was not taken over whole. Write *Palette before the first image.\n
-    ImportNotRegular,  // Error: the palette archive '%s' is not a regular file.\n
+    AssignWithoutColor,  // *Assign without a color [r,g,b] is ignored\n
+    HalftoneInstallFailed,  // the halftone palette could not be installed whole: move *Halftone to the first line and run again\n
+    RegistryOverflow,  // too many colors: some are shown in a wrong color\n
+    ImportCannotRead,  // %s: cannot read the palette archive\n
+    ImportNotArchive,  // %s: not a ZEM archive, so its palette is not taken over\n
+    ImportIncomplete,  // the palette was not taken over whole: write *Palette before the first image\n
+    ImportNotRegular,  // %s: the palette archive is not a regular file\n
     ImageCannotOpen,  // cannot open the file
     ImageIsRunFile,  // '%s' is this run's %s, not an image
     PaletteIsRunFile,  // '%s' is this run's %s, not a palette archive
@@ -71,6 +76,9 @@ enum class MessageId : std::uint16_t {
     DivCorrected,  // <Div corrected %d>
     DivRemainder,  // <Div remainder %d> 
     WarningLead,  // %s:%d: warning: 
+    ErrorLead,  // %s:%d: error: 
+    RunWarningLead,  // zem: warning: 
+    RunErrorLead,  // zem: error: 
     WarnWordTakenFor,  // '%s' is taken for %s
     WarnUnknownDirective,  // there is no directive '%s': it is read as the transparent index %d
     WarnDirectiveIgnored,  // '%s' does nothing and is ignored
@@ -87,17 +95,21 @@ enum class MessageId : std::uint16_t {
     WarnNoPattern,  // '%s' gives no pattern at all
     WarnOnlyCrLineEnds,  // the settings file has only CR line ends, so it is read as one line
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
-    WarnPaletteNotTaken,  // the palette of '%s' is not taken over
 };
 
-inline constexpr std::size_t kMessageCount = 77;
+inline constexpr std::size_t kMessageCount = 84;
 
 // Each message with the types of its printf arguments: say(msg::Totals, ...) takes
 // exactly those (see messages/message.hpp).
 namespace msg {
 
+inline constexpr Message<> SpecifiedUsageLine{MessageId::SpecifiedUsageLine};
 inline constexpr Message<> UsageLine{MessageId::UsageLine};
 inline constexpr Message<const char*> UnknownMessageForm{MessageId::UnknownMessageForm};
+inline constexpr Message<const char*> UnknownOption{MessageId::UnknownOption};
+inline constexpr Message<const char*> OptionValueMissing{MessageId::OptionValueMissing};
+inline constexpr Message<const char*, const char*> OptionAfterSettings{MessageId::OptionAfterSettings};
+inline constexpr Message<> NoSettingsFile{MessageId::NoSettingsFile};
 inline constexpr Message<const char*> SettingsCannotOpen{MessageId::SettingsCannotOpen};
 inline constexpr Message<const char*> ArchiveCannotOpen{MessageId::ArchiveCannotOpen};
 inline constexpr Message<const char*> SymbolFileCannotOpen{MessageId::SymbolFileCannotOpen};
@@ -156,6 +168,9 @@ inline constexpr Message<> EmptyCellNote{MessageId::EmptyCellNote};
 inline constexpr Message<int> DivCorrected{MessageId::DivCorrected};
 inline constexpr Message<int> DivRemainder{MessageId::DivRemainder};
 inline constexpr Message<const char*, int> WarningLead{MessageId::WarningLead};
+inline constexpr Message<const char*, int> ErrorLead{MessageId::ErrorLead};
+inline constexpr Message<> RunWarningLead{MessageId::RunWarningLead};
+inline constexpr Message<> RunErrorLead{MessageId::RunErrorLead};
 inline constexpr Message<const char*, const char*> WarnWordTakenFor{MessageId::WarnWordTakenFor};
 inline constexpr Message<const char*, int> WarnUnknownDirective{MessageId::WarnUnknownDirective};
 inline constexpr Message<const char*> WarnDirectiveIgnored{MessageId::WarnDirectiveIgnored};
@@ -172,7 +187,6 @@ inline constexpr Message<const char*, unsigned, unsigned, unsigned, unsigned> Wa
 inline constexpr Message<const char*> WarnNoPattern{MessageId::WarnNoPattern};
 inline constexpr Message<> WarnOnlyCrLineEnds{MessageId::WarnOnlyCrLineEnds};
 inline constexpr Message<const char*, const char*> WarnImageShadowed{MessageId::WarnImageShadowed};
-inline constexpr Message<const char*> WarnPaletteNotTaken{MessageId::WarnPaletteNotTaken};
 
 }  // namespace msg
 }  // namespace zem

@@ -10,6 +10,9 @@ void MessageSink::setForm(MessageForm form) {
     form_ = form;
     console_->setLineEnds(lineEndsFor(form));
     messages_->setLineEnds(lineEndsFor(form));
+    if (diagnostics_ != nullptr) {
+        diagnostics_->setLineEnds(lineEndsFor(form));
+    }
 }
 
 namespace {
@@ -31,17 +34,62 @@ void MessageSink::writeMessage(TextWriter& out, std::string_view text) const {
     writeLine(out, form_, text);
 }
 
+std::string MessageSink::bareText(std::string_view text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    for (const std::string_view lead : {"Error: ", "error: ", "Warning: ", "warning: "}) {
+        if (text.starts_with(lead)) {
+            text.remove_prefix(lead.size());
+            break;
+        }
+    }
+    if (text.ends_with('.') && !text.ends_with("..")) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+void MessageSink::writeDiagnostic(Severity severity, std::int32_t line, std::string_view text) {
+    const bool error = severity == Severity::Error;
+    std::string full = line > 0 && !settingsPath_.empty()
+                           ? formatMessage(form_, error ? msg::ErrorLead : msg::WarningLead, settingsPath_.c_str(),
+                                           static_cast<int>(line))
+                           : formatMessage(form_, error ? msg::RunErrorLead : msg::RunWarningLead);
+    full.append(text).append("\n");
+    if (diagnostics_ == nullptr) {
+        writeLine(*messages_, form_, full);
+        return;
+    }
+    // A progress line still open on the console ends first, so that a terminal showing
+    // both streams shows the diagnostic on a line of its own.
+    if (framesDiagnostics() && sharedScreen_ && !console_->atLineStart()) {
+        console_->write("\n");
+    }
+    console_->flush();
+    diagnostics_->write(full);
+    diagnostics_->flush();
+    if (framesDiagnostics() && redirected() && !messagesLost_) {
+        writeLine(*messages_, form_, full);
+    }
+}
+
 void MessageSink::sayHostFailure(Message<const char*> message, const std::string& path, const std::string& reason,
                                  bool onConsole) {
     std::string line = formatMessage(form_, message, path.c_str());
-    const bool withReason = !reason.empty() && !line.empty() && line.back() == '\n';
-    if (withReason && form_ != MessageForm::ShiftJis) {
-        line.insert(line.size() - 1, ": " + reason);
+    if (framesDiagnostics()) {
+        std::string text = bareText(line);
+        if (!reason.empty()) {
+            text.append(": ").append(reason);
+        }
+        messagesLost_ = messagesLost_ || onConsole;
+        writeDiagnostic(Severity::Error, 0, text);
+        return;
     }
     writeLine(onConsole ? *console_ : *messages_, form_, line);
-    if (withReason && errors_ != nullptr) {
-        errors_->write("zem: '" + path + "': " + reason + "\n");
-        errors_->flush();
+    if (!reason.empty() && diagnostics_ != nullptr) {
+        diagnostics_->write("zem: '" + path + "': " + reason + "\n");
+        diagnostics_->flush();
     }
 }
 
@@ -49,7 +97,19 @@ void MessageSink::report(const Status& status) {
     if (status.ok()) {
         return;
     }
-    writeLine(*messages_, form_, failureLine(form_, status));
+    if (!framesDiagnostics()) {
+        writeLine(*messages_, form_, failureLine(form_, status));
+        return;
+    }
+    std::string text = status.subject();
+    if (!text.empty()) {
+        text.append(": ");
+    }
+    text.append(bareText(statusText(form_, status)));
+    if (!status.reason().empty()) {
+        text.append(": ").append(status.reason());
+    }
+    writeDiagnostic(Severity::Error, line_, text);
 }
 
 }  // namespace zem

@@ -8,7 +8,12 @@ namespace zem {
 // Japanese, as Shift-JIS (code page 932) bytes.
 const MessageTable kShiftJisTexts = {{
     "usage: zem [-v] [-o <error file>] <filename>\n",
+    "usage: zem [-v] [-o <error file>] <filename>\n",
     "unknown message form '%s': use sjis, utf8 or en\n",
+    "'%s'\x82\xc6\x82\xa2\x82\xa4\x83I\x83v\x83V\x83\x87\x83\x93\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B\n",
+    "\x83I\x83v\x83V\x83\x87\x83\x93'%s'\x82\xc9\x92l\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B\n",
+    "'%s': \x83I\x83v\x83V\x83\x87\x83\x93\x82\xcd\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b'%s'\x82\xe6\x82\xe8\x91O\x82\xc9\x8f\x91\x82\xa2\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B\n",
+    "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8ew\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81" "B\n",
     "file '%s' could not open\n",
     "target file '%s' could not open\n",
     "headerfile '%s' could not open\n",
@@ -67,6 +72,9 @@ const MessageTable kShiftJisTexts = {{
     "<Div\x95\xe2\x90\xb3 %d>",
     "<Div\x97]\x82\xe8 %d> ",
     "%s:%d: warning: ",
+    "%s:%d: error: ",
+    "zem: warning: ",
+    "zem: error: ",
     "'%s'\x82\xf0%s\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd\x81" "B",
     "'%s'\x82\xc6\x82\xa2\x82\xa4\x96\xbd\x97\xdf\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B\x93\xa7\x96\xbe\x90" "F\x94\xd4\x8d\x86%d\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd\x81" "B",
     "'%s'\x82\xcd\x89\xbd\x82\xe0\x82\xb5\x82\xc8\x82\xa2\x82\xcc\x82\xc5\x96\xb3\x8e\x8b\x82\xb3\x82\xea\x82\xdc\x82\xb7\x81" "B",
@@ -83,13 +91,17 @@ const MessageTable kShiftJisTexts = {{
     "'%s'\x82\xa9\x82\xe7\x83p\x83^\x81[\x83\x93\x82\xaa" "1\x82\xc2\x82\xe0\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B",
     "\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x89\xfc\x8ds\x82\xaa" "CR\x82\xbe\x82\xaf\x82\xc8\x82\xcc\x82\xc5\x81" "A\x91S\x91\xcc\x82\xaa" "1\x8ds\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdc\x82\xea\x82\xdc\x82\xb7\x81" "B",
     "'%s'\x82\xcd\x83J\x83\x8c\x83\x93\x83g\x83t\x83H\x83\x8b\x83_\x82\xa9\x82\xe7\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd\x81" "B\x90\xdd\x92\xe8\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x83t\x83H\x83\x8b\x83_\x82\xcc'%s'\x82\xcd\x95\xca\x82\xcc\x83t\x83@\x83" "C\x83\x8b\x82\xc5\x82\xb7\x81" "B",
-    "'%s'\x82\xcc\x83p\x83\x8c\x83" "b\x83g\x82\xcd\x88\xf8\x82\xab\x8cp\x82\xaa\x82\xea\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B",
 }};
 
 // The Japanese text as UTF-8 (its own where Shift-JIS keeps an older line).
 const MessageTable kUtf8Texts = {{
     "usage: zem [-v] [-o <error file>] <filename>\n",
+    "usage: zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>] [--depfile <file>]\n           [--messages=FORM] [-w] [-W] [--strict] <settings file>\n       zem --help | --version\n",
     "unknown message form '%s': use sjis, utf8 or en\n",
+    "'%s'\xe3\x81\xa8\xe3\x81\x84\xe3\x81\x86\xe3\x82\xaa\xe3\x83\x97\xe3\x82\xb7\xe3\x83\xa7\xe3\x83\xb3\xe3\x81\xaf\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\n",
+    "\xe3\x82\xaa\xe3\x83\x97\xe3\x82\xb7\xe3\x83\xa7\xe3\x83\xb3'%s'\xe3\x81\xab\xe5\x80\xa4\xe3\x81\x8c\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\n",
+    "'%s': \xe3\x82\xaa\xe3\x83\x97\xe3\x82\xb7\xe3\x83\xa7\xe3\x83\xb3\xe3\x81\xaf\xe8\xa8\xad\xe5\xae\x9a\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab'%s'\xe3\x82\x88\xe3\x82\x8a\xe5\x89\x8d\xe3\x81\xab\xe6\x9b\xb8\xe3\x81\x84\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84\xe3\x80\x82\n",
+    "\xe8\xa8\xad\xe5\xae\x9a\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\x8c\xe6\x8c\x87\xe5\xae\x9a\xe3\x81\x95\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\n",
     "file '%s' could not open\n",
     "target file '%s' could not open\n",
     "headerfile '%s' could not open\n",
@@ -148,6 +160,9 @@ const MessageTable kUtf8Texts = {{
     "<Div\xe8\xa3\x9c\xe6\xad\xa3 %d>",
     "<Div\xe4\xbd\x99\xe3\x82\x8a %d> ",
     "%s:%d: warning: ",
+    "%s:%d: error: ",
+    "zem: warning: ",
+    "zem: error: ",
     "'%s'\xe3\x82\x92%s\xe3\x81\xa8\xe3\x81\x97\xe3\x81\xa6\xe8\xaa\xad\xe3\x81\xbf\xe3\x81\xbe\xe3\x81\x97\xe3\x81\x9f\xe3\x80\x82",
     "'%s'\xe3\x81\xa8\xe3\x81\x84\xe3\x81\x86\xe5\x91\xbd\xe4\xbb\xa4\xe3\x81\xaf\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82\xe9\x80\x8f\xe6\x98\x8e\xe8\x89\xb2\xe7\x95\xaa\xe5\x8f\xb7%d\xe3\x81\xa8\xe3\x81\x97\xe3\x81\xa6\xe8\xaa\xad\xe3\x81\xbf\xe3\x81\xbe\xe3\x81\x97\xe3\x81\x9f\xe3\x80\x82",
     "'%s'\xe3\x81\xaf\xe4\xbd\x95\xe3\x82\x82\xe3\x81\x97\xe3\x81\xaa\xe3\x81\x84\xe3\x81\xae\xe3\x81\xa7\xe7\x84\xa1\xe8\xa6\x96\xe3\x81\x95\xe3\x82\x8c\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82",
@@ -164,27 +179,31 @@ const MessageTable kUtf8Texts = {{
     "'%s'\xe3\x81\x8b\xe3\x82\x89\xe3\x83\x91\xe3\x82\xbf\xe3\x83\xbc\xe3\x83\xb3\xe3\x81\x8c" "1\xe3\x81\xa4\xe3\x82\x82\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f\xe3\x80\x82",
     "\xe8\xa8\xad\xe5\xae\x9a\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xae\xe6\x94\xb9\xe8\xa1\x8c\xe3\x81\x8c" "CR\xe3\x81\xa0\xe3\x81\x91\xe3\x81\xaa\xe3\x81\xae\xe3\x81\xa7\xe3\x80\x81\xe5\x85\xa8\xe4\xbd\x93\xe3\x81\x8c" "1\xe8\xa1\x8c\xe3\x81\xa8\xe3\x81\x97\xe3\x81\xa6\xe8\xaa\xad\xe3\x81\xbe\xe3\x82\x8c\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82",
     "'%s'\xe3\x81\xaf\xe3\x82\xab\xe3\x83\xac\xe3\x83\xb3\xe3\x83\x88\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xab\xe3\x83\x80\xe3\x81\x8b\xe3\x82\x89\xe8\xaa\xad\xe3\x81\xbf\xe3\x81\xbe\xe3\x81\x97\xe3\x81\x9f\xe3\x80\x82\xe8\xa8\xad\xe5\xae\x9a\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xab\xe3\x83\x80\xe3\x81\xae'%s'\xe3\x81\xaf\xe5\x88\xa5\xe3\x81\xae\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82",
-    "'%s'\xe3\x81\xae\xe3\x83\x91\xe3\x83\xac\xe3\x83\x83\xe3\x83\x88\xe3\x81\xaf\xe5\xbc\x95\xe3\x81\x8d\xe7\xb6\x99\xe3\x81\x8c\xe3\x82\x8c\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x81\xa7\xe3\x81\x97\xe3\x81\x9f\xe3\x80\x82",
 }};
 
 // English, ASCII.
 const MessageTable kEnglishTexts = {{
     "usage: zem [-v] [-o <error file>] <filename>\n",
+    "usage: zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>] [--depfile <file>]\n           [--messages=FORM] [-w] [-W] [--strict] <settings file>\n       zem --help | --version\n",
     "unknown message form '%s': use sjis, utf8 or en\n",
-    "cannot open the settings file '%s'\n",
-    "cannot create the archive '%s'\n",
-    "cannot create the symbol file '%s'\n",
-    "error: '%s' could not be written\n",
-    "error: the output folder '%s' does not exist\n",
-    "error: the output folder '%s' is not a folder\n",
-    "error: '%s' could not be read\n",
-    "error: standard output could not be written\n",
-    "error: the error file '%s' is one of the images; it was not written\n",
-    "error: '%s' is both the %s and the %s\n",
+    "unknown option '%s'\n",
+    "the option '%s' needs a value\n",
+    "'%s': options go before the settings file '%s'\n",
+    "no settings file is given\n",
+    "%s: cannot open the settings file\n",
+    "%s: cannot create the archive\n",
+    "%s: cannot create the symbol file\n",
+    "%s: cannot write the file\n",
+    "%s: the output folder does not exist\n",
+    "%s: the output folder is not a folder\n",
+    "%s: cannot read the settings file\n",
+    "standard output could not be written\n",
+    "%s: the error file is one of the images; it was not written\n",
+    "%s: it is both the %s and the %s\n",
     "\nTotal %d patterns\n      %d colors\n      %ld bytes of pattern records\n",
-    "Warning: too many colors: the colors beyond 256 were given the nearest ones. For a halftone image put *Halftone at the top of the settings file and run again.\n",
-    "error: --strict: %d warning(s), so the run fails\n",
-    "error: the dependency file cannot name '%s': make or Ninja would misread its %s\n",
+    "too many colors: the colors beyond 256 were given the nearest ones; for a halftone image put *Halftone at the top of the settings file and run again\n",
+    "--strict: %d warning(s), so the run fails\n",
+    "%s: the dependency file cannot name this path: make or Ninja would misread its %s\n",
     "\nZEM_%s #%d",
     "\n#%d",
     "\nZEM_%s %d RGB(%3d,%3d,%3d)",
@@ -192,13 +211,13 @@ const MessageTable kEnglishTexts = {{
     "(%ux%u) ",
     "bmp colors=%d, new=%+d, total=%d",
     "width(%u,%u) height(%u/%u,%u) linebytes(%u) patsize(%lu), tcolor(%08Xh) offset(%+d,%+d)\n",
-    "Warning: *Assign without a color [r,g,b] is ignored.\n",
-    "Warning: the halftone palette could not be installed whole. Move *Halftone to the first line and run again.\n",
-    "Warning: too many colors: some are shown in a wrong color.\n",
-    "Error: cannot read the palette archive '%s'.\n",
-    "Error: '%s' is not a ZEM archive, so its palette is not taken over.\n",
-    "Warning: the palette was not taken over whole. Write *Palette before the first image.\n",
-    "Error: the palette archive '%s' is not a regular file.\n",
+    "*Assign without a color [r,g,b] is ignored\n",
+    "the halftone palette could not be installed whole: move *Halftone to the first line and run again\n",
+    "too many colors: some are shown in a wrong color\n",
+    "%s: cannot read the palette archive\n",
+    "%s: not a ZEM archive, so its palette is not taken over\n",
+    "the palette was not taken over whole: write *Palette before the first image\n",
+    "%s: the palette archive is not a regular file\n",
     "cannot open the file",
     "'%s' is this run's %s, not an image",
     "'%s' is this run's %s, not a palette archive",
@@ -229,6 +248,9 @@ const MessageTable kEnglishTexts = {{
     "<Div corrected %d>",
     "<Div remainder %d> ",
     "%s:%d: warning: ",
+    "%s:%d: error: ",
+    "zem: warning: ",
+    "zem: error: ",
     "'%s' is taken for %s",
     "there is no directive '%s': it is read as the transparent index %d",
     "'%s' does nothing and is ignored",
@@ -245,12 +267,16 @@ const MessageTable kEnglishTexts = {{
     "'%s' gives no pattern at all",
     "the settings file has only CR line ends, so it is read as one line",
     "'%s' is read from the current folder, while '%s' next to the settings file is a different file",
-    "the palette of '%s' is not taken over",
 }};
 
 const std::array<MessageKind, kMessageCount> kMessageKinds = {{
+    MessageKind::Text,  // SpecifiedUsageLine
     MessageKind::Text,  // UsageLine
     MessageKind::Text,  // UnknownMessageForm
+    MessageKind::Text,  // UnknownOption
+    MessageKind::Text,  // OptionValueMissing
+    MessageKind::Text,  // OptionAfterSettings
+    MessageKind::Text,  // NoSettingsFile
     MessageKind::Text,  // SettingsCannotOpen
     MessageKind::Text,  // ArchiveCannotOpen
     MessageKind::Text,  // SymbolFileCannotOpen
@@ -309,6 +335,9 @@ const std::array<MessageKind, kMessageCount> kMessageKinds = {{
     MessageKind::Text,  // DivCorrected
     MessageKind::Text,  // DivRemainder
     MessageKind::Text,  // WarningLead
+    MessageKind::Text,  // ErrorLead
+    MessageKind::Text,  // RunWarningLead
+    MessageKind::Text,  // RunErrorLead
     MessageKind::Warning,  // WarnWordTakenFor
     MessageKind::Warning,  // WarnUnknownDirective
     MessageKind::Warning,  // WarnDirectiveIgnored
@@ -325,7 +354,6 @@ const std::array<MessageKind, kMessageCount> kMessageKinds = {{
     MessageKind::Warning,  // WarnNoPattern
     MessageKind::Warning,  // WarnOnlyCrLineEnds
     MessageKind::Warning,  // WarnImageShadowed
-    MessageKind::Warning,  // WarnPaletteNotTaken
 }};
 
 }  // namespace zem

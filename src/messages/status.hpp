@@ -48,11 +48,19 @@ public:
     }
     const std::string& subject() const { return subject_; }
 
+    // The host's reason for the failure (a file that cannot be opened), when it gave one.
+    Status& because(std::string_view reason) {
+        reason_.assign(reason);
+        return *this;
+    }
+    const std::string& reason() const { return reason_; }
+
 private:
     bool failed_ = false;
     MessageId message_ = MessageId::UsageLine;
     std::array<std::string, kMaxArguments> arguments_;
     std::string subject_;
+    std::string reason_;
 };
 
 }  // namespace zem

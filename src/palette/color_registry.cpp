@@ -114,7 +114,7 @@ int ColorRegistry::registerColor(int red, int green, int blue, int wantedIndex) 
         slots_[static_cast<std::size_t>(slotNumber)] = ColorSlot{b, g, r, index};
     }
     if (count_ == kIndexedSlots + 1 && warnings_ != nullptr) {
-        warnings_->say(msg::RegistryOverflow);
+        warnings_->warning(msg::RegistryOverflow);
     }
     return index;
 }

@@ -55,4 +55,8 @@ void reserveStandardDescriptors();
 // reaches them byte for byte.
 void useBinaryStandardStreams();
 
+// Whether standard output and standard error both go to a terminal, so that a person
+// sees what both streams write on one screen.
+bool standardStreamsShareATerminal();
+
 }  // namespace zem

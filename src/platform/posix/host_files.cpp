@@ -121,4 +121,8 @@ void reserveStandardDescriptors() {
 
 void useBinaryStandardStreams() {}
 
+bool standardStreamsShareATerminal() {
+    return ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
+}
+
 }  // namespace zem

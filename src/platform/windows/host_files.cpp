@@ -118,6 +118,10 @@ void reserveStandardDescriptors() {
     }
 }
 
+bool standardStreamsShareATerminal() {
+    return _isatty(_fileno(stdout)) != 0 && _isatty(_fileno(stderr)) != 0;
+}
+
 void useBinaryStandardStreams() {
     (void)_setmode(_fileno(stdin), _O_BINARY);
     (void)_setmode(_fileno(stdout), _O_BINARY);
