@@ -53,6 +53,9 @@ constexpr OlderLine kOlderLines[] = {
     {msg::ImportNotRegular, msg::ImportCannotRead},
     {msg::ImageNotRegular, msg::ImageCannotOpen},
     {msg::UsageLine, msg::SpecifiedUsageLine},
+    {msg::PngUnknownCritical, msg::PngUnsupported},
+    {msg::PngBadPalette, msg::PngInvalid},
+    {msg::PngNoEnd, msg::PngTruncated},
 };
 
 bool keepsOlderLine(MessageId id) {

@@ -224,7 +224,8 @@ std::vector<BadCase> badStructure() {
     cases.push_back({"signature only", Bytes(good.begin(), good.begin() + 8), PngFailure::truncated});
     cases.push_back({"cut in IHDR", Bytes(good.begin(), good.begin() + 20), PngFailure::truncated});
     cases.push_back({"cut in IDAT", cut(good, 40), PngFailure::truncated});
-    cases.push_back({"no IEND", cut(good, 12), PngFailure::truncated});
+    cases.push_back({"no IEND", cut(good, 12), PngFailure::noEnd});
+    cases.push_back({"cut in IEND", cut(good, 5), PngFailure::noEnd});
     cases.push_back({"IHDR checksum", withChunks(plain, [](auto& c) { c[0].crc = 1; }), PngFailure::badCrc});
     cases.push_back(
         {"IDAT checksum", withChunks(plain, [](auto& c) { c[findChunk(c, "IDAT")].crc = 1; }), PngFailure::badCrc});
@@ -264,7 +265,14 @@ std::vector<BadCase> badContents() {
                                 [](auto& c) {
                                     c.insert(c.begin() + 2, PngChunk{"ZEMx", {1, 2, 3}, std::nullopt});
                                 }),
-                     PngFailure::unsupportedType});
+                     PngFailure::unknownCritical});
+    cases.push_back({"PLTE of four bytes",
+                     withChunks(plain,
+                                [](auto& c) {
+                                    c[findChunk(c, "PLTE")].data.resize(4);
+                                    c[findChunk(c, "PLTE")].crc.reset();
+                                }),
+                     PngFailure::badPalette});
     // Width 2^24 + 1: over the image limit.
     cases.push_back({"wider than the limit",
                      withChunks(plain,

@@ -9,6 +9,7 @@
 
 #include "driver/run.hpp"
 #include "platform/text_writer.hpp"
+#include "messages/message_catalogue.hpp"
 #include "support/png_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -79,12 +80,13 @@ TEST(PngRun, BadFilesFailWithTheirFramedLine) {
 }
 
 TEST(PngRun, EveryReasonHasItsOwnLine) {
-    const PngFailure reasons[] = {PngFailure::notPng,        PngFailure::badCrc,          PngFailure::truncated,
-                                  PngFailure::badChunkOrder, PngFailure::unsupportedType, PngFailure::tooLarge,
-                                  PngFailure::outOfMemory,   PngFailure::corrupt};
+    const PngFailure reasons[] = {PngFailure::notPng,          PngFailure::badCrc,     PngFailure::truncated,
+                                  PngFailure::badChunkOrder,   PngFailure::unsupportedType,
+                                  PngFailure::tooLarge,        PngFailure::outOfMemory, PngFailure::corrupt,
+                                  PngFailure::unknownCritical, PngFailure::badPalette, PngFailure::noEnd};
     std::vector<std::string> seen;
     for (PngFailure reason : reasons) {
-        const std::string text = sjisText(pngFailureMessage(reason));
+        const std::string text = formatMessage(MessageForm::English, pngFailureMessage(reason));
         EXPECT_FALSE(text.empty()) << pngFailureName(reason);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << pngFailureName(reason);
         seen.push_back(text);

@@ -61,6 +61,9 @@ enum class MessageId : std::uint16_t {
     PngUnsupported,  // unsupported PNG color type or bit depth
     PngTooLarge,  // the PNG image or one of its chunks is over the limits
     PngInvalid,  // damaged PNG file: its image data cannot be read
+    PngUnknownCritical,  // the PNG file has a critical chunk that is not part of the PNG standard
+    PngBadPalette,  // damaged PNG file: its palette (PLTE) does not fit the image
+    PngNoEnd,  // the PNG file ends after its image but before its IEND chunk
     BfntOnly8Bit,  // BFNT+ fonts convert only at 8 bits per pixel (*BPP 8)\n
     BfntInvalid,  // not a BFNT+ font: its header is not valid
     BfntEndOfFile,  // ? the font ends before its last character\n
@@ -97,7 +100,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 84;
+inline constexpr std::size_t kMessageCount = 87;
 
 // Each message with the types of its printf arguments: say(msg::Totals, ...) takes
 // exactly those (see messages/message.hpp).
@@ -153,6 +156,9 @@ inline constexpr Message<> PngChunkOrder{MessageId::PngChunkOrder};
 inline constexpr Message<> PngUnsupported{MessageId::PngUnsupported};
 inline constexpr Message<> PngTooLarge{MessageId::PngTooLarge};
 inline constexpr Message<> PngInvalid{MessageId::PngInvalid};
+inline constexpr Message<> PngUnknownCritical{MessageId::PngUnknownCritical};
+inline constexpr Message<> PngBadPalette{MessageId::PngBadPalette};
+inline constexpr Message<> PngNoEnd{MessageId::PngNoEnd};
 inline constexpr Message<> BfntOnly8Bit{MessageId::BfntOnly8Bit};
 inline constexpr Message<> BfntInvalid{MessageId::BfntInvalid};
 inline constexpr Message<> BfntEndOfFile{MessageId::BfntEndOfFile};

@@ -266,6 +266,12 @@ std::string_view pngFailureName(PngFailure failure) {
             return "out of memory";
         case PngFailure::corrupt:
             return "corrupt";
+        case PngFailure::unknownCritical:
+            return "unknown critical chunk";
+        case PngFailure::badPalette:
+            return "bad palette";
+        case PngFailure::noEnd:
+            return "no IEND";
     }
     return "corrupt";
 }

@@ -40,6 +40,9 @@ enum class PngFailure : std::uint8_t {
     tooLarge,         // beyond the decoder's image or chunk limits
     outOfMemory,      // the buffers would exceed the memory budget, or could not be had
     corrupt,          // any other damage: bad image data, bad chunk contents
+    unknownCritical,  // a critical chunk the PNG standard does not define
+    badPalette,       // a PLTE chunk of a wrong length, or a pixel beyond its entries
+    noEnd,            // the image is whole but the file ends before its IEND chunk
 };
 
 // A short English name of the reason ("bad CRC", "truncated", ...).

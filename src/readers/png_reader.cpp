@@ -123,6 +123,12 @@ Message<> pngFailureMessage(PngFailure failure) {
             return msg::OutOfMemory;
         case PngFailure::corrupt:
             return msg::PngInvalid;
+        case PngFailure::unknownCritical:
+            return msg::PngUnknownCritical;
+        case PngFailure::badPalette:
+            return msg::PngBadPalette;
+        case PngFailure::noEnd:
+            return msg::PngNoEnd;
     }
     return msg::PngInvalid;
 }

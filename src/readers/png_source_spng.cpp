@@ -63,8 +63,11 @@ PngFailure failureFromSpng(int error) {
         case SPNG_ECOMPRESSION_METHOD:
         case SPNG_EFILTER_METHOD:
         case SPNG_EINTERLACE_METHOD:
-        case SPNG_ECHUNK_UNKNOWN_CRITICAL:
             return PngFailure::unsupportedType;
+        case SPNG_ECHUNK_UNKNOWN_CRITICAL:
+            return PngFailure::unknownCritical;
+        case SPNG_EPLTE_IDX:
+            return PngFailure::badPalette;
         case SPNG_EUSER_WIDTH:
         case SPNG_EUSER_HEIGHT:
         case SPNG_ECHUNK_LIMITS:
@@ -147,6 +150,9 @@ PngFailure PngDecoder::readTables() {
     if (header_.colorType == PngColorType::palette) {
         spng_plte plte{};
         if (const int error = spng_get_plte(context, &plte)) {
+            if (error == SPNG_ECHUNK_SIZE) {
+                return PngFailure::badPalette;  // a PLTE length that is no whole number of entries
+            }
             return error == SPNG_ECHUNKAVAIL ? PngFailure::badChunkOrder : failureFromSpng(error);
         }
         std::array<std::uint8_t, 3 * kPaletteEntries> rgb{};
@@ -236,8 +242,10 @@ PngFailure PngDecoder::finish() {
         return PngFailure::corrupt;
     }
     stored_ = std::vector<std::uint8_t>();
-    // The chunks after the image data, up to IEND: a file cut there is truncated too.
-    return failureFromSpng(spng_decode_chunks(source_->context));
+    // The chunks after the image data, up to IEND: a file cut there has its whole image
+    // but no end.
+    const PngFailure failure = failureFromSpng(spng_decode_chunks(source_->context));
+    return failure == PngFailure::truncated ? PngFailure::noEnd : failure;
 }
 
 }  // namespace zem
