@@ -56,6 +56,7 @@ constexpr OlderLine kOlderLines[] = {
     {msg::PngUnknownCritical, msg::PngUnsupported},
     {msg::PngBadPalette, msg::PngInvalid},
     {msg::PngNoEnd, msg::PngTruncated},
+    {msg::TrueColorNotConverted, msg::UnsupportedColors},
 };
 
 bool keepsOlderLine(MessageId id) {

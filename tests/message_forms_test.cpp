@@ -343,11 +343,7 @@ std::string brokenImageLine(MessageForm form) {
     if (form == MessageForm::ShiftJis) {
         return crlf(failureLine(form, msg::BmpInvalid, "broken.bmp"));
     }
-    std::string text = formatMessage(form, msg::BmpInvalid);
-    if (text.ends_with('.')) {
-        text.pop_back();
-    }
-    return "set.txt:1: error: broken.bmp: " + text + "\n";
+    return "set.txt:1: error: broken.bmp: " + formatMessage(form, msg::ContentIsNoImage, "broken.bmp") + "\n";
 }
 
 TEST(MessageForms, OptionThenEnvironmentVariableThenLocaleChooseTheForm) {

@@ -12,6 +12,7 @@
 #include "driver/symbol_file.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/bmp_reader.hpp"
+#include "readers/content_format.hpp"
 #include "readers/png_reader.hpp"
 
 namespace zem {
@@ -22,6 +23,7 @@ namespace {
 // format takes), what it checks before the file is opened, and its decoder.
 struct ImageReader {
     std::string_view extension;
+    ContentFormat format;  // what the files it reads begin with
     Status (*check)(const ImageParams& params);
     Status (*decode)(File& file, const ImageParams& params, ReaderMemory& memory, MessageSink& messages,
                      ImageSink& sink);
@@ -33,9 +35,9 @@ Status acceptsAnyParams(const ImageParams&) {
 
 // The formats, tried in order; the last one takes every other path.
 constexpr std::array<ImageReader, 3> kImageReaders{{
-    {".bmp", acceptsAnyParams, readBmpSheet},
-    {".png", acceptsAnyParams, readPngSheet},
-    {"", checkBfntParams, decodeBfnt},
+    {".bmp", ContentFormat::Bmp, acceptsAnyParams, readBmpSheet},
+    {".png", ContentFormat::Png, acceptsAnyParams, readPngSheet},
+    {"", ContentFormat::Bfnt, checkBfntParams, decodeBfnt},
 }};
 
 const ImageReader& readerFor(std::string_view path) {
@@ -132,8 +134,14 @@ private:
 
 Status checkOpenDecode(ImageWork& work, const ImageParams& params, std::string_view path, bool withSymbols) {
     const ImageReader& reader = readerFor(path);
-    if (Status accepted = reader.check(params); !accepted) {
-        return accepted;
+    // Where failures are lines of their own, a file is opened and its content compared
+    // with the reader its name chose before the reader's own checks, so that the line
+    // says what the file is; zem's Shift-JIS form keeps its order and lines.
+    const bool contentFirst = work.cut.messages.framesDiagnostics();
+    if (!contentFirst) {
+        if (Status accepted = reader.check(params); !accepted) {
+            return accepted;
+        }
     }
     InputFile input = work.inputs.openImage(path);
     if (input.notRegular) {
@@ -143,6 +151,14 @@ Status checkOpenDecode(ImageWork& work, const ImageParams& params, std::string_v
         Status failed = Status::failure(msg::ImageCannotOpen);
         failed.because(work.inputs.lastReason());
         return failed;
+    }
+    if (contentFirst) {
+        if (const ContentFormat content = contentFormatOf(input.file); content != reader.format) {
+            return contentMismatch(content, path);
+        }
+        if (Status accepted = reader.check(params); !accepted) {
+            return accepted;
+        }
     }
     LineImageSink sink(work, params, path, withSymbols);
     return reader.decode(input.file, params, work.readers, work.cut.messages, sink);

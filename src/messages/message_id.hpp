@@ -53,6 +53,7 @@ enum class MessageId : std::uint16_t {
     UnexpectedEnd,  // unexpected end of file
     BmpInvalid,  // not a BMP file: its headers are not valid
     UnsupportedColors,  // unsupported number of colors: 2, 16 or 256 colors (true color only when colors are converted)
+    TrueColorNotConverted,  // a true-color image: put *Halftone, *BPP 16 or *BPP 32 on a line before it to convert its colors
     BmpCompressed,  // compressed BMP files are not supported
     PngNotPng,  // not a PNG file
     PngBadCrc,  // damaged PNG file: a chunk checksum does not match
@@ -70,6 +71,10 @@ enum class MessageId : std::uint16_t {
     BfntColorCount,  // ? the font has %d colors\n
     BfntStartX,  // ? a font row starts outside the character\n
     BfntReadFailed,  // ? cannot read character %d, row %d of the font\n
+    ContentIsNoImage,  // '%s' is not a BMP, PNG or BFNT+ file
+    ContentIsBmp,  // '%s' is a BMP file: end its name in .bmp to read it as one
+    ContentIsPng,  // '%s' is a PNG file: end its name in .png to read it as one
+    ContentIsBfnt,  // '%s' is a BFNT+ font: a name that ends in .bmp or .png is read as a picture
     ImageNotRegular,  // '%s' is not a regular file
     TooManyPatterns,  // too many patterns for the archive format (at most 65535)
     PatternTooLarge,  // pattern too large for the archive format (at most 65535 pixels a side)
@@ -100,7 +105,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 87;
+inline constexpr std::size_t kMessageCount = 92;
 
 // Each message with the types of its printf arguments: say(msg::Totals, ...) takes
 // exactly those (see messages/message.hpp).
@@ -148,6 +153,7 @@ inline constexpr Message<> OutOfMemory{MessageId::OutOfMemory};
 inline constexpr Message<> UnexpectedEnd{MessageId::UnexpectedEnd};
 inline constexpr Message<> BmpInvalid{MessageId::BmpInvalid};
 inline constexpr Message<> UnsupportedColors{MessageId::UnsupportedColors};
+inline constexpr Message<> TrueColorNotConverted{MessageId::TrueColorNotConverted};
 inline constexpr Message<> BmpCompressed{MessageId::BmpCompressed};
 inline constexpr Message<> PngNotPng{MessageId::PngNotPng};
 inline constexpr Message<> PngBadCrc{MessageId::PngBadCrc};
@@ -165,6 +171,10 @@ inline constexpr Message<> BfntEndOfFile{MessageId::BfntEndOfFile};
 inline constexpr Message<int> BfntColorCount{MessageId::BfntColorCount};
 inline constexpr Message<> BfntStartX{MessageId::BfntStartX};
 inline constexpr Message<int, int> BfntReadFailed{MessageId::BfntReadFailed};
+inline constexpr Message<const char*> ContentIsNoImage{MessageId::ContentIsNoImage};
+inline constexpr Message<const char*> ContentIsBmp{MessageId::ContentIsBmp};
+inline constexpr Message<const char*> ContentIsPng{MessageId::ContentIsPng};
+inline constexpr Message<const char*> ContentIsBfnt{MessageId::ContentIsBfnt};
 inline constexpr Message<const char*> ImageNotRegular{MessageId::ImageNotRegular};
 inline constexpr Message<> TooManyPatterns{MessageId::TooManyPatterns};
 inline constexpr Message<> PatternTooLarge{MessageId::PatternTooLarge};

@@ -14,12 +14,12 @@
 #include "palette/fixed_colors.hpp"
 #include "platform/file.hpp"
 #include "platform/little_endian.hpp"
+#include "readers/content_format.hpp"
 
 namespace zem {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 5> kMagic{'B', 'F', 'N', 'T', 0x1A};
 constexpr std::size_t kWidthOffset = 8;
 constexpr std::size_t kHeightOffset = 10;
 constexpr std::size_t kFirstCodeOffset = 12;
@@ -122,7 +122,7 @@ std::vector<std::uint8_t> defaultTwoColorPalette() {
 // Reads everything from the header to the palette into `image`. False when the file
 // is not a readable BFNT+ file.
 bool readHead(std::FILE* stream, BfntImage& image) {
-    if (!readExact(stream, image.header) || !std::equal(kMagic.begin(), kMagic.end(), image.header.begin())) {
+    if (!readExact(stream, image.header) || !std::equal(std::begin(kBfntMagic), std::end(kBfntMagic), image.header.begin())) {
         return false;
     }
     const std::uint8_t bitsField = image.colorByte() & kBitsMask;

@@ -1,5 +1,10 @@
 #include "readers/bmp_header.hpp"
 
+#include <algorithm>
+#include <iterator>
+
+#include "readers/content_format.hpp"
+
 #include "messages/message_id.hpp"
 #include "platform/little_endian.hpp"
 
@@ -43,7 +48,8 @@ BmpHeaders parseBmpHeaders(std::span<const std::uint8_t, kBmpFileHeaderSize> fil
 }
 
 Status checkBmpMagic(const BmpHeaders& headers) {
-    return headers.magic[0] == 'B' && headers.magic[1] == 'M' ? Status::success() : Status::failure(msg::BmpInvalid);
+    return std::equal(headers.magic.begin(), headers.magic.end(), std::begin(kBmpMagic)) ? Status::success()
+                                                                                          : Status::failure(msg::BmpInvalid);
 }
 
 Status checkBmpHeaderSize(const BmpHeaders& headers) {
@@ -55,7 +61,10 @@ Status checkBmpPlanes(const BmpHeaders& headers) {
 }
 
 Status checkBmpDepth(const BmpHeaders& headers, bool converting) {
-    const bool accepted = isIndexedDepth(headers.bitCount) || (headers.bitCount == kTrueColorBits && converting);
+    if (headers.bitCount == kTrueColorBits && !converting) {
+        return Status::failure(msg::TrueColorNotConverted);
+    }
+    const bool accepted = isIndexedDepth(headers.bitCount) || headers.bitCount == kTrueColorBits;
     return accepted ? Status::success() : Status::failure(msg::UnsupportedColors);
 }
 

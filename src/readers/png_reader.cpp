@@ -30,7 +30,7 @@ public:
         }
         const PngHeader& h = decoder_.header();
         if (!h.indexed() && !converting) {
-            return Status::failure(msg::UnsupportedColors);
+            return Status::failure(msg::TrueColorNotConverted);
         }
         source.width = h.width;
         source.height = h.height;
