@@ -491,13 +491,28 @@ const std::vector<PathCase> kPathCases = {
     {"art/lib(member)", "')'"},
 };
 
+// `text` without zem's warning lines (a name the identifier rule changed, say).
+std::string withoutWarningLines(const std::string& text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1);
+        const std::string line = text.substr(start, end + 1 - start);
+        if (line.find(": warning: ") == std::string::npos) {
+            kept += line;
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+
 // A written path: the build is up to date, out of date once the file changes, and
 // goes on when the file is dropped from the settings file and deleted.
 void expectReadAsThePath(const TempDir& dir, const BuildTool& tool, const std::string& file) {
     const std::string what = tool.name + " " + file;
     const RunResult r = build(dir, tool);
     ASSERT_EQ(r.exitStatus, 0) << what << ": " << r.output << r.errors;
-    EXPECT_EQ(r.errors, "") << what;
+    EXPECT_EQ(withoutWarningLines(r.errors), "") << what;
     EXPECT_TRUE(tool.upToDate(dir)) << what;
     makeNewest(dir, dir / file);
     EXPECT_FALSE(tool.upToDate(dir)) << what << ": the change is not seen";

@@ -206,6 +206,16 @@ CATALOGUE = [
     ("WarnNoPattern", WARNING, "'%s'からパターンが1つもできませんでした。", "'%s' gives no pattern at all"),
     ("WarnOnlyCrLineEnds", WARNING, "設定ファイルの改行がCRだけなので、全体が1行として読まれます。",
      "the settings file has only CR line ends, so it is read as one line"),
+    ("WarnTransparencyIgnored", WARNING,
+     "'%s'には透明なピクセルがありますが、透明色が指定されていないので不透明になります。",
+     "'%s' has transparent pixels, but no transparent color is set, so they come out opaque "
+     "(set one with *[r,g,b] before it)"),
+    ("WarnConstantTwice", WARNING, "ZEM_%sは%d行目でも定義されているので、シンボルファイルに二度定義されます。",
+     "ZEM_%s is defined on line %d too, so the symbol file defines it twice"),
+    ("WarnConstantIsOwn", WARNING, "ZEM_%sはシンボルファイル自身の定数と同じ名前です。",
+     "ZEM_%s has the name of one of the symbol file's own constants"),
+    ("WarnNameChanged", WARNING, "'%s'の定数はZEM_%sと書かれます。定数名には英数字と'_'しか使えません。",
+     "'%s' is written as ZEM_%s: a constant name holds only letters, digits and '_'"),
     ("WarnImageShadowed", WARNING, "'%s'はカレントフォルダから読みました。設定ファイルのフォルダの'%s'は別のファイルです。",
      "'%s' is read from the current folder, while '%s' next to the settings file is a different file"),
 ]

@@ -52,8 +52,9 @@ Status directiveAssign(DirectiveCall& call) {
     if (scan.atEnd()) {
         return Status::success();
     }
-    const TextCoding coding = hostTextCoding(lineOf(call));
-    const std::string name = identifierSafe(upperAscii(scan.rest(), coding), coding);
+    const ConstantName constant = constantName(scan.rest(), hostTextCoding(lineOf(call)));
+    warnIfNameChanged(context.warnings, scan.rest(), constant);
+    const std::string& name = constant.identifier;
     if (context.symbols != nullptr) {
         context.symbols->writePaletteConstant(name, index, triple.red, triple.green, triple.blue);
     }

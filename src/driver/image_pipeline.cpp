@@ -112,6 +112,9 @@ public:
             name = sequence == 0 ? std::string(path_) : std::string();
         }
         params.key = image.key;
+        if (image.transparencyDropped) {
+            work_.warnings.warn(msg::WarnTransparencyIgnored, std::string(path_).c_str());
+        }
         PatternSource source = image.patternSource();
         CutContext context = work_.cut;
         CutSummary summary;

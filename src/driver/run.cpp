@@ -320,6 +320,7 @@ int convert(RunState& run, const CommandLine& line) {
     const std::string baseName = identifierSafe(upperAscii(parts.name, parts.coding), parts.coding);
     run.inputs.setSettingsPrefix(parts.drive + parts.directory);
     run.symbols.emplace(*run.outputs.symbols.writer, run.pascal ? SymbolLanguage::Pascal : SymbolLanguage::C, baseName);
+    run.symbols->watchNames(run.warnings);
     run.symbols->writePrologue(kIdentification);
     run.registry.blankReservedColors();
     run.params = ImageParams{};

@@ -72,8 +72,9 @@ void interpretGeometry(StatementContext& context, ParsedStatement& parsed) {
 // ---- ":" labels -----------------------------------------------------------------
 
 void interpretLabel(StatementContext& context, std::string_view line) {
-    const TextCoding coding = hostTextCoding(line);
-    const std::string name = identifierSafe(upperAscii(line.substr(1), coding), coding);
+    const ConstantName constant = constantName(line.substr(1), hostTextCoding(line));
+    warnIfNameChanged(context.warnings, line.substr(1), constant);
+    const std::string& name = constant.identifier;
     const std::int32_t patternTotal = context.images.patternTotal();
     if (context.symbols != nullptr) {
         context.symbols->writeLabel(name, patternTotal);
@@ -106,7 +107,9 @@ void warnAboutImage(StatementContext& context, std::string_view path, bool conve
 void announceImage(StatementContext& context, std::string_view path, bool withSymbols) {
     const std::int32_t patternTotal = context.images.patternTotal();
     if (withSymbols) {
-        const std::string symbolName = imageSymbolName(path);
+        const ConstantName constant = imageConstantName(path);
+        warnIfNameChanged(context.warnings, path, constant);
+        const std::string& symbolName = constant.identifier;
         if (context.symbols != nullptr) {
             context.symbols->writeImageConstant(symbolName, patternTotal);
         }

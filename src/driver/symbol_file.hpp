@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "platform/sjis.hpp"
+
 namespace zem {
 
+class SettingsWarnings;
 class TextWriter;
 
 enum class SymbolLanguage { C, Pascal };
@@ -27,15 +31,37 @@ public:
     // needs its implementation part to compile.
     void writeEmptyEpilogue();
 
+    // From now on a constant defined twice (or named like one of the file's own) is a
+    // warning at the line that defines it again, naming the line of the first.
+    void watchNames(SettingsWarnings& warnings) { warnings_ = &warnings; }
+
 private:
+    // Notes that the file defines `name` (without "ZEM_") at the current settings line.
+    void define(const std::string& name);
+
     TextWriter& out_;
     SymbolLanguage language_;
     std::string baseName_;
+    SettingsWarnings* warnings_ = nullptr;
+    std::map<std::string, std::int32_t> defined_;  // each name and the line that defined it (0: the file's own)
+    std::int32_t lastWarnedLine_ = -1;              // one such warning a line
 };
 
-// Symbol name of an image: after the last "\", "/" or ":", up to the first ".",
-// upper-cased, with every ASCII character that cannot stand in an identifier as "_";
-// the whole path read as hostTextCoding decides.
+// A constant's name as the symbol file writes it: the text as written, upper-cased,
+// with every ASCII character that cannot stand in an identifier as "_" (`changed` then).
+struct ConstantName {
+    std::string identifier;
+    bool changed = false;
+};
+ConstantName constantName(std::string_view written, TextCoding coding);
+
+// The name an image's constants take: its path after the last "\", "/" or ":", up to
+// the first ".", as constantName makes it; the whole path read as hostTextCoding decides.
+ConstantName imageConstantName(std::string_view path);
 std::string imageSymbolName(std::string_view path);
+
+// Warns when the identifier rule changed a name as written (a label, a palette color
+// or an image): the name is then not what the settings file says.
+void warnIfNameChanged(SettingsWarnings& warnings, std::string_view written, const ConstantName& name);
 
 }  // namespace zem

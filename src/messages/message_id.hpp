@@ -102,10 +102,14 @@ enum class MessageId : std::uint16_t {
     WarnCellLargerThanImage,  // '%s': the cell (%ux%u) is larger than the image (%ux%u), so it gives no pattern
     WarnNoPattern,  // '%s' gives no pattern at all
     WarnOnlyCrLineEnds,  // the settings file has only CR line ends, so it is read as one line
+    WarnTransparencyIgnored,  // '%s' has transparent pixels, but no transparent color is set, so they come out opaque (set one with *[r,g,b] before it)
+    WarnConstantTwice,  // ZEM_%s is defined on line %d too, so the symbol file defines it twice
+    WarnConstantIsOwn,  // ZEM_%s has the name of one of the symbol file's own constants
+    WarnNameChanged,  // '%s' is written as ZEM_%s: a constant name holds only letters, digits and '_'
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 92;
+inline constexpr std::size_t kMessageCount = 96;
 
 // Each message with the types of its printf arguments: say(msg::Totals, ...) takes
 // exactly those (see messages/message.hpp).
@@ -202,6 +206,10 @@ inline constexpr Message<const char*, int> WarnResetBeforeUse{MessageId::WarnRes
 inline constexpr Message<const char*, unsigned, unsigned, unsigned, unsigned> WarnCellLargerThanImage{MessageId::WarnCellLargerThanImage};
 inline constexpr Message<const char*> WarnNoPattern{MessageId::WarnNoPattern};
 inline constexpr Message<> WarnOnlyCrLineEnds{MessageId::WarnOnlyCrLineEnds};
+inline constexpr Message<const char*> WarnTransparencyIgnored{MessageId::WarnTransparencyIgnored};
+inline constexpr Message<const char*, int> WarnConstantTwice{MessageId::WarnConstantTwice};
+inline constexpr Message<const char*> WarnConstantIsOwn{MessageId::WarnConstantIsOwn};
+inline constexpr Message<const char*, const char*> WarnNameChanged{MessageId::WarnNameChanged};
 inline constexpr Message<const char*, const char*> WarnImageShadowed{MessageId::WarnImageShadowed};
 
 }  // namespace msg

@@ -32,6 +32,8 @@ struct DecodedImage {
     // found in the image its pixel value, for one not found -1, for a key given by
     // index that index.
     TransparentKey key;
+    // The file made pixels transparent that no key color took: they stay opaque.
+    bool transparencyDropped = false;
 
     // The rows and palette as the cutter reads them.
     PatternSource patternSource() {

@@ -152,7 +152,9 @@ Status decodeAdmitted(RowDecoder& decoder, const ImageParams& params, ReaderMemo
         return admitted;
     }
     image.key = readingKey(params.key, header);
-    return fillImage(decoder, *layout, params.geometry, memory, image);
+    Status filled = fillImage(decoder, *layout, params.geometry, memory, image);
+    image.transparencyDropped = filled.ok() && decoder.droppedTransparency();
+    return filled;
 }
 
 }  // namespace

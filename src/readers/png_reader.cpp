@@ -79,11 +79,19 @@ public:
         return Status::success();
     }
 
+    bool droppedTransparency() const override { return droppedTransparency_; }
+
 private:
     // A transparent pixel becomes a pixel of the key color, which the fill then
-    // stores as it stores every pixel of that color.
-    void paintTransparent(std::uint8_t* row) const {
-        if (mask_.empty() || !key_.byColor) {
+    // stores as it stores every pixel of that color; without a key color it stays as
+    // it is.
+    void paintTransparent(std::uint8_t* row) {
+        if (mask_.empty()) {
+            return;
+        }
+        if (!key_.byColor) {
+            droppedTransparency_ = droppedTransparency_ ||
+                                   std::any_of(mask_.begin(), mask_.end(), [](std::uint8_t m) { return m != 0; });
             return;
         }
         for (std::size_t x = 0; x < mask_.size(); ++x) {
@@ -99,6 +107,7 @@ private:
     PngDecoder decoder_;
     std::vector<std::uint8_t> mask_;
     std::uint32_t rowsRead_ = 0;
+    bool droppedTransparency_ = false;
 };
 
 }  // namespace

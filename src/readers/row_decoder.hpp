@@ -60,6 +60,9 @@ public:
     // Delivers the next stored rows, whole rows of paddedRowBytes(width, bits)
     // bytes each, filling `into` completely.
     virtual Status readRows(std::span<std::uint8_t> into) = 0;
+    // After the rows: whether the file made pixels transparent (alpha) that no key
+    // color took, so that they stay opaque.
+    virtual bool droppedTransparency() const { return false; }
 };
 
 }  // namespace zem
