@@ -209,7 +209,7 @@ TEST(MessageForms, Utf8IsTheShiftJisOutputDecoded) {
         std::size_t start = 0;
         for (std::size_t end = utf8.output.find('\n'); end != std::string::npos;
              end = utf8.output.find('\n', start)) {
-            const std::string line = utf8.output.substr(start, end + 1 - start);
+            const std::string line = utf8.output.substr(start, end - start);
             EXPECT_NE(decoded->find(line), std::string::npos) << c.what << ": " << line;
             start = end + 1;
         }

@@ -469,6 +469,7 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     } else {
         status = convert(run, line);
     }
+    run.messages.endConsoleLine();
     const int ended = endRun(status, run.messages, run.outputs, run.files, errorFile);
     diagnostics.finish();
     return ended;

@@ -126,6 +126,13 @@ public:
     // -w: the message stream's warnings are not written where they are framed (the
     // Shift-JIS lines are part of the messages and stay).
     void setWarningsShown(bool shown) { warningsShown_ = shown; }
+    // Where diagnostics are framed, the run's last line on the console is ended (a
+    // progress line a failure cut short).
+    void endConsoleLine() {
+        if (framesDiagnostics() && !console_->atLineStart()) {
+            console_->write("\n");
+        }
+    }
     // The warnings written so far, of either kind.
     std::int32_t warningCount() const { return warnings_; }
 
