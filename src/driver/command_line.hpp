@@ -1,5 +1,5 @@
 // The command line: «zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>]
-// [--depfile <file>] [--messages=FORM] [-W] [--strict] <settings file>», or «zem --help»,
+// [--depfile <file>] [--messages=FORM] [-W] [--strict] [--watch] <settings file>», or «zem --help»,
 // «zem -h», «zem --version» alone.
 #pragma once
 
@@ -27,6 +27,7 @@ struct CommandLine {
     std::optional<std::string> messageForm;  // FORM of "--messages=FORM", as written
     bool warnings = false;                   // "-W" or "--warnings"
     bool strict = false;                     // "--strict": a warning fails the run
+    bool watch = false;                      // "--watch": run again whenever an input changes
     std::vector<std::string> rest;           // what remains after the options
 };
 

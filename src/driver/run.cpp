@@ -9,7 +9,6 @@
 #include <variant>
 
 #include "archive/archive_format.hpp"
-#include "settings/image_params.hpp"
 #include "driver/command_line.hpp"
 #include "driver/dependency_file.hpp"
 #include "driver/help_text.hpp"
@@ -29,6 +28,7 @@
 #include "platform/sjis.hpp"
 #include "platform/user_locale.hpp"
 #include "readers/reader_memory.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 
@@ -322,10 +322,17 @@ bool chooseForm(RunState& run, const std::optional<std::string>& option) {
     return true;
 }
 
+// What the watcher takes from a run that got to its settings file.
+void fillReport(RunReport& report, const RunState& run, const std::string& settingsPath) {
+    report.form = run.messages.form();
+    report.patterns = run.counters.patternTotal;
+    report.watchedFiles = dependencyInputs(settingsPath, run.inputs.looked(), run.files.roles);
+}
+
 }  // namespace
 
 int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits,
-           TextWriter* warningStream) {
+           TextWriter* warningStream, RunReport* report) {
     RunState run(console);
     run.readers.memoryBudget = limits.memoryBudget;
     const std::optional<CommandLine> line = parseCommandLine(args);
@@ -379,9 +386,13 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         writeUsage(run.messages);
     } else {
         status = convert(run, *line);
+        if (report != nullptr) {
+            fillReport(*report, run, line->rest.front());
+        }
     }
     warnings.finish();
-    return endRun(status, run.messages, run.outputs, run.files, errorFile);
+    return endRun(status, run.messages, run.outputs, run.files, errorFile,
+                  report != nullptr ? AfterFailure::KeepPrevious : AfterFailure::DeletePrevious);
 }
 
 }  // namespace zem

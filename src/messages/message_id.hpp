@@ -27,6 +27,9 @@ enum class MessageId : std::uint16_t {
     TooManyColors,  // Warning: too many colors: the colors beyond 256 were given the nearest ones. For a halftone image put *Halftone at the top of the settings file and run again.\n
     StrictFailed,  // error: --strict: %d warning(s), so the run fails\n
     DependencyPathRefused,  // error: the dependency file cannot name '%s': make or Ninja would misread its %s\n
+    WatchRunCompleted,  // %s completed: %d patterns, %ld ms\n
+    WatchRunFailed,  // %s failed: %d patterns, %ld ms (the last good outputs are kept)\n
+    WatchFailed,  // error: cannot watch the files for changes: %s\n
     ProgressConstant,  // \nZEM_%s #%d
     ProgressNoSymbol,  // \n#%d
     ProgressColor,  // \nZEM_%s %d RGB(%3d,%3d,%3d)
@@ -90,7 +93,7 @@ enum class MessageId : std::uint16_t {
     WarnPaletteNotTaken,  // the palette of '%s' is not taken over
 };
 
-inline constexpr std::size_t kMessageCount = 77;
+inline constexpr std::size_t kMessageCount = 80;
 
 // Each message with the types of its printf arguments: say(msg::Totals, ...) takes
 // exactly those (see messages/message.hpp).
@@ -112,6 +115,9 @@ inline constexpr Message<int, int, long> Totals{MessageId::Totals};
 inline constexpr Message<> TooManyColors{MessageId::TooManyColors};
 inline constexpr Message<int> StrictFailed{MessageId::StrictFailed};
 inline constexpr Message<const char*, const char*> DependencyPathRefused{MessageId::DependencyPathRefused};
+inline constexpr Message<const char*, int, long> WatchRunCompleted{MessageId::WatchRunCompleted};
+inline constexpr Message<const char*, int, long> WatchRunFailed{MessageId::WatchRunFailed};
+inline constexpr Message<const char*> WatchFailed{MessageId::WatchFailed};
 inline constexpr Message<const char*, int> ProgressConstant{MessageId::ProgressConstant};
 inline constexpr Message<int> ProgressNoSymbol{MessageId::ProgressNoSymbol};
 inline constexpr Message<const char*, int, int, int, int> ProgressColor{MessageId::ProgressColor};

@@ -53,6 +53,17 @@ private:
     alignas(8) unsigned char saved_[128];  // the previous signal mask (a sigset_t)
 };
 
+// A process that runs again and again (zem --watch) settles its outputs once per run.
+// Between runs (its outputs settled) an interrupt is not dropped but kept:
+// interruptRequested() then says so, and the watcher's wait ends. Each run starts with
+// startRepeatedRun: from then on its outputs are unsettled again, so an interrupt during
+// it removes its temporary files as in a single run, and then ends the process with
+// `completedStatus`, the exit status of the last completed run (with the signal's own
+// status when it is -1: no run completed yet). False, and no run may start, when an
+// interrupt came since the last run settled.
+bool startRepeatedRun(int completedStatus);
+bool interruptRequested();
+
 // Blocks the interrupting signals in the calling thread while it lives: a thread
 // started meanwhile inherits them blocked and keeps them so, leaving the signals to
 // the main thread. Every thread of a run is started under one.
