@@ -139,6 +139,16 @@ RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std
     return result;
 }
 
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int step = 0; step < kPollSteps; ++step) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return condition();
+}
+
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count) {
     for (int step = 0; step < kPollSteps; ++step) {
         std::size_t hidden = 0;

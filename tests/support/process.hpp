@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ RunResult runWithAddressLimit(const std::filesystem::path& workDir, const std::s
 // its exit status is -1, so a program that hangs fails the test instead of blocking it.
 RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std::string>& command,
                      unsigned guardSeconds);
+
+// Polls `condition` (every few milliseconds, up to a generous limit) until it holds;
+// false when it never does.
+bool waitUntil(const std::function<bool()>& condition);
 
 // Waits (up to a generous limit) until `count` entries whose names begin with "."
 // exist in `dir`; false when they never appear.
