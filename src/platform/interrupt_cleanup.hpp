@@ -11,8 +11,9 @@
 // reports it. The host's calls live in posix/ and windows/interrupt_cleanup.cpp
 // (there: a console control handler for Ctrl+C, Ctrl+Break and closing the console).
 //
-// The registry (with whether the outputs are settled) is the one piece of process-wide
-// state in zem: a signal handler can reach nothing else. It is a fixed table of
+// The registry (with whether the outputs are settled and, for a repeating process, an
+// interrupt kept between runs and the status an interrupted run ends with) is the one
+// piece of process-wide state in zem: a signal handler can reach nothing else. It is a fixed table of
 // lock-free atomic slots, so registering never allocates and the handler never waits.
 #pragma once
 
