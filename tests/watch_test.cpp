@@ -3,6 +3,8 @@
 // that would be found first, its settings file changed; each new archive awaited by
 // polling with a deadline and compared with the archive of a single run on the same
 // files; broken images, interrupts between and during runs.
+#include "driver/watch.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,11 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "driver/command_line.hpp"
+#include "platform/file_watcher.hpp"
 #include "support/bmp_fixture.hpp"
 #include "support/process.hpp"
 #include "support/test_support.hpp"
@@ -220,15 +226,15 @@ TEST(Watch, ChangedSettingsAreRunAndTheirNewImagesWatched) {
     ASSERT_TRUE(watcher.waitForRuns(1)) << watcher.output();
     const std::string settings = kSettings + "art/items.bmp\n";
     writeText(watcher.dir / "set.txt", settings);
-    EXPECT_TRUE(watcher.waitForOutputs(singleRun(
-        {{"set.txt", asBytes(settings)}, {"hero.bmp", firstHero()}, {"art/items.bmp", firstHero()}})))
+    EXPECT_TRUE(watcher.waitForOutputs(
+        singleRun({{"set.txt", asBytes(settings)}, {"hero.bmp", firstHero()}, {"art/items.bmp", firstHero()}})))
         << watcher.output();
     ASSERT_TRUE(watcher.waitForRuns(2)) << watcher.output();
 
     // The new image's folder is watched once the line after the run is written.
     writeBytes(watcher.dir / "art/items.bmp", secondHero());
-    EXPECT_TRUE(watcher.waitForOutputs(singleRun(
-        {{"set.txt", asBytes(settings)}, {"hero.bmp", firstHero()}, {"art/items.bmp", secondHero()}})))
+    EXPECT_TRUE(watcher.waitForOutputs(
+        singleRun({{"set.txt", asBytes(settings)}, {"hero.bmp", firstHero()}, {"art/items.bmp", secondHero()}})))
         << watcher.output();
     EXPECT_TRUE(exitedWith(watcher.stop(SIGTERM), 0));
 }
@@ -242,9 +248,9 @@ TEST(Watch, AnImageThatWouldBeFoundFirstCountsOnceItIsThere) {
     ASSERT_TRUE(fs::exists(watcher.dir / "art/set.ZEM"));
 
     writeBytes(watcher.dir / "hero.bmp", secondHero());
-    const auto expected = singleRun(
-        {{"art/set.txt", asBytes(kSettings)}, {"art/hero.bmp", firstHero()}, {"hero.bmp", secondHero()}},
-        {"art/set.txt"});
+    const auto expected =
+        singleRun({{"art/set.txt", asBytes(kSettings)}, {"art/hero.bmp", firstHero()}, {"hero.bmp", secondHero()}},
+                  {"art/set.txt"});
     EXPECT_TRUE(watcher.waitForOutputs(expected)) << watcher.output();
     EXPECT_TRUE(exitedWith(watcher.stop(SIGTERM), 0));
 }
@@ -318,15 +324,49 @@ TEST(Watch, ARefusedCommandLineEndsTheWatchAtOnce) {
     const TempDir dir;
     writeText(dir / "set.txt", kSettings);
     writeBytes(dir / "hero.bmp", firstHero());
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--messages=xx", "--watch", "set.txt"},
-          std::vector<std::string>{"--watch", "-o", "set.txt", "set.txt"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--messages=xx", "--watch", "set.txt"},
+                                                 std::vector<std::string>{"--watch", "-o", "set.txt", "set.txt"}}) {
         std::vector<std::string> command = {ZEM_BINARY};
         command.insert(command.end(), args.begin(), args.end());
         const RunResult result = runGuarded(dir.path(), command, 60);
         EXPECT_EQ(result.exitStatus, 1) << args.front();
         EXPECT_FALSE(fs::exists(dir / "set.ZEM")) << args.front();
     }
+}
+
+// ---- the pieces, in-process ----
+
+TEST(WatchCommandLine, WatchIsAFlagOfAConversionBeforeTheSettingsFile) {
+    const std::optional<CommandLine> line = parseCommandLine({"-v0", "--watch", "-p", "s.txt"});
+    ASSERT_TRUE(line.has_value());
+    EXPECT_TRUE(line->watch);
+    EXPECT_TRUE(line->pascal);
+    EXPECT_EQ(line->rest, std::vector<std::string>{"s.txt"});
+    EXPECT_TRUE(watchRequested({"--watch", "s.txt"}));
+    EXPECT_FALSE(watchRequested({"s.txt"}));
+    EXPECT_FALSE(watchRequested({"--watch"})) << "a settings file named --watch";
+    EXPECT_FALSE(watchRequested({"--watch", "-x", "s.txt"})) << "a usage error is no watch";
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WatchedFolders, EachFolderOnceWithItsNamesAndMissingFoldersThroughTheirParent) {
+    const TempDir dir;
+    fs::create_directories(dir / "art");
+    writeText(dir / "art/hero.bmp", "h");
+    fs::create_symlink(dir / "art/hero.bmp", dir / "link.bmp");
+    const std::string root = dir.path().string();
+    const std::vector<std::string> paths = {root + "/art/hero.bmp", root + "/art/../art/items.bmp", root + "/link.bmp",
+                                            root + "/new/deeper/font.fnt"};
+    const std::vector<WatchedFolder> folders = watchedFolders(paths);
+    ASSERT_EQ(folders.size(), 2U);
+    EXPECT_EQ(folders[0].path, root + "/art/");
+    EXPECT_EQ(sorted(folders[0].names), (std::vector<std::string>{"hero.bmp", "items.bmp"}));
+    EXPECT_EQ(folders[1].path, root + "/");
+    EXPECT_EQ(sorted(folders[1].names), (std::vector<std::string>{"link.bmp", "new"}));
 }
 
 }  // namespace
