@@ -64,16 +64,6 @@ Bytes asBytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::vector<std::string> hiddenEntries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.path().filename().string().front() == '.') {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
 // A `zem --messages=en --watch ...` running in a folder of its own, its standard
 // output kept in a file beside the folder.
 class Watcher {
@@ -279,12 +269,7 @@ int holdRunOnSettingsPipe(const fs::path& dir, const std::string& lines) {
         return -1;
     }
     fs::rename(dir / ".set.fifo", dir / "set.txt");
-    const int pipe = openPipeOnceRead(dir / "set.txt");
-    if (pipe >= 0 && ::write(pipe, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
-        ::close(pipe);
-        return -1;
-    }
-    return pipe;
+    return writePipeOnceRead(dir / "set.txt", lines);
 }
 
 TEST(Watch, AnInterruptDuringARunAbandonsItAndEndsWithTheLastCompletedStatus) {
@@ -310,9 +295,8 @@ TEST(Watch, AnInterruptDuringTheFirstRunEndsAsItEndsASingleRun) {
     Watcher watcher({{"hero.bmp", firstHero()}});
     ASSERT_EQ(::mkfifo((watcher.dir / "set.txt").c_str(), 0600), 0);
     watcher.start();
-    const int pipe = openPipeOnceRead(watcher.dir / "set.txt");
+    const int pipe = writePipeOnceRead(watcher.dir / "set.txt", kSettings);
     ASSERT_GE(pipe, 0);
-    ASSERT_EQ(::write(pipe, kSettings.data(), kSettings.size()), static_cast<ssize_t>(kSettings.size()));
     EXPECT_TRUE(waitForHiddenEntries(watcher.dir.path(), 2));
     const int status = watcher.stop(SIGINT);
     ::close(pipe);

@@ -197,6 +197,15 @@ int openPipeOnceRead(const std::filesystem::path& fifo) {
     return -1;
 }
 
+int writePipeOnceRead(const std::filesystem::path& fifo, const std::string& text) {
+    const int pipe = openPipeOnceRead(fifo);
+    if (pipe >= 0 && ::write(pipe, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        ::close(pipe);
+        return -1;
+    }
+    return pipe;
+}
+
 pid_t endedProcess() {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -204,6 +213,16 @@ pid_t endedProcess() {
     }
     waitForProgram(pid);
     return pid;
+}
+
+std::vector<std::string> hiddenEntries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().front() == '.') {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
 }
 
 std::map<std::string, Bytes> folderSnapshot(const std::filesystem::path& dir) {
