@@ -245,6 +245,19 @@ TEST(Watch, AnImageThatWouldBeFoundFirstCountsOnceItIsThere) {
     EXPECT_TRUE(exitedWith(watcher.stop(SIGTERM), 0));
 }
 
+TEST(Watch, ASettingsFileThatIsNotThereYetIsRunOnceItIs) {
+    Watcher watcher({{"hero.bmp", firstHero()}});
+    watcher.start();
+    ASSERT_TRUE(watcher.waitForRuns(1)) << watcher.output();
+    EXPECT_NE(watcher.output().find("cannot open the settings file 'set.txt'\n"), std::string::npos)
+        << watcher.output();
+    writeText(watcher.dir / "set.txt", kSettings);
+    EXPECT_TRUE(watcher.waitForOutputs(singleRun({{"set.txt", asBytes(kSettings)}, {"hero.bmp", firstHero()}})))
+        << watcher.output();
+    EXPECT_TRUE(watcher.waitForRuns(2)) << watcher.output();
+    EXPECT_TRUE(exitedWith(watcher.stop(SIGTERM), 0));
+}
+
 TEST(Watch, OutputFolderDependencyFileAndPascalUnitAreWrittenAsByASingleRun) {
     const std::vector<std::string> options = {"-p", "--output-dir", "out", "--depfile", "out/set.d"};
     Watcher watcher({{"set.txt", asBytes(kSettings)}, {"hero.bmp", firstHero()}, {"out/.keep", {}}});
