@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "archive/archive_format.hpp"
+#include "settings/image_params.hpp"
 #include "driver/command_line.hpp"
 #include "driver/dependency_file.hpp"
 #include "driver/help_text.hpp"
@@ -28,7 +29,6 @@
 #include "platform/sjis.hpp"
 #include "platform/user_locale.hpp"
 #include "readers/reader_memory.hpp"
-#include "settings/image_params.hpp"
 
 namespace zem {
 
