@@ -67,7 +67,8 @@ int watchSettings(const std::vector<std::string>& args, TextWriter& console) {
     const std::optional<CommandLine> line = parseCommandLine(args);
     assert(line && line->rest.size() == 1);
     FileWatcher watcher;
-    // Watched from the first run on, so that a change during it is seen.
+    // Watched from the first run on, so that a change during it is seen (a folder a run
+    // names for the first time is watched from that run's end on).
     const std::array<std::string, 1> settings = {hostPath(line->rest.front())};
     watcher.watch(settings);
     int completed = -1;  // no run completed yet
