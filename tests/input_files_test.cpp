@@ -36,6 +36,22 @@ TEST(InputFiles, ImagesAreTriedAsWrittenThenUnderTheSettingsFolder) {
     EXPECT_EQ(inputs.opened(), (std::vector<std::string>{prefix + "a.bmp", prefix + "a.bmp", prefix + "pal.ZEM"}));
 }
 
+TEST(InputFiles, EveryPathLookedAtIsListedAlsoThoseThatDidNotOpen) {
+    test::TempDir dir;
+    test::writeText(dir / "a.bmp", "a");
+    const std::string prefix = dir.path().string() + "/";
+    InputFiles inputs;
+    inputs.setSettingsPrefix(prefix);
+    EXPECT_TRUE(inputs.openImage("a.bmp"));
+    EXPECT_FALSE(inputs.openImage("missing.bmp"));
+    EXPECT_FALSE(inputs.openArchive("pal.ZEM"));
+    // Before the image found under the settings folder, the path as written, which
+    // would be found first once it is there; the missing image's two; the archive.
+    EXPECT_EQ(inputs.looked(),
+              (std::vector<std::string>{"a.bmp", prefix + "a.bmp", "missing.bmp", prefix + "missing.bmp", "pal.ZEM"}));
+    EXPECT_EQ(inputs.opened(), (std::vector<std::string>{prefix + "a.bmp"}));
+}
+
 TEST(InputFiles, WhatIsNoRegularFileIsPassedOverAndNamed) {
     test::TempDir dir;
     const std::string prefix = dir.path().string() + "/";

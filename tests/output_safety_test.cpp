@@ -43,16 +43,6 @@ struct PreviousRun {
     }
 };
 
-std::vector<std::string> hiddenEntries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.path().filename().string().front() == '.') {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
 // ---- two roles on one file ----
 
 struct RoleCase {
@@ -244,12 +234,7 @@ void makeSettingsPipe(const fs::path& dir) {
 // Writes `lines` into the settings pipe once a run has opened it; the pipe's end, which
 // the caller closes, or -1.
 int feedSettings(const fs::path& dir, const std::string& lines) {
-    const int pipe = openPipeOnceRead(dir / "set.txt");
-    if (pipe >= 0 && ::write(pipe, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
-        ::close(pipe);
-        return -1;
-    }
-    return pipe;
+    return writePipeOnceRead(dir / "set.txt", lines);
 }
 
 TEST(OutputSafety, AnInterruptedRunRemovesItsTemporaryFilesAndKeepsThePreviousOutputs) {

@@ -83,6 +83,12 @@ CATALOGUE = [
      "Error: the dependency file cannot name '%s': make or Ninja would misread its %s.\n",
      "%s: the dependency file cannot name this path: make or Ninja would misread its %s\n"),
 
+    # zem --watch: one line per run (the time as HH:MM:SS, the patterns, the run's milliseconds).
+    ("WatchRunCompleted", TEXT, "%s 変換しました: %dパターン, %ld ms\n", "%s completed: %d patterns, %ld ms\n"),
+    ("WatchRunFailed", TEXT, "%s 失敗しました: %dパターン, %ld ms (前回の出力はそのまま残します)\n",
+     "%s failed: %d patterns, %ld ms (the last good outputs are kept)\n"),
+    ("WatchFailed", TEXT, "エラー: ファイルの変更を監視できません: %s\n", "error: cannot watch the files for changes: %s\n"),
+
     # Progress lines.
     ("ProgressConstant", TEXT, "\nZEM_%s #%d", "\nZEM_%s #%d"),
     ("ProgressNoSymbol", TEXT, "\n#%d", "\n#%d"),

@@ -10,6 +10,7 @@ constexpr std::string_view kMessagesOption = "--messages";
 constexpr std::string_view kWarningsOption = "--warnings";
 constexpr std::string_view kNoWarningsOption = "--no-warnings";
 constexpr std::string_view kStrictOption = "--strict";
+constexpr std::string_view kWatchOption = "--watch";
 constexpr std::string_view kHelpLong = "--help";
 constexpr std::string_view kHelpShort = "-h";
 constexpr std::string_view kVersion = "--version";
@@ -53,6 +54,10 @@ bool isLongOption(std::string_view arg, std::string_view name) {
 bool takeLongOption(const std::vector<std::string>& args, std::size_t& next, std::string_view arg, CommandLine& line) {
     if (arg == kWarningsOption || arg == kStrictOption || arg == kNoWarningsOption) {
         (arg == kStrictOption ? line.strict : arg == kWarningsOption ? line.warnings : line.noWarnings) = true;
+        return true;
+    }
+    if (arg == kWatchOption) {
+        line.watch = true;
         return true;
     }
     if (isLongOption(arg, kMessagesOption)) {

@@ -1,5 +1,6 @@
 // The command line: «zem [-v[n]] [-p] [-o <error file>] [--output-dir <dir>]
-// [--depfile <file>] [--messages=FORM] [-w] [-W] [--strict] <settings file>», or «zem --help»,
+// [--depfile <file>] [--messages=FORM] [-w] [-W] [--strict] [--watch] <settings file>»,
+// or «zem --help»,
 // «zem -h», «zem --version» alone.
 #pragma once
 
@@ -37,6 +38,7 @@ struct CommandLine {
     bool warnings = false;                   // "-W" or "--warnings" (warnings are on anyway)
     bool noWarnings = false;                 // "-w" or "--no-warnings" (-W and --strict win)
     bool strict = false;                     // "--strict": a warning fails the run
+    bool watch = false;                      // "--watch": run again whenever an input changes
     std::vector<std::string> rest;           // what remains after the options
     UsageError error = UsageError::None;
     std::string errorArgument;  // the argument the error is about

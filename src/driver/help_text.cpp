@@ -40,6 +40,9 @@ constexpr std::string_view kHelp =
     "                   <settings file>:<line>: warning: <text>\n"
     "  -W, --warnings   warnings on (the default)\n"
     "  --strict         fail the run on any warning\n"
+    "  --watch          run, then run again whenever the settings file or a\n"
+    "                   file the run read changes, until Ctrl+C; a failed run\n"
+    "                   keeps the last good outputs; one line per run\n"
     "  -h, --help       show this text and exit\n"
     "  --version        show the version and build and exit\n"
     "\n"
@@ -57,7 +60,8 @@ constexpr std::string_view kHelp =
     "Exit status:\n"
     "  0  the run completed; both outputs are complete\n"
     "  1  a usage error, a file that cannot be opened or written, a failed\n"
-    "     image, or a warning under --strict\n";
+    "     image, or a warning under --strict\n"
+    "  With --watch: the status of the last completed run.\n";
 
 constexpr std::string_view kProgramName = "zem ";
 

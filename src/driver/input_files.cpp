@@ -34,6 +34,7 @@ void InputFiles::noteShadowing(std::string_view opened, const std::string& joine
 }
 
 InputFile InputFiles::record(InputFile input, std::string_view path) {
+    looked_.emplace_back(path);
     if (input) {
         opened_.emplace_back(path);
     }
@@ -65,6 +66,7 @@ InputFile InputFiles::openImage(std::string_view path) {
             }
             return record(std::move(input), candidates[n]);
         }
+        looked_.push_back(candidates[n]);
         if (input.notRegular && !firstNotRegular) {
             firstNotRegular = candidates[n];
         } else if (!input.notRegular) {

@@ -46,6 +46,10 @@ public:
     const std::string& lastReason() const { return lastReason_; }
     // Every file opened so far, in order, as it was opened.
     const std::vector<std::string>& opened() const { return opened_; }
+    // Every path looked at so far, in order: the files opened and, before each image
+    // opened (or for one that opened nowhere), its candidates that were missing or no
+    // regular file, any of which would be found first once it is one.
+    const std::vector<std::string>& looked() const { return looked_; }
 
 private:
     InputFile record(InputFile input, std::string_view path);
@@ -58,6 +62,7 @@ private:
     std::string lastTried_;
     std::string lastReason_;
     std::vector<std::string> opened_;
+    std::vector<std::string> looked_;
 };
 
 }  // namespace zem

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/run.hpp"
+#include "driver/watch.hpp"
 #include "platform/host_files.hpp"
 #include "platform/interrupt_cleanup.hpp"
 #include "platform/text_writer.hpp"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     }
     zem::useBinaryStandardStreams();
     zem::TextWriter console(stdout);
-    const int status = zem::runZem(args, console);
+    const int status = zem::watchRequested(args) ? zem::watchSettings(args, console) : zem::runZem(args, console);
     console.finish();
     return status;
 }

@@ -396,10 +396,17 @@ bool refuseRoleConflict(RunState& run) {
     return true;
 }
 
+// What the watcher takes from a run that got to its settings file.
+void fillReport(RunReport& report, const RunState& run, const std::string& settingsPath) {
+    report.form = run.messages.form();
+    report.patterns = run.counters.patternTotal;
+    report.watchedFiles = dependencyInputs(settingsPath, run.inputs.looked(), run.files.roles);
+}
+
 }  // namespace
 
 int runZem(const std::vector<std::string>& args, TextWriter& console, const RunLimits& limits,
-           TextWriter* warningStream) {
+           TextWriter* warningStream, RunReport* report) {
     RunState run(console);
     run.readers.memoryBudget = limits.memoryBudget;
     TextWriter standardError(stderr);
@@ -468,9 +475,13 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         writeUsage(run.messages);
     } else {
         status = convert(run, line);
+        if (report != nullptr) {
+            fillReport(*report, run, line.rest.front());
+        }
     }
     run.messages.endConsoleLine();
-    const int ended = endRun(status, run.messages, run.outputs, run.files, errorFile);
+    const int ended = endRun(status, run.messages, run.outputs, run.files, errorFile,
+                             report != nullptr ? AfterFailure::KeepPrevious : AfterFailure::DeletePrevious);
     diagnostics.finish();
     return ended;
 }

@@ -54,12 +54,14 @@ Ending endingOf(int status, MessageSink& messages, const RunOutputs& outputs, co
 
 // Puts the new outputs in place, or abandons them (and deletes the previous ones after a
 // failure); true when the new outputs are in place.
-bool replaceOrDropOutputs(MessageSink& messages, RunOutputs& outputs, Ending ending) {
+bool replaceOrDropOutputs(MessageSink& messages, RunOutputs& outputs, Ending ending, AfterFailure afterFailure) {
     if (ending == Ending::Completed) {
         if (outputs.commit(messages)) {
             return true;
         }
-        outputs.removePrevious();
+        if (afterFailure == AfterFailure::DeletePrevious) {
+            outputs.removePrevious();
+        }
         return false;
     }
     outputs.abandon();
@@ -113,10 +115,14 @@ ErrorFile openErrorFile(const std::optional<std::string>& path) {
     return errorFile;
 }
 
-int endRun(int status, MessageSink& messages, RunOutputs& outputs, const RunFiles& files, ErrorFile& errorFile) {
+int endRun(int status, MessageSink& messages, RunOutputs& outputs, const RunFiles& files, ErrorFile& errorFile,
+           AfterFailure afterFailure) {
     // A log that cannot take its last bytes does not let the run pass as good.
     const bool logFlushed = !errorFile.writer || errorFile.writer->flush();
-    const Ending ending = endingOf(status, messages, outputs, files, logFlushed);
+    Ending ending = endingOf(status, messages, outputs, files, logFlushed);
+    if (ending == Ending::Failed && afterFailure == AfterFailure::KeepPrevious) {
+        ending = Ending::KeepPrevious;
+    }
 
     // The archive's write-behind thread ends before anything is put in place.
     if (outputs.archive.writer) {
@@ -128,9 +134,9 @@ int endRun(int status, MessageSink& messages, RunOutputs& outputs, const RunFile
     if (ending != Ending::KeepPrevious) {
         lock.emplace(followLinks(hostPath(outputs.archive.path)));
     }
-    bool placed = replaceOrDropOutputs(messages, outputs, ending);
+    bool placed = replaceOrDropOutputs(messages, outputs, ending, afterFailure);
     if (!placeErrorFile(messages, files, errorFile) || !logFlushed) {
-        if (placed) {
+        if (placed && afterFailure == AfterFailure::DeletePrevious) {
             outputs.removePrevious();
         }
         placed = false;

@@ -2,6 +2,7 @@
 // the error file written whole, the exit status decided.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ struct ErrorFile {
 
 ErrorFile openErrorFile(const std::optional<std::string>& path);
 
+// What a failed run does to the previous outputs: a single run deletes them; a run of
+// zem --watch leaves them in place, so a program that reloads the archive keeps a
+// working one.
+enum class AfterFailure : std::uint8_t { DeletePrevious, KeepPrevious };
+
 // Ends a run that `status` (from the conversion) describes. The outputs are the
 // archive, the symbol file and the dependency file (when named); they change as one
 // set, under the output lock, so concurrent runs never leave a mix:
@@ -41,7 +47,10 @@ ErrorFile openErrorFile(const std::optional<std::string>& path);
 // The error file is then put in place, unless its messages were lost or it is one of
 // the images. No thread of the run's is left by then. Interrupting signals wait until
 // all of this is done and are then dropped: the run ends with the status returned,
-// which says what its outputs are. Returns the exit status.
-int endRun(int status, MessageSink& messages, RunOutputs& outputs, const RunFiles& files, ErrorFile& errorFile);
+// which says what its outputs are. Returns the exit status. With
+// AfterFailure::KeepPrevious a failed run leaves the previous outputs as a refused run
+// does.
+int endRun(int status, MessageSink& messages, RunOutputs& outputs, const RunFiles& files, ErrorFile& errorFile,
+           AfterFailure afterFailure = AfterFailure::DeletePrevious);
 
 }  // namespace zem

@@ -32,6 +32,9 @@ enum class MessageId : std::uint16_t {
     TooManyColors,  // too many colors: the colors beyond 256 were given the nearest ones; for a halftone image put *Halftone at the top of the settings file and run again\n
     StrictFailed,  // --strict: %d warning(s), so the run fails\n
     DependencyPathRefused,  // %s: the dependency file cannot name this path: make or Ninja would misread its %s\n
+    WatchRunCompleted,  // %s completed: %d patterns, %ld ms\n
+    WatchRunFailed,  // %s failed: %d patterns, %ld ms (the last good outputs are kept)\n
+    WatchFailed,  // error: cannot watch the files for changes: %s\n
     ProgressConstant,  // \nZEM_%s #%d
     ProgressNoSymbol,  // \n#%d
     ProgressColor,  // \nZEM_%s %d RGB(%3d,%3d,%3d)
@@ -109,7 +112,7 @@ enum class MessageId : std::uint16_t {
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
 };
 
-inline constexpr std::size_t kMessageCount = 96;
+inline constexpr std::size_t kMessageCount = 99;
 
 // Each message with the types of its printf arguments: say(msg::Totals, ...) takes
 // exactly those (see messages/message.hpp).
@@ -136,6 +139,9 @@ inline constexpr Message<int, int, long> Totals{MessageId::Totals};
 inline constexpr Message<> TooManyColors{MessageId::TooManyColors};
 inline constexpr Message<int> StrictFailed{MessageId::StrictFailed};
 inline constexpr Message<const char*, const char*> DependencyPathRefused{MessageId::DependencyPathRefused};
+inline constexpr Message<const char*, int, long> WatchRunCompleted{MessageId::WatchRunCompleted};
+inline constexpr Message<const char*, int, long> WatchRunFailed{MessageId::WatchRunFailed};
+inline constexpr Message<const char*> WatchFailed{MessageId::WatchFailed};
 inline constexpr Message<const char*, int> ProgressConstant{MessageId::ProgressConstant};
 inline constexpr Message<int> ProgressNoSymbol{MessageId::ProgressNoSymbol};
 inline constexpr Message<const char*, int, int, int, int> ProgressColor{MessageId::ProgressColor};

@@ -11,8 +11,9 @@
 // reports it. The host's calls live in posix/ and windows/interrupt_cleanup.cpp
 // (there: a console control handler for Ctrl+C, Ctrl+Break and closing the console).
 //
-// The registry (with whether the outputs are settled) is the one piece of process-wide
-// state in zem: a signal handler can reach nothing else. It is a fixed table of
+// The registry (with whether the outputs are settled and, for a repeating process, an
+// interrupt kept between runs and the status an interrupted run ends with) is the one
+// piece of process-wide state in zem: a signal handler can reach nothing else. It is a fixed table of
 // lock-free atomic slots, so registering never allocates and the handler never waits.
 #pragma once
 
@@ -52,6 +53,17 @@ public:
 private:
     alignas(8) unsigned char saved_[128];  // the previous signal mask (a sigset_t)
 };
+
+// A process that runs again and again (zem --watch) settles its outputs once per run.
+// Between runs (its outputs settled) an interrupt is not dropped but kept:
+// interruptRequested() then says so, and the watcher's wait ends. Each run starts with
+// startRepeatedRun: from then on its outputs are unsettled again, so an interrupt during
+// it removes its temporary files as in a single run, and then ends the process with
+// `completedStatus`, the exit status of the last completed run (with the signal's own
+// status when it is -1: no run completed yet). False, and no run may start, when an
+// interrupt came since the last run settled.
+bool startRepeatedRun(int completedStatus);
+bool interruptRequested();
 
 // Blocks the interrupting signals in the calling thread while it lives: a thread
 // started meanwhile inherits them blocked and keeps them so, leaving the signals to

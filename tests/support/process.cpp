@@ -139,6 +139,16 @@ RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std
     return result;
 }
 
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int step = 0; step < kPollSteps; ++step) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return condition();
+}
+
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count) {
     for (int step = 0; step < kPollSteps; ++step) {
         std::size_t hidden = 0;
@@ -187,6 +197,15 @@ int openPipeOnceRead(const std::filesystem::path& fifo) {
     return -1;
 }
 
+int writePipeOnceRead(const std::filesystem::path& fifo, const std::string& text) {
+    const int pipe = openPipeOnceRead(fifo);
+    if (pipe >= 0 && ::write(pipe, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        ::close(pipe);
+        return -1;
+    }
+    return pipe;
+}
+
 pid_t endedProcess() {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -194,6 +213,16 @@ pid_t endedProcess() {
     }
     waitForProgram(pid);
     return pid;
+}
+
+std::vector<std::string> hiddenEntries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().filename().string().front() == '.') {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
 }
 
 std::map<std::string, Bytes> folderSnapshot(const std::filesystem::path& dir) {

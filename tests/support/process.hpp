@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ RunResult runWithAddressLimit(const std::filesystem::path& workDir, const std::s
 RunResult runGuarded(const std::filesystem::path& workDir, const std::vector<std::string>& command,
                      unsigned guardSeconds);
 
+// Polls `condition` (every few milliseconds, up to a generous limit) until it holds;
+// false when it never does.
+bool waitUntil(const std::function<bool()>& condition);
+
 // Waits (up to a generous limit) until `count` entries whose names begin with "."
 // exist in `dir`; false when they never appear.
 bool waitForHiddenEntries(const std::filesystem::path& dir, std::size_t count);
@@ -58,8 +63,16 @@ bool waitForLockWaiter(pid_t pid);
 // waiting (up to a generous limit) until one has; the descriptor, or -1.
 int openPipeOnceRead(const std::filesystem::path& fifo);
 
+// Writes `text` into the named pipe `fifo` once a program has opened it for reading
+// (openPipeOnceRead); the pipe's end, which the caller closes, or -1.
+int writePipeOnceRead(const std::filesystem::path& fifo, const std::string& text);
+
 // The number of a process that has ended: a child started and waited for.
 pid_t endedProcess();
+
+// The names of the entries under `dir` (at any depth) that begin with ".": the
+// temporary files a run leaves while it runs.
+std::vector<std::string> hiddenEntries(const std::filesystem::path& dir);
 
 // Every regular file under `dir` by relative name with its bytes; other entries
 // (folders, pipes) by name with empty bytes, links by name and target.

@@ -267,6 +267,55 @@ check_interrupt() {
   rm -rf "$work/before"
 }
 
+# Waits (up to 30 s, polling) until the file $1 exists and differs from the file $2
+# (or exists, when $2 is not there).
+wait_for_new_file() {
+  waited=0
+  while [ "$waited" -lt 300 ]; do
+    if [ -f "$1" ] && ! cmp -s "$1" "$2"; then
+      return 0
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  return 1
+}
+
+# zem.exe --watch: the first run's archive is the Linux build's; after an image is
+# replaced the next archive is the Linux build's of the new files; Ctrl+C (SIGINT)
+# ends it with the last run's status and no temporary file.
+check_watch() {
+  mkdir -p "$work/watch" "$work/watch-linux"
+  cp "$repo"/examples/assets/* "$work/watch/"
+  cp "$repo"/examples/assets/* "$work/watch-linux/"
+  (cd "$work/watch" && exec "$win/wine/zem" -v0 --watch sprites.txt >"$work/watch.out") &
+  pid=$!
+  first=no
+  changed=no
+  if wait_for_new_file "$work/watch/sprites.ZEM" "$work/none" &&
+    (cd "$work/watch-linux" && "$linux/zem" -v0 sprites.txt >/dev/null) &&
+    cmp -s "$work/watch/sprites.ZEM" "$work/watch-linux/sprites.ZEM"; then
+    first=yes
+    cp "$work/watch/sprites.ZEM" "$work/watch-first.ZEM"
+    cp "$repo/examples/assets/items.bmp" "$work/watch/hero.bmp"
+    cp "$repo/examples/assets/items.bmp" "$work/watch-linux/hero.bmp"
+    if wait_for_new_file "$work/watch/sprites.ZEM" "$work/watch-first.ZEM" &&
+      (cd "$work/watch-linux" && "$linux/zem" -v0 sprites.txt >/dev/null) &&
+      cmp -s "$work/watch/sprites.ZEM" "$work/watch-linux/sprites.ZEM"; then
+      changed=yes
+    fi
+  fi
+  kill -INT "$pid" 2>/dev/null || true
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
+  left=$(temporary_files "$work/watch") || left="unknown"
+  if [ "$first" = yes ] && [ "$changed" = yes ] && [ "$status" = 0 ] && [ "$left" = 0 ]; then
+    pass "zem.exe --watch runs, runs again after a change and ends on Ctrl+C"
+  else
+    fail "zem.exe --watch: first archive $first, new archive after a change $changed, status $status, $left temporary files"
+  fi
+}
+
 # zemdump.exe refuses to draw over the archive it reads, also under another letter case.
 check_zemdump_refusal() {
   safety_folder "$work/windows"
@@ -320,5 +369,6 @@ check_absolute_path
 check_shift_jis_name
 check_zemdump
 check_safety
+check_watch
 echo "Wine checks: $failures failed, $(( $(date +%s) - began )) s"
 [ "$failures" -eq 0 ]

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/interrupt_signals.hpp"
+
 namespace zem {
 
 namespace {
@@ -34,18 +36,31 @@ TemporarySlot temporarySlots[kMaxTemporaryFiles];
 // what they are.
 std::atomic<bool> outputsSettled{false};
 
+// A repeating process (zem --watch): an interrupt that came while the outputs were
+// settled, and the status an interrupt during a run ends the process with (-1: the
+// signal's own).
+std::atomic<bool> interruptKept{false};
+std::atomic<int> repeatedRunStatus{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the status without a lock");
+
 // The moment ZEM_TEST_INTERRUPT names (-1: none, or already reached) and its count.
 std::atomic<int> testMoment{-1};
 int testSignals = 0;
 
 extern "C" void removeTemporariesAndRaise(int signalNumber) {
     if (outputsSettled.load()) {
-        return;  // dropped: the process ends with the status of its settled outputs
+        // Dropped: the process ends with the status of its settled outputs (a watcher
+        // between runs sees it kept and ends so).
+        interruptKept.store(true);
+        return;
     }
     for (TemporarySlot& slot : temporarySlots) {
         if (slot.state.load(std::memory_order_acquire) == kHeld) {
             ::unlink(slot.path);
         }
+    }
+    if (const int status = repeatedRunStatus.load(); status >= 0) {
+        ::_exit(status);  // a repeated run abandoned: the last completed run's status
     }
     // Every interrupting signal stays blocked here (the handler's mask) and in the
     // run's other threads, so a second one has waited. Now this one acts with its
@@ -64,15 +79,6 @@ extern "C" void removeTemporariesAndRaise(int signalNumber) {
 bool ignoredAtStart(int signalNumber) {
     struct sigaction current {};
     return ::sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-sigset_t interruptSignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signalNumber : kInterruptSignals) {
-        sigaddset(&set, signalNumber);
-    }
-    return set;
 }
 
 // Blocks the interrupting signals in the calling thread; the previous mask into `saved`.
@@ -114,6 +120,15 @@ void armTestInterrupt() {
 }
 
 }  // namespace
+
+sigset_t interruptSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : kInterruptSignals) {
+        sigaddset(&set, signalNumber);
+    }
+    return set;
+}
 
 void installInterruptCleanup() {
     struct sigaction action {};
@@ -162,6 +177,17 @@ InterruptShield::InterruptShield() : saved_{} {
 InterruptShield::~InterruptShield() {
     outputsSettled.store(true);
     restoreMask(saved_);  // a signal that waited now finds the outputs settled
+}
+
+bool startRepeatedRun(int completedStatus) {
+    repeatedRunStatus.store(completedStatus);
+    outputsSettled.store(false);
+    // An interrupt from here on finds the run unsettled and ends the process itself.
+    return !interruptKept.load();
+}
+
+bool interruptRequested() {
+    return interruptKept.load();
 }
 
 NewThreadsWithoutInterrupts::NewThreadsWithoutInterrupts() : saved_{} {

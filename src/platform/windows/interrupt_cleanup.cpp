@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include "platform/windows/interrupt_event.hpp"
 #include "platform/windows/wide_path.hpp"
 
 namespace zem {
@@ -28,18 +29,33 @@ TemporarySlot temporarySlots[kMaxTemporaryFiles];
 SRWLOCK shieldLock = SRWLOCK_INIT;
 // Set when an InterruptShield ends, under the lock.
 bool outputsSettled = false;
+// A repeating process (zem --watch), under the lock: an interrupt that came while the
+// outputs were settled, and the status an interrupt during a run ends the process
+// with (-1: the system's own).
+bool interruptKept = false;
+int repeatedRunStatus = -1;
+// Set with interruptKept; made by installInterruptCleanup.
+HANDLE keptInterruptEvent = nullptr;
 
 BOOL WINAPI removeTemporaries(DWORD /*event*/) {
     // Kept until the process ends: no rename starts after the files are gone.
     AcquireSRWLockExclusive(&shieldLock);
     if (outputsSettled) {
+        // Handled: the process ends with the status of its settled outputs (a watcher
+        // between runs sees it kept and ends so).
+        interruptKept = true;
+        SetEvent(keptInterruptEvent);
         ReleaseSRWLockExclusive(&shieldLock);
-        return TRUE;  // handled: the process ends with the status of its settled outputs
+        return TRUE;
     }
     for (TemporarySlot& slot : temporarySlots) {
         if (InterlockedCompareExchange(&slot.used, 0, 0) != 0) {
             DeleteFileW(slot.path);
         }
+    }
+    if (repeatedRunStatus >= 0) {
+        // A repeated run abandoned: the last completed run's status.
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(repeatedRunStatus));
     }
     return FALSE;  // the next handler, the system's, ends the process
 }
@@ -49,7 +65,28 @@ BOOL WINAPI removeTemporaries(DWORD /*event*/) {
 void installInterruptCleanup() {
     // Ctrl+C stays ignored when the parent started zem ignoring it: the system then
     // calls no handler for it.
+    keptInterruptEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(removeTemporaries, TRUE);
+}
+
+HANDLE interruptEvent() {
+    return keptInterruptEvent;
+}
+
+bool startRepeatedRun(int completedStatus) {
+    AcquireSRWLockExclusive(&shieldLock);
+    repeatedRunStatus = completedStatus;
+    outputsSettled = false;
+    const bool kept = interruptKept;
+    ReleaseSRWLockExclusive(&shieldLock);
+    return !kept;
+}
+
+bool interruptRequested() {
+    AcquireSRWLockShared(&shieldLock);
+    const bool kept = interruptKept;
+    ReleaseSRWLockShared(&shieldLock);
+    return kept;
 }
 
 int registerTemporaryFile(std::string_view hostPath) {
