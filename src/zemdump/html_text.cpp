@@ -1,0 +1,82 @@
+#include "html_text.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/sjis.hpp"
+
+namespace zemdump {
+
+namespace {
+
+constexpr std::uint8_t kFirstPrintable = 0x20;
+constexpr std::uint8_t kLastPrintable = 0x7E;
+constexpr std::uint8_t kFirstMultiByte = 0x80;  // UTF-8: a byte of a character beyond ASCII
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+constexpr std::string_view kBase64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The character reference of a character HTML gives a meaning, or nothing.
+std::string_view reference(char ch) {
+    switch (ch) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&#39;";
+        default:
+            return {};
+    }
+}
+
+void appendByteEscape(std::string& out, std::uint8_t byte) {
+    out += "\\x";
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0x0F];
+}
+
+}  // namespace
+
+std::string escapeHtml(std::string_view name) {
+    const bool utf8 = zem::isMultiByteUtf8(name);
+    std::string out;
+    out.reserve(name.size());
+    for (const char ch : name) {
+        const auto byte = static_cast<std::uint8_t>(ch);
+        if (const std::string_view ref = reference(ch); !ref.empty()) {
+            out += ref;
+        } else if ((byte >= kFirstPrintable && byte <= kLastPrintable) || (utf8 && byte >= kFirstMultiByte)) {
+            out += ch;
+        } else {
+            appendByteEscape(out, byte);
+        }
+    }
+    return out;
+}
+
+std::string base64(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::size_t taken = std::min<std::size_t>(3, bytes.size() - at);
+        std::uint32_t group = std::uint32_t{bytes[at]} << 16;
+        if (taken > 1) {
+            group |= std::uint32_t{bytes[at + 1]} << 8;
+        }
+        if (taken > 2) {
+            group |= bytes[at + 2];
+        }
+        for (std::size_t digit = 0; digit < 4; ++digit) {
+            const unsigned shift = 18 - 6 * static_cast<unsigned>(digit);
+            out += digit <= taken ? kBase64Digits[(group >> shift) & 0x3F] : '=';
+        }
+    }
+    assert(out.size() % 4 == 0);
+    return out;
+}
+
+}  // namespace zemdump
