@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spng.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "support/archive_builder.hpp"
+#include "support/picture.hpp"
 #include "support/process.hpp"
 #include "support/test_support.hpp"
 
@@ -41,37 +41,6 @@ DumpResult runDump(const TempDir& dir, const std::vector<std::string>& args) {
     result.out = r.output;
     result.err = r.errors;
     return result;
-}
-
-struct Rgba {
-    std::uint8_t r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-};
-
-struct Picture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<Rgba> pixels;
-};
-
-Picture readPng(const std::filesystem::path& file) {
-    Picture picture;
-    const Bytes bytes = readBytes(file);
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), &spng_ctx_free);
-    spng_ihdr ihdr{};
-    if (spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0 ||
-        spng_get_ihdr(context.get(), &ihdr) != 0) {
-        ADD_FAILURE() << "cannot read " << file;
-        return picture;
-    }
-    picture.width = ihdr.width;
-    picture.height = ihdr.height;
-    picture.pixels.resize(std::size_t{ihdr.width} * ihdr.height);
-    if (spng_decode_image(context.get(), picture.pixels.data(), picture.pixels.size() * sizeof(Rgba), SPNG_FMT_RGBA8,
-                          SPNG_DECODE_TRNS) != 0) {
-        ADD_FAILURE() << "cannot decode " << file;
-    }
-    return picture;
 }
 
 // Palette colors of the fixture.
@@ -166,7 +135,7 @@ TEST(ZemdumpSheet, GoldenSheetPixelByPixel) {
             "#######################",
         },
         kSheetColors);
-    expectSamePicture(readPng(dir / "sheet.png"), expected);
+    expectSamePicture(readPngPicture(dir / "sheet.png"), expected);
 }
 
 TEST(ZemdumpSheet, ScaledSinglePatternKeepsTransparency) {
@@ -182,7 +151,7 @@ TEST(ZemdumpSheet, ScaledSinglePatternKeepsTransparency) {
             "bb____bb",
         },
         kSheetColors);
-    expectSamePicture(readPng(dir / "ab.png"), expected);
+    expectSamePicture(readPngPicture(dir / "ab.png"), expected);
 }
 
 TEST(ZemdumpSheet, PatternOutOfRangeFails) {
@@ -260,6 +229,12 @@ const ExitCase kExitCases[] = {
     {"budget zero", {"--budget", "0", "--check", "good.ZEM"}, 2, "--budget needs"},
     {"budget beyond a TiB", {"--budget", "1048577", "good.ZEM"}, 2, "--budget needs"},
     {"budget with a listing", {"--budget", "1", "good.ZEM"}, 0, nullptr},
+    {"html without file", {"--html"}, 2, "--html needs an output file"},
+    {"html with sheet", {"--html", "o.html", "--sheet", "o.png", "good.ZEM"}, 2, "only one of"},
+    {"symbols without html", {"--symbols", "s.ZEH", "good.ZEM"}, 2, "--symbols goes only with --html"},
+    {"symbols without file", {"--html", "o.html", "good.ZEM", "--symbols"}, 2, "--symbols needs"},
+    {"scale with a listing", {"--scale", "2", "good.ZEM"}, 2, "--scale goes only with --sheet, --pattern or --html"},
+    {"scaled page", {"--scale", "2", "--html", "o.html", "good.ZEM"}, 0, nullptr},
     {"help", {"--help"}, 0, nullptr},
     {"short help", {"-h"}, 0, nullptr},
 };
@@ -337,7 +312,7 @@ TEST(ZemdumpSafety, APictureReplacesTheOldFileWhole) {
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "the previous picture")
         << "a reader of the old file never sees a half-written one";
-    EXPECT_GT(readPng(dir / "sheet.png").width, 0U);
+    EXPECT_GT(readPngPicture(dir / "sheet.png").width, 0U);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         ++entries;
@@ -479,9 +454,9 @@ TEST_P(ZemdumpHostileInput, FailsWithinTheBudget) {
     const TempDir streams;
     const int out = ::open((streams / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(out, 0);
-    const pid_t pid = startProgram(
-        dir.path(), ZEMDUMP_BINARY, args,
-        {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = kDumpAddressSpace});
+    const pid_t pid =
+        startProgram(dir.path(), ZEMDUMP_BINARY, args,
+                     {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = kDumpAddressSpace});
     ::close(out);
     const int status = waitForProgram(pid);
     if (writer > 0) {

@@ -13,6 +13,8 @@ namespace zemdump {
 
 namespace {
 
+constexpr std::uint32_t kSwatchWidth = 96;  // CSS pixels: a color, its index and a constant
+
 // Constants by what they point at: a pattern, a palette entry, or nothing in this
 // archive (a label after the last pattern, a symbol file of another run).
 struct Pointers {
@@ -75,12 +77,14 @@ std::string styleSheet() {
            ".patterns,.palette{display:flex;flex-wrap:wrap;gap:8px;align-items:flex-start}\n"
            "figure{margin:0}\n"
            "figcaption{overflow-wrap:anywhere}\n"
+           // The conic gradient's quarters from the top right clockwise: the top left
+           // square of each tile light, as on the contact sheet.
            "img{display:block;image-rendering:pixelated;background:conic-gradient(" +
-           light + " 0 25%," + dark + " 0 50%," + light + " 0 75%," + dark + " 0) 0 0/" + tile + "px " + tile +
+           dark + " 0 25%," + light + " 0 50%," + dark + " 0 75%," + light + " 0) 0 0/" + tile + "px " + tile +
            "px}\n"
            ".kind{color:#777}\n"
            ".swatch{width:" +
-           std::to_string(kMinimumBoxWidth) +
+           std::to_string(kSwatchWidth) +
            "px}\n"
            ".swatch span{display:inline-block;width:16px;height:16px;margin-right:4px;vertical-align:top;"
            "box-sizing:border-box;border:1px solid #888}\n"
