@@ -468,16 +468,22 @@ TEST(ZemdumpPageNames, NamesFromFilesAreEscaped) {
 
 // ---------------------------------------------------------------- in a browser
 
-// Chromium from ZEM_CHROMIUM, else the first of its usual names on the PATH.
-std::string findChromium() {
+// Chromium as ZEM_CHROMIUM names it, else the first of its usual names on the PATH;
+// empty with the reason in `missing` when there is none.
+std::string findChromium(std::string& missing) {
     if (const char* setting = std::getenv("ZEM_CHROMIUM"); setting != nullptr && *setting != '\0') {
-        return setting;
+        if (toolAvailable(setting)) {
+            return setting;
+        }
+        missing = std::string("ZEM_CHROMIUM names ") + setting + ", which is not there";
+        return {};
     }
     for (const char* name : {"chromium", "chromium-browser"}) {
         if (toolAvailable(name)) {
             return name;
         }
     }
+    missing = "Chromium not found (install Debian's chromium, or name it in ZEM_CHROMIUM)";
     return {};
 }
 
@@ -520,9 +526,10 @@ void expectPatternAt(const Picture& shot, const Picture& pattern, std::uint32_t 
 }
 
 TEST_F(ExamplePage, ChromiumShowsThePatternsCrispAtTheirPlaces) {
-    const std::string chromium = findChromium();
+    std::string missing;
+    const std::string chromium = findChromium(missing);
     if (chromium.empty()) {
-        GTEST_SKIP() << "Chromium not found (install Debian's chromium, or name it in ZEM_CHROMIUM)";
+        GTEST_SKIP() << missing;
     }
     page("sprites.ZEH");
     std::filesystem::create_directory(dir_ / "profile");

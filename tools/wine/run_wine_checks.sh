@@ -307,6 +307,22 @@ check_zemdump() {
   fi
 }
 
+# zemdump.exe --html: the page of the example with its constants, the same bytes as the
+# Linux build's (the same pictures, the same PNG bytes in them, the same text).
+check_zemdump_page() {
+  rm -rf "$work/page"
+  cp -R "$repo/examples/assets" "$work/page"
+  if (cd "$work/page" &&
+    "$linux/zem" -v0 sprites.txt &&
+    "$linux/zemdump" --scale 2 --symbols sprites.ZEH --html linux.html sprites.ZEM &&
+    "$win/wine/zemdump" --scale 2 --symbols sprites.ZEH --html windows.html sprites.ZEM &&
+    cmp -s linux.html windows.html); then
+    pass "zemdump.exe --html"
+  else
+    fail "zemdump.exe --html: a run failed, or the page differs from the Linux build's"
+  fi
+}
+
 for program in "$win/zem.exe" "$win/zemdump.exe" "$linux/zem" "$linux/zemdump"; do
   [ -x "$program" ] || { echo "missing $program (run make and make windows first)"; exit 1; }
 done
@@ -319,6 +335,7 @@ check_memory
 check_absolute_path
 check_shift_jis_name
 check_zemdump
+check_zemdump_page
 check_safety
 echo "Wine checks: $failures failed, $(( $(date +%s) - began )) s"
 [ "$failures" -eq 0 ]
