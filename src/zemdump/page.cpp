@@ -8,6 +8,7 @@
 #include "html_text.hpp"
 #include "images.hpp"
 #include "listing.hpp"
+#include "text_parts.hpp"
 
 namespace zemdump {
 
@@ -34,14 +35,14 @@ Pointers pointersOf(const SymbolTable* symbols, std::uint32_t patternCount) {
         if (symbol.pattern < patternCount) {
             pointers.patterns[symbol.pattern].push_back(&symbol);
         } else {
-            pointers.unplaced.push_back(symbol.name + " (pattern " + std::to_string(symbol.pattern) + ")");
+            pointers.unplaced.push_back(joinParts({symbol.name, " (pattern ", std::to_string(symbol.pattern), ")"}));
         }
     }
     for (const PaletteSymbol& symbol : symbols->palette) {
         if (symbol.index < ZEM_PALETTE_ENTRIES) {
             pointers.palette[symbol.index].push_back(&symbol);
         } else {
-            pointers.unplaced.push_back(symbol.name + " (palette " + std::to_string(symbol.index) + ")");
+            pointers.unplaced.push_back(joinParts({symbol.name, " (palette ", std::to_string(symbol.index), ")"}));
         }
     }
     return pointers;
@@ -70,37 +71,38 @@ std::string styleSheet() {
     const std::string tile = std::to_string(2 * kCheckerSquare);
     const std::string light = gray(kCheckerLight);
     const std::string dark = gray(kCheckerDark);
-    return "body{margin:16px;background:#fff;color:#222;font:12px/16px sans-serif}\n"
-           "h1{margin:0;font-size:16px;line-height:24px}\n"
-           "h2{margin:16px 0 8px;font-size:14px;line-height:20px}\n"
-           "p{margin:0}\n"
-           ".patterns,.palette{display:flex;flex-wrap:wrap;gap:8px;align-items:flex-start}\n"
-           "figure{margin:0}\n"
-           "figcaption{overflow-wrap:anywhere}\n"
-           // The conic gradient's quarters from the top right clockwise: the top left
-           // square of each tile light, as on the contact sheet.
-           "img{display:block;image-rendering:pixelated;background:conic-gradient(" +
-           dark + " 0 25%," + light + " 0 50%," + dark + " 0 75%," + light + " 0) 0 0/" + tile + "px " + tile +
-           "px}\n"
-           ".kind{color:#777}\n"
-           ".swatch{width:" +
-           std::to_string(kSwatchWidth) +
-           "px}\n"
-           ".swatch span{display:inline-block;width:16px;height:16px;margin-right:4px;vertical-align:top;"
-           "box-sizing:border-box;border:1px solid #888}\n"
-           ".unused{color:#aaa}\n";
+    return joinParts(
+        {"body{margin:16px;background:#fff;color:#222;font:12px/16px sans-serif}\n"
+         "h1{margin:0;font-size:16px;line-height:24px}\n"
+         "h2{margin:16px 0 8px;font-size:14px;line-height:20px}\n"
+         "p{margin:0}\n"
+         ".patterns,.palette{display:flex;flex-wrap:wrap;gap:8px;align-items:flex-start}\n"
+         "figure{margin:0}\n"
+         "figcaption{overflow-wrap:anywhere}\n"
+         // The conic gradient's quarters from the top right clockwise: the
+         // top left square of each tile light, as on the contact sheet.
+         "img{display:block;image-rendering:pixelated;background:conic-gradient(",
+         dark, " 0 25%,", light, " 0 50%,", dark, " 0 75%,", light, " 0) 0 0/", tile, "px ", tile,
+         "px}\n"
+         ".kind{color:#777}\n"
+         ".swatch{width:",
+         std::to_string(kSwatchWidth),
+         "px}\n"
+         ".swatch span{display:inline-block;width:16px;height:16px;margin-right:4px;vertical-align:top;"
+         "box-sizing:border-box;border:1px solid #888}\n"
+         ".unused{color:#aaa}\n"});
 }
 
 std::string patternRange(const PatternGroup& group) {
     assert(group.end > group.first);
     if (group.end - group.first == 1) {
-        return "pattern " + std::to_string(group.first);
+        return joinParts({"pattern ", std::to_string(group.first)});
     }
-    return "patterns " + std::to_string(group.first) + " to " + std::to_string(group.end - 1);
+    return joinParts({"patterns ", std::to_string(group.first), " to ", std::to_string(group.end - 1)});
 }
 
 std::string sizeText(const ZemPatternInfo& info) {
-    return std::to_string(info.width) + "&times;" + std::to_string(info.height);
+    return joinParts({std::to_string(info.width), "&times;", std::to_string(info.height)});
 }
 
 // What a constant names, beside its name.
@@ -111,7 +113,7 @@ std::string kindText(const PatternSymbol& symbol) {
         case SymbolKind::Label:
             return "label";
         case SymbolKind::Tag:
-            return "tag of " + std::to_string(symbol.count);
+            return joinParts({"tag of ", std::to_string(symbol.count)});
     }
     return {};
 }
@@ -120,24 +122,25 @@ std::string kindText(const PatternSymbol& symbol) {
 void writeTop(std::string& page, const PageSource& source) {
     const PaletteSummary palette = summarisePalette(source.archive);
     const std::string title = escapeHtml(source.archivePath);
-    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
-            "</title>\n<style>\n" + styleSheet() + "</style>\n</head>\n<body>\n";
-    page += "<h1>" + title + "</h1>\n";
-    page += "<p class=\"verdict\">" + escapeHtml(soundVerdict(source.archivePath, source.archive)) + "</p>\n";
-    page += "<p class=\"totals\">" + std::to_string(zemArchiveSize(source.archive)) +
-            " bytes: " + std::to_string(zemPatternCount(source.archive)) + " patterns in " +
-            std::to_string(recordBytes(source.archive)) + " bytes of records; palette " +
-            std::to_string(palette.registered) + " registered, " + std::to_string(palette.filled) + " filled, " +
-            std::to_string(palette.unused) + " unused</p>\n";
+    appendParts(page, {"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>", title,
+                       "</title>\n<style>\n", styleSheet(), "</style>\n</head>\n<body>\n"});
+    appendParts(page, {"<h1>", title, "</h1>\n"});
+    appendParts(page,
+                {"<p class=\"verdict\">", escapeHtml(soundVerdict(source.archivePath, source.archive)), "</p>\n"});
+    appendParts(page, {"<p class=\"totals\">", std::to_string(zemArchiveSize(source.archive)),
+                       " bytes: ", std::to_string(zemPatternCount(source.archive)), " patterns in ",
+                       std::to_string(recordBytes(source.archive)), " bytes of records; palette ",
+                       std::to_string(palette.registered), " registered, ", std::to_string(palette.filled), " filled, ",
+                       std::to_string(palette.unused), " unused</p>\n"});
     if (source.symbols == nullptr) {
         return;
     }
     const SymbolTable& symbols = *source.symbols;
-    page += "<p class=\"symbols\">constants from " + escapeHtml(source.symbolsPath) + ": " +
-            std::to_string(symbols.patterns.size()) + " of patterns, " + std::to_string(symbols.palette.size()) +
-            " of palette entries";
+    appendParts(page, {"<p class=\"symbols\">constants from ", escapeHtml(source.symbolsPath), ": ",
+                       std::to_string(symbols.patterns.size()), " of patterns, ",
+                       std::to_string(symbols.palette.size()), " of palette entries"});
     if (symbols.total && *symbols.total != zemPatternCount(source.archive)) {
-        page += "; its total of " + std::to_string(*symbols.total) + " patterns is not this archive's";
+        appendParts(page, {"; its total of ", std::to_string(*symbols.total), " patterns is not this archive's"});
     }
     page += "</p>\n";
 }
@@ -148,19 +151,21 @@ bool writePattern(std::string& page, const PageSource& source, std::uint32_t k,
     const ZemPatternInfo info = patternInfo(source.archive, k);
     const std::uint64_t width = std::uint64_t{info.width} * source.scale;
     const std::uint64_t height = std::uint64_t{info.height} * source.scale;
-    page += "<figure style=\"width:" + std::to_string(std::max<std::uint64_t>(width, kMinimumBoxWidth)) + "px\">";
+    appendParts(page,
+                {"<figure style=\"width:", std::to_string(std::max<std::uint64_t>(width, kMinimumBoxWidth)), "px\">"});
     if (info.width > 0 && info.height > 0) {
         RgbaImage picture;
         std::vector<std::uint8_t> png;
         if (!composePattern(source.archive, k, 1, picture, error) || !encodePng(picture, false, png, error)) {
             return false;
         }
-        page += "<img src=\"data:image/png;base64," + base64(png) + "\" width=\"" + std::to_string(width) +
-                "\" height=\"" + std::to_string(height) + "\" alt=\"pattern " + std::to_string(k) + "\">";
+        appendParts(page, {"<img src=\"data:image/png;base64,", base64(png), "\" width=\"", std::to_string(width),
+                           "\" height=\"", std::to_string(height), "\" alt=\"pattern ", std::to_string(k), "\">"});
     }
-    page += "<figcaption><b>#" + std::to_string(k) + "</b> " + sizeText(info);
+    appendParts(page, {"<figcaption><b>#", std::to_string(k), "</b> ", sizeText(info)});
     for (const PatternSymbol* constant : constants) {
-        page += "<br>" + escapeHtml(constant->name) + " <span class=\"kind\">" + kindText(*constant) + "</span>";
+        appendParts(page,
+                    {"<br>", escapeHtml(constant->name), " <span class=\"kind\">", kindText(*constant), "</span>"});
     }
     page += "</figcaption></figure>\n";
     return true;
@@ -169,11 +174,11 @@ bool writePattern(std::string& page, const PageSource& source, std::uint32_t k,
 // A group's heading: the image's record name and the image constants at its start.
 std::string groupHeading(const PatternGroup& group, const std::vector<const PatternSymbol*>& constants) {
     std::string heading =
-        group.recordName.empty() ? std::string("(no name)") : "\"" + escapeHtml(group.recordName) + "\"";
-    heading += ": " + patternRange(group);
+        group.recordName.empty() ? std::string("(no name)") : joinParts({"\"", escapeHtml(group.recordName), "\""});
+    appendParts(heading, {": ", patternRange(group)});
     for (const PatternSymbol* constant : constants) {
         if (constant->kind == SymbolKind::Image) {
-            heading += ", " + escapeHtml(constant->name);
+            appendParts(heading, {", ", escapeHtml(constant->name)});
         }
     }
     return heading;
@@ -181,8 +186,8 @@ std::string groupHeading(const PatternGroup& group, const std::vector<const Patt
 
 bool writeGroups(std::string& page, const PageSource& source, const Pointers& pointers, std::string& error) {
     for (const PatternGroup& group : groupPatterns(source.archive, source.symbols)) {
-        page += "<section class=\"image\">\n<h2>" + groupHeading(group, pointers.patterns[group.first]) +
-                "</h2>\n<div class=\"patterns\">\n";
+        appendParts(page, {"<section class=\"image\">\n<h2>", groupHeading(group, pointers.patterns[group.first]),
+                           "</h2>\n<div class=\"patterns\">\n"});
         for (std::uint32_t k = group.first; k < group.end; ++k) {
             if (!writePattern(page, source, k, pointers.patterns[k], error)) {
                 return false;
@@ -199,7 +204,7 @@ void writeUnplaced(std::string& page, const Pointers& pointers) {
     }
     page += "<h2>Constants that point past this archive</h2>\n<p>";
     for (std::size_t i = 0; i < pointers.unplaced.size(); ++i) {
-        page += (i == 0 ? "" : ", ") + escapeHtml(pointers.unplaced[i]);
+        appendParts(page, {i == 0 ? "" : ", ", escapeHtml(pointers.unplaced[i])});
     }
     page += "</p>\n";
 }
@@ -211,11 +216,10 @@ void writePalette(std::string& page, const ZemArchive* archive, const Pointers& 
     for (std::uint32_t i = 0; i < ZEM_PALETTE_ENTRIES; ++i) {
         ZemPaletteEntry entry{};
         zemPaletteEntry(archive, i, &entry);
-        page += "<div class=\"swatch " + std::string(paletteUseName(paletteUse(i, entry))) +
-                "\"><span style=\"background:" + hexColor(entry.red, entry.green, entry.blue) + "\"></span>" +
-                std::to_string(i);
+        appendParts(page, {"<div class=\"swatch ", paletteUseName(paletteUse(i, entry)), "\"><span style=\"background:",
+                           hexColor(entry.red, entry.green, entry.blue), "\"></span>", std::to_string(i)});
         for (const PaletteSymbol* constant : pointers.palette[i]) {
-            page += "<br>" + escapeHtml(constant->name);
+            appendParts(page, {"<br>", escapeHtml(constant->name)});
         }
         page += "</div>\n";
     }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/file.hpp"
+#include "text_parts.hpp"
 
 namespace zemdump {
 
@@ -15,16 +16,16 @@ namespace {
 // `prefix NAME suffix valueOpen DIGITS valueClose`; a palette line is
 // `prefix NAME paletteOpen DIGITS paletteComment ... commentClose`.
 struct Grammar {
-    std::string prefix;
-    std::string numberOpen;
-    std::string numberClose;
-    std::string widthOpen;
-    std::string heightOpen;
-    std::string countOpen;
-    std::string valueClose;
-    std::string paletteOpen;
-    std::string paletteComment;
-    std::string commentClose;
+    std::string_view prefix;
+    std::string numberOpen;  // in the C header it names the base
+    std::string_view numberClose;
+    std::string_view widthOpen;
+    std::string_view heightOpen;
+    std::string_view countOpen;
+    std::string_view valueClose;
+    std::string_view paletteOpen;
+    std::string_view paletteComment;
+    std::string_view commentClose;
     std::string totalOpen;
     std::vector<std::string> framing;  // the fixed lines after the prologue and at the end
 };
@@ -39,36 +40,39 @@ constexpr std::string_view kPascalUnitOpen = "Unit ZEM_";
 constexpr std::string_view kPascalUnitClose = ";";
 
 Grammar cHeaderGrammar(const std::string& base) {
-    Grammar g;
-    g.prefix = "#define ZEM_";
-    g.numberOpen = " (ZEM_" + base + "_BASE+";
-    g.numberClose = ")";
-    g.widthOpen = "_WIDTH  ";
-    g.heightOpen = "_HEIGHT ";
-    g.countOpen = "_COUNT ";
-    g.paletteOpen = "\t";
-    g.paletteComment = "\t\t/* palette (";
-    g.commentClose = ") */";
-    g.totalOpen = "#define ZEM_" + base + "_TOTAL ";
-    g.framing = {"#ifndef ZEM_" + base + "_BASE", "# define ZEM_" + base + "_BASE 0", "#endif"};
-    return g;
+    return Grammar{
+        .prefix = "#define ZEM_",
+        .numberOpen = joinParts({" (ZEM_", base, "_BASE+"}),
+        .numberClose = ")",
+        .widthOpen = "_WIDTH  ",
+        .heightOpen = "_HEIGHT ",
+        .countOpen = "_COUNT ",
+        .valueClose = "",
+        .paletteOpen = "\t",
+        .paletteComment = "\t\t/* palette (",
+        .commentClose = ") */",
+        .totalOpen = joinParts({"#define ZEM_", base, "_TOTAL "}),
+        .framing = {joinParts({"#ifndef ZEM_", base, "_BASE"}), joinParts({"# define ZEM_", base, "_BASE 0"}),
+                    std::string("#endif")},
+    };
 }
 
 Grammar pascalUnitGrammar(const std::string& base) {
-    Grammar g;
-    g.prefix = "  ZEM_";
-    g.numberOpen = " = ";
-    g.numberClose = ";";
-    g.widthOpen = "_WIDTH = ";
-    g.heightOpen = "_HEIGHT = ";
-    g.countOpen = "_COUNT = ";
-    g.valueClose = ";";
-    g.paletteOpen = " = ";
-    g.paletteComment = ";\t(* palette (";
-    g.commentClose = ") *)";
-    g.totalOpen = "  TOTAL = ";
-    g.framing = {"Unit ZEM_" + base + ";", "Interface", "Const", "Implementation", "End."};
-    return g;
+    return Grammar{
+        .prefix = "  ZEM_",
+        .numberOpen = std::string(" = "),
+        .numberClose = ";",
+        .widthOpen = "_WIDTH = ",
+        .heightOpen = "_HEIGHT = ",
+        .countOpen = "_COUNT = ",
+        .valueClose = ";",
+        .paletteOpen = " = ",
+        .paletteComment = ";\t(* palette (",
+        .commentClose = ") *)",
+        .totalOpen = std::string("  TOTAL = "),
+        .framing = {joinParts({"Unit ZEM_", base, ";"}), std::string("Interface"), std::string("Const"),
+                    std::string("Implementation"), std::string("End.")},
+    };
 }
 
 // The lines of the text without their line ends (CR LF or LF); nothing after the last
@@ -120,7 +124,7 @@ std::optional<NamedNumber> namedNumber(std::string_view line, std::string_view p
         return std::nullopt;
     }
     // The prefix ends in "ZEM_", which belongs to the constant's name.
-    return NamedNumber{"ZEM_" + std::string(body.substr(0, at)), *value};
+    return NamedNumber{joinParts({"ZEM_", body.substr(0, at)}), *value};
 }
 
 std::optional<NamedNumber> patternConstant(const Grammar& g, std::string_view line) {
@@ -143,7 +147,7 @@ std::optional<NamedNumber> paletteConstant(const Grammar& g, std::string_view li
 // "ZEM_").
 std::optional<std::uint32_t> valueOf(const Grammar& g, std::string_view line, const std::string& name,
                                      std::string_view open) {
-    const std::string head = g.prefix + name.substr(4) + std::string(open);
+    const std::string head = joinParts({g.prefix, std::string_view(name).substr(4), open});
     if (!line.starts_with(head) || !line.ends_with(g.valueClose) || line.size() < head.size() + g.valueClose.size()) {
         return std::nullopt;
     }
@@ -168,7 +172,7 @@ bool isFraming(const Grammar& g, std::string_view line) {
 }
 
 std::string lineError(std::size_t index, std::string_view what) {
-    return "line " + std::to_string(index + 1) + ": " + std::string(what);
+    return joinParts({"line ", std::to_string(index + 1), ": ", what});
 }
 
 // The walk over the lines after the prologue.
