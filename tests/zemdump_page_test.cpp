@@ -435,6 +435,46 @@ TEST_F(ExamplePage, ABadSymbolFileFailsWithoutAPage) {
     EXPECT_EQ(budget.exitStatus, 0) << "a symbol file far below the budget: " << budget.errors;
 }
 
+// The groups of every example and of an image named twice: 16-bit records carry their
+// image's name on every pattern, so a name starts a group only where the image changes;
+// an image constant always starts one.
+TEST(ZemdumpPageGroups, EachImageIsOneGroup) {
+    struct GroupCase {
+        std::string settings;
+        std::vector<std::string> symbolArgs;
+        std::vector<std::string> headings;
+    };
+    const std::vector<GroupCase> cases = {
+        {"pngs",
+         {"--symbols", "pngs.ZEH"},
+         {"\"hero\": patterns 0 to 7, ZEM_HERO", "\"badge\": patterns 8 to 9, ZEM_BADGE"}},
+        {"badges", {"--symbols", "badges.ZEH"}, {"\"badge\": patterns 0 to 1, ZEM_BADGE"}},
+        {"badges", {}, {"\"badge\": patterns 0 to 1"}},
+        {"scenery", {"--symbols", "scenery.ZEH"}, {"\"sky\": patterns 0 to 3, ZEM_SKY"}},
+        {"twice",
+         {"--symbols", "twice.ZEH"},
+         {"\"badge\": patterns 0 to 1, ZEM_BADGE", "\"badge\": patterns 2 to 3, ZEM_BADGE"}},
+        {"twice", {}, {"\"badge\": patterns 0 to 3"}},
+    };
+    TempDir dir;
+    std::filesystem::copy(std::filesystem::path(ZEM_SOURCE_DIR) / "examples" / "assets", dir.path());
+    writeText(dir / "twice.txt", "*BPP 16\n*[255,0,255]\n%32\nbadge.bmp\nbadge.bmp\n");
+    for (const GroupCase& c : cases) {
+        ASSERT_EQ(runZemBinary(dir.path(), {"-v0", c.settings + ".txt"}).exitStatus, 0) << c.settings;
+        std::vector<std::string> args = c.symbolArgs;
+        args.insert(args.end(), {"--html", "p.html", c.settings + ".ZEM"});
+        const RunResult r = runProgram(dir.path(), ZEMDUMP_BINARY, args, true);
+        ASSERT_EQ(r.exitStatus, 0) << r.errors;
+        static const std::regex kHeading("<h2>(\"[^<]*)</h2>");
+        const std::string html = readText(dir / "p.html");
+        std::vector<std::string> headings;
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), kHeading); it != std::sregex_iterator(); ++it) {
+            headings.push_back((*it)[1]);
+        }
+        EXPECT_EQ(headings, c.headings) << c.settings << (c.symbolArgs.empty() ? " without symbols" : "");
+    }
+}
+
 // Names from the files: an image file name (the record's name) and the archive's own
 // path from a real run, and constants full of markup in a symbol file (zem itself
 // writes identifier-safe names, but the page takes whatever file it is given).

@@ -54,6 +54,15 @@ ZemPatternInfo patternInfo(const ZemArchive* archive, std::uint32_t k) {
     return info;
 }
 
+// A 16-, 24- or 32-bit record carries its image's name on every pattern: one that
+// repeats the name, depth and size of the deep record before it continues its image.
+bool continuesImage(const ZemPatternInfo& previous, const ZemPatternInfo& info) {
+    const std::string_view name(info.name, info.nameLength);
+    return info.form == ZEM_FORM_DEEP && previous.form == ZEM_FORM_DEEP &&
+           name == std::string_view(previous.name, previous.nameLength) && info.bitsPerPixel == previous.bitsPerPixel &&
+           info.width == previous.width && info.height == previous.height;
+}
+
 std::string hexColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     std::array<char, 8> text{};
     std::snprintf(text.data(), text.size(), "#%02x%02x%02x", static_cast<unsigned>(red), static_cast<unsigned>(green),
@@ -239,12 +248,14 @@ std::vector<PatternGroup> groupPatterns(const ZemArchive* archive, const SymbolT
         }
     }
     std::vector<PatternGroup> groups;
+    ZemPatternInfo previous{};
     for (std::uint32_t k = 0; k < count; ++k) {
         const ZemPatternInfo info = patternInfo(archive, k);
-        if (k == 0 || info.hasName || starts[k]) {
+        if (k == 0 || starts[k] || (info.hasName && !continuesImage(previous, info))) {
             groups.push_back({k, k, info.hasName ? std::string(info.name, info.nameLength) : std::string()});
         }
         groups.back().end = k + 1;
+        previous = info;
     }
     return groups;
 }

@@ -23,8 +23,10 @@ struct PageSource {
     const SymbolTable* symbols = nullptr;
 };
 
-// A run of patterns cut from one image: it starts at pattern 0, at each record that
-// carries a name (an image's first pattern) and at each image constant's pattern.
+// A run of patterns cut from one image: it starts at pattern 0, at each image constant's
+// pattern and at each record that carries a name (an 8-bit image's first pattern), but
+// for a 16-, 24- or 32-bit record that repeats the name, depth and size of the one
+// before it (those records carry their image's name on every pattern).
 struct PatternGroup {
     std::uint32_t first = 0;
     std::uint32_t end = 0;   // one past the last pattern
