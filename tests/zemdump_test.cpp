@@ -235,6 +235,8 @@ const ExitCase kExitCases[] = {
     {"symbols without file", {"--html", "o.html", "good.ZEM", "--symbols"}, 2, "--symbols needs"},
     {"scale with a listing", {"--scale", "2", "good.ZEM"}, 2, "--scale goes only with --sheet, --pattern or --html"},
     {"scaled page", {"--scale", "2", "--html", "o.html", "good.ZEM"}, 0, nullptr},
+    {"page into a missing folder", {"--html", "none/o.html", "good.ZEM"}, 1, "cannot write 'none/o.html'"},
+    {"page of a bad archive", {"--html", "o.html", "cut.ZEM"}, 1, "pattern 2 at byte"},
     {"help", {"--help"}, 0, nullptr},
     {"short help", {"-h"}, 0, nullptr},
 };
@@ -303,21 +305,26 @@ TEST(ZemdumpSafety, AnOutputThatIsTheArchiveIsRefused) {
     }
 }
 
-TEST(ZemdumpSafety, APictureReplacesTheOldFileWhole) {
-    TempDir dir;
-    writeBytes(dir / "set.ZEM", sheetFixture());
-    writeText(dir / "sheet.png", "the previous picture");
-    std::ifstream held(dir / "sheet.png", std::ios::binary);
-    const DumpResult r = runDump(dir, {"--sheet", "sheet.png", "set.ZEM"});
-    ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "the previous picture")
-        << "a reader of the old file never sees a half-written one";
-    EXPECT_GT(readPngPicture(dir / "sheet.png").width, 0U);
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        ++entries;
+TEST(ZemdumpSafety, APictureOrPageReplacesTheOldFileWhole) {
+    // Each output, and how its new contents begin.
+    const std::vector<std::pair<std::string, std::string>> outputs = {{"--sheet", "\x89PNG"},
+                                                                      {"--html", "<!DOCTYPE html>"}};
+    for (const auto& [option, start] : outputs) {
+        TempDir dir;
+        writeBytes(dir / "set.ZEM", sheetFixture());
+        writeText(dir / "out", "the previous file");
+        std::ifstream held(dir / "out", std::ios::binary);
+        const DumpResult r = runDump(dir, {option, "out", "set.ZEM"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "the previous file")
+            << option << ": a reader of the old file never sees a half-written one";
+        EXPECT_TRUE(readText(dir / "out").starts_with(start)) << option;
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 2U) << option << ": no temporary file left";
     }
-    EXPECT_EQ(entries, 2U) << "no temporary file left";
 }
 
 // ---- inputs that are no archive or never end -----------------------------------------
