@@ -167,8 +167,10 @@ TEST(PageText, NamesAreEscaped) {
         {"<script>&\"'", "&lt;script&gt;&amp;&quot;&#39;"},
         {"a\tb\x7f", "a\\x09b\\x7F"},
         {"\xe3\x83\x92\xe3\x83\xbc<", "\xe3\x83\x92\xe3\x83\xbc&lt;"},  // UTF-8 keeps its characters
-        {"\x83\x71\x81\x5b", "\\x83q\\x81["},          // Shift-JIS: the bytes beyond ASCII as \xNN, as in the listing
-        {"\xe3\x83\x92\x83", "\\xE3\\x83\\x92\\x83"},  // a cut UTF-8 character too
+        {"\x83\x71\x81\x5b", "\xe3\x83\x92\xe3\x83\xbc"},               // Shift-JIS is shown in its characters too
+        {"\x83\x71<\t\xb1", "\xe3\x83\x92&lt;\\x09\xef\xbd\xb1"},       // with a half-width katakana
+        {"ab\x81", "ab\\x81"},  // neither UTF-8 nor Shift-JIS (a lead byte at the end): bytes
+        {"\xe3\x83\x92\xe3\x83", "\\xE3\\x83\\x92\\xE3\\x83"},  // a cut UTF-8 character, no Shift-JIS either
         {"", ""},
     };
     for (const TextCase& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
 #include "platform/sjis.hpp"
 
@@ -42,14 +43,18 @@ void appendByteEscape(std::string& out, std::uint8_t byte) {
 }  // namespace
 
 std::string escapeHtml(std::string_view name) {
+    // A name that is no UTF-8 but Shift-JIS is shown in its characters too.
     const bool utf8 = zem::isMultiByteUtf8(name);
+    const std::optional<std::string> converted = utf8 ? std::nullopt : zem::shiftJisAsUtf8(name);
+    const bool characters = utf8 || (converted && zem::isMultiByteUtf8(*converted));
+    const std::string_view text = characters && converted ? std::string_view(*converted) : name;
     std::string out;
-    out.reserve(name.size());
-    for (const char ch : name) {
+    out.reserve(text.size());
+    for (const char ch : text) {
         const auto byte = static_cast<std::uint8_t>(ch);
         if (const std::string_view ref = reference(ch); !ref.empty()) {
             out += ref;
-        } else if ((byte >= kFirstPrintable && byte <= kLastPrintable) || (utf8 && byte >= kFirstMultiByte)) {
+        } else if ((byte >= kFirstPrintable && byte <= kLastPrintable) || (characters && byte >= kFirstMultiByte)) {
             out += ch;
         } else {
             appendByteEscape(out, byte);

@@ -10,8 +10,9 @@ namespace zemdump {
 
 // A name taken from a file as page text (the page is UTF-8): the five characters HTML
 // gives a meaning as character references; a name that is valid UTF-8 keeps its
-// characters, any other byte outside printable ASCII (Shift-JIS, control bytes) is shown
-// as \xNN, as the listing shows it.
+// characters, one that is valid Shift-JIS (code page 932) is shown in its characters as
+// UTF-8; any other byte outside printable ASCII (and every control byte) as \xNN, as
+// the listing shows it.
 std::string escapeHtml(std::string_view name);
 
 // The bytes in base64 (RFC 4648, with padding).
