@@ -40,14 +40,29 @@ void appendByteEscape(std::string& out, std::uint8_t byte) {
     out += kHexDigits[byte & 0x0F];
 }
 
+// The name in UTF-8 when it holds characters beyond ASCII, as UTF-8 or as Shift-JIS;
+// nothing for an ASCII name or one that is neither.
+std::optional<std::string> asCharacters(std::string_view name) {
+    const bool ascii = std::none_of(name.begin(), name.end(),
+                                    [](char ch) { return static_cast<std::uint8_t>(ch) >= kFirstMultiByte; });
+    if (ascii) {
+        return std::nullopt;
+    }
+    if (zem::isMultiByteUtf8(name)) {
+        return std::string(name);
+    }
+    std::optional<std::string> converted = zem::shiftJisAsUtf8(name);
+    if (converted && zem::isMultiByteUtf8(*converted)) {
+        return converted;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string escapeHtml(std::string_view name) {
-    // A name that is no UTF-8 but Shift-JIS is shown in its characters too.
-    const bool utf8 = zem::isMultiByteUtf8(name);
-    const std::optional<std::string> converted = utf8 ? std::nullopt : zem::shiftJisAsUtf8(name);
-    const bool characters = utf8 || (converted && zem::isMultiByteUtf8(*converted));
-    const std::string_view text = characters && converted ? std::string_view(*converted) : name;
+    const std::optional<std::string> characters = asCharacters(name);
+    const std::string_view text = characters ? std::string_view(*characters) : name;
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {
