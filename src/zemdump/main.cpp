@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +53,7 @@ int writePage(const zemdump::Options& options, const ZemArchive* archive) {
                                      withSymbols ? &symbols : nullptr};
     std::string page;
     if (!zemdump::composePage(source, page, error) ||
-        !zemdump::writeWholeFile(options.output,
-                                 std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()), error)) {
+        !zemdump::writeWholeFile(options.output, zemdump::bytesOf(page), error)) {
         return reportFailure(options.archive, error);
     }
     return kExitOk;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zemdump {
 
@@ -11,5 +12,10 @@ namespace zemdump {
 // complete: the file at `path` is replaced only by all of them and stays as it was
 // after a failure. False with `error` set ("cannot write 'PATH'").
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
+
+// The bytes of a text, for writeWholeFile.
+inline std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 }  // namespace zemdump
