@@ -163,6 +163,33 @@ TEST(ZemdumpSheet, PatternOutOfRangeFails) {
     EXPECT_FALSE(std::filesystem::exists(dir / "p.png"));
 }
 
+// The page groups the fixture's patterns by their records: the short record without a
+// name joins the named one before it, the 24-bit record starts its own group; an archive
+// without patterns has no group and still its palette.
+TEST(ZemdumpPage, RecordsWithoutANameJoinTheImageBefore) {
+    const std::vector<std::pair<Bytes, std::vector<std::string>>> cases = {
+        {sheetFixture(), {"<h2>\"AB\": patterns 0 to 1</h2>", "<h2>\"wide\": pattern 2</h2>"}},
+        {buildArchive({}, zeroPalette()), {}},
+    };
+    for (const auto& [archive, headings] : cases) {
+        TempDir dir;
+        writeBytes(dir / "set.ZEM", archive);
+        const DumpResult r = runDump(dir, {"--scale", "3", "--html", "page.html", "set.ZEM"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const std::string page = readText(dir / "page.html");
+        std::vector<std::string> found;
+        for (std::size_t at = page.find("<h2>\""); at != std::string::npos; at = page.find("<h2>\"", at + 1)) {
+            found.push_back(page.substr(at, page.find("</h2>", at) + 5 - at));
+        }
+        EXPECT_EQ(found, headings);
+        EXPECT_NE(page.find("<h2>Palette</h2>"), std::string::npos);
+        if (!headings.empty()) {
+            // The 24-bit pattern of 10 x 1 pixels, three times as large.
+            EXPECT_NE(page.find("width=\"30\" height=\"3\" alt=\"pattern 2\""), std::string::npos);
+        }
+    }
+}
+
 TEST(ZemdumpListing, ReadableListing) {
     TempDir dir;
     writeBytes(dir / "set.ZEM", sheetFixture());
