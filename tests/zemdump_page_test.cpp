@@ -607,6 +607,18 @@ TEST_F(ExamplePage, ChromiumShowsThePatternsCrispAtTheirPlaces) {
         const std::uint32_t left = kMargin + (k % 8) * kBoxStep;
         expectPatternAt(shot, loaderPicture(archive.get(), k), k, left, k < 8 ? heroTop : itemsTop);
     }
+    // The first 33 palette swatches, 11 to a row of 104-pixel steps below the font's two
+    // rows; the second row is two lines high (ZEM_ORANGE and ZEM_DEEP_BLUE under 16
+    // and 17). Each swatch's square is 16 pixels with a 1-pixel border.
+    const std::uint32_t fontTop = itemsTop + 32 * kScale + 3 * 16 + kHeading;
+    const std::uint32_t paletteTop = fontTop + (8 * kScale + kCaption) + 8 + (8 * kScale + 16) + kHeading;
+    const std::uint32_t rowTops[] = {paletteTop, paletteTop + 16 + 8, paletteTop + 16 + 8 + 32 + 8};
+    for (std::uint32_t i = 0; i < 33; ++i) {
+        ZemPaletteEntry entry{};
+        ASSERT_EQ(zemPaletteEntry(archive.get(), i, &entry), ZEM_OK);
+        const Rgba& seen = shot.at(kMargin + (i % 11) * 104 + 8, rowTops[i / 11] + 8);
+        EXPECT_EQ(seen, (Rgba{entry.red, entry.green, entry.blue, 255})) << "swatch " << i;
+    }
     // Outside the pictures the page is white: the gap left of the first and after the last box.
     EXPECT_EQ(shot.at(kMargin - 1, heroTop + 10), (Rgba{255, 255, 255, 255}));
     EXPECT_EQ(shot.at(kMargin + 7 * kBoxStep + 32 * kScale + 1, heroTop + 10), (Rgba{255, 255, 255, 255}));
