@@ -65,13 +65,13 @@ std::string jsonString(std::string_view text) {
     return quoted(text, "\\u%04X");
 }
 
+}  // namespace
+
 ZemPatternInfo patternInfo(const ZemArchive* archive, std::uint32_t k) {
     ZemPatternInfo info{};
     zemPatternInfo(archive, k, &info);
     return info;
 }
-
-}  // namespace
 
 std::uint64_t recordBytes(const ZemArchive* archive) {
     return zemArchiveSize(archive) - ZEM_FIRST_RECORD_OFFSET;

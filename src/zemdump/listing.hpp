@@ -27,6 +27,9 @@ std::string_view paletteUseName(PaletteUse use);
 
 PaletteSummary summarisePalette(const ZemArchive* archive);
 
+// What the record head of pattern k (below the pattern count) says.
+ZemPatternInfo patternInfo(const ZemArchive* archive, std::uint32_t k);
+
 // The bytes of the pattern records: the archive after its header and palette.
 std::uint64_t recordBytes(const ZemArchive* archive);
 

@@ -21,7 +21,7 @@ constexpr std::uint32_t kSwatchWidth = 96;  // CSS pixels: a color, its index an
 struct Pointers {
     std::vector<std::vector<const PatternSymbol*>> patterns;
     std::vector<std::vector<const PaletteSymbol*>> palette;
-    std::vector<std::string> unplaced;  // "ZEM_END (26)"
+    std::vector<std::string> unplaced;  // "ZEM_END (pattern 26)"
 };
 
 Pointers pointersOf(const SymbolTable* symbols, std::uint32_t patternCount) {
@@ -46,12 +46,6 @@ Pointers pointersOf(const SymbolTable* symbols, std::uint32_t patternCount) {
         }
     }
     return pointers;
-}
-
-ZemPatternInfo patternInfo(const ZemArchive* archive, std::uint32_t k) {
-    ZemPatternInfo info{};
-    zemPatternInfo(archive, k, &info);
-    return info;
 }
 
 // A 16-, 24- or 32-bit record carries its image's name on every pattern: one that
