@@ -39,7 +39,7 @@ constexpr std::string_view kCBaseClose = "_BASE";
 constexpr std::string_view kPascalUnitOpen = "Unit ZEM_";
 constexpr std::string_view kPascalUnitClose = ";";
 
-Grammar cHeaderGrammar(const std::string& base) {
+Grammar cHeaderGrammar(std::string_view base) {
     return Grammar{
         .prefix = "#define ZEM_",
         .numberOpen = joinParts({" (ZEM_", base, "_BASE+"}),
@@ -57,7 +57,7 @@ Grammar cHeaderGrammar(const std::string& base) {
     };
 }
 
-Grammar pascalUnitGrammar(const std::string& base) {
+Grammar pascalUnitGrammar(std::string_view base) {
     return Grammar{
         .prefix = "  ZEM_",
         .numberOpen = std::string(" = "),
@@ -102,6 +102,19 @@ std::optional<std::uint32_t> number(std::string_view digits) {
     return value;
 }
 
+// What stands between `open` at the start of the line and `close` at its end.
+std::optional<std::string_view> between(std::string_view line, std::string_view open, std::string_view close) {
+    if (!line.starts_with(open) || !line.ends_with(close) || line.size() < open.size() + close.size()) {
+        return std::nullopt;
+    }
+    return line.substr(open.size(), line.size() - open.size() - close.size());
+}
+
+std::optional<std::uint32_t> numberBetween(std::string_view line, std::string_view open, std::string_view close) {
+    const std::optional<std::string_view> digits = between(line, open, close);
+    return digits ? number(*digits) : std::nullopt;
+}
+
 struct NamedNumber {
     std::string name;  // "ZEM_" and the name
     std::uint32_t value = 0;
@@ -111,20 +124,17 @@ struct NamedNumber {
 // anything, the number's frame comes last).
 std::optional<NamedNumber> namedNumber(std::string_view line, std::string_view prefix, std::string_view open,
                                        std::string_view close) {
-    if (!line.starts_with(prefix) || !line.ends_with(close) || line.size() < prefix.size() + close.size()) {
-        return std::nullopt;
-    }
-    const std::string_view body = line.substr(prefix.size(), line.size() - prefix.size() - close.size());
-    const std::size_t at = body.rfind(open);
+    const std::optional<std::string_view> body = between(line, prefix, close);
+    const std::size_t at = body ? body->rfind(open) : std::string_view::npos;
     if (at == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::optional<std::uint32_t> value = number(body.substr(at + open.size()));
+    const std::optional<std::uint32_t> value = number(body->substr(at + open.size()));
     if (!value) {
         return std::nullopt;
     }
     // The prefix ends in "ZEM_", which belongs to the constant's name.
-    return NamedNumber{joinParts({"ZEM_", body.substr(0, at)}), *value};
+    return NamedNumber{joinParts({"ZEM_", body->substr(0, at)}), *value};
 }
 
 std::optional<NamedNumber> patternConstant(const Grammar& g, std::string_view line) {
@@ -147,19 +157,11 @@ std::optional<NamedNumber> paletteConstant(const Grammar& g, std::string_view li
 // "ZEM_").
 std::optional<std::uint32_t> valueOf(const Grammar& g, std::string_view line, const std::string& name,
                                      std::string_view open) {
-    const std::string head = joinParts({g.prefix, std::string_view(name).substr(4), open});
-    if (!line.starts_with(head) || !line.ends_with(g.valueClose) || line.size() < head.size() + g.valueClose.size()) {
-        return std::nullopt;
-    }
-    return number(line.substr(head.size(), line.size() - head.size() - g.valueClose.size()));
+    return numberBetween(line, joinParts({g.prefix, std::string_view(name).substr(4), open}), g.valueClose);
 }
 
 std::optional<std::uint32_t> totalOf(const Grammar& g, std::string_view line) {
-    if (!line.starts_with(g.totalOpen) || !line.ends_with(g.valueClose) ||
-        line.size() < g.totalOpen.size() + g.valueClose.size()) {
-        return std::nullopt;
-    }
-    return number(line.substr(g.totalOpen.size(), line.size() - g.totalOpen.size() - g.valueClose.size()));
+    return numberBetween(line, g.totalOpen, g.valueClose);
 }
 
 bool isFraming(const Grammar& g, std::string_view line) {
@@ -247,12 +249,10 @@ private:
     std::size_t at_ = 0;
 };
 
-// The name between `open` and `close` on the whole line, or nothing.
-std::optional<std::string> framedName(std::string_view line, std::string_view open, std::string_view close) {
-    if (!line.starts_with(open) || !line.ends_with(close) || line.size() < open.size() + close.size()) {
-        return std::nullopt;
-    }
-    return std::string(line.substr(open.size(), line.size() - open.size() - close.size()));
+// The base name on the line after the comment: `#ifndef ZEM_<BASE>_BASE` or
+// `Unit ZEM_<BASE>;`.
+std::optional<std::string_view> baseName(std::string_view line, bool header) {
+    return header ? between(line, kCBaseOpen, kCBaseClose) : between(line, kPascalUnitOpen, kPascalUnitClose);
 }
 
 // The line after the prologue comment, or the line count when it never ends.
@@ -277,10 +277,7 @@ bool parseSymbolFile(std::string_view text, SymbolTable& table, std::string& err
     while (at < lines.size() && lines[at].empty()) {
         ++at;
     }
-    const std::optional<std::string> base = at < lines.size()
-                                                ? header ? framedName(lines[at], kCBaseOpen, kCBaseClose)
-                                                         : framedName(lines[at], kPascalUnitOpen, kPascalUnitClose)
-                                                : std::nullopt;
+    const std::optional<std::string_view> base = at < lines.size() ? baseName(lines[at], header) : std::nullopt;
     if (!base) {
         error = lineError(at, header ? "no #ifndef of the base after the comment" : "no Unit line after the comment");
         return false;
