@@ -32,6 +32,7 @@ if [ -x "$zemdump" ]; then
   "$zemdump" sprites.ZEM
   for settings in sprites scenery badges pngs; do
     "$zemdump" --scale 2 --sheet "$settings.png" "$settings.ZEM"
+    "$zemdump" --scale 2 --symbols "$settings.ZEH" --html "$settings.html" "$settings.ZEM"
   done
 fi
 echo
@@ -40,5 +41,8 @@ for settings in sprites scenery badges pngs; do
   echo "  archive $out/$settings.ZEM, symbol file $out/$settings.ZEH"
   if [ -f "$settings.png" ]; then
     echo "  contact sheet $out/$settings.png"
+  fi
+  if [ -f "$settings.html" ]; then
+    echo "  page $out/$settings.html (open it in a browser)"
   fi
 done

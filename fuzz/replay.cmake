@@ -3,7 +3,7 @@
 include(${CMAKE_SOURCE_DIR}/fuzz/harnesses.cmake)
 foreach(name ${ZEM_FUZZ_HARNESSES})
   set(harness ${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp)
-  add_executable(${name}_replay ${harness} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  add_executable(${name}_replay ${harness} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${ZEM_FUZZ_SOURCES_${name}})
   target_link_libraries(${name}_replay PRIVATE zemcore)
   target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(${name}_replay PRIVATE zemloader_static)

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spng.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "support/archive_builder.hpp"
+#include "support/picture.hpp"
 #include "support/process.hpp"
 #include "support/test_support.hpp"
 
@@ -41,37 +41,6 @@ DumpResult runDump(const TempDir& dir, const std::vector<std::string>& args) {
     result.out = r.output;
     result.err = r.errors;
     return result;
-}
-
-struct Rgba {
-    std::uint8_t r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-};
-
-struct Picture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<Rgba> pixels;
-};
-
-Picture readPng(const std::filesystem::path& file) {
-    Picture picture;
-    const Bytes bytes = readBytes(file);
-    std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> context(spng_ctx_new(0), &spng_ctx_free);
-    spng_ihdr ihdr{};
-    if (spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0 ||
-        spng_get_ihdr(context.get(), &ihdr) != 0) {
-        ADD_FAILURE() << "cannot read " << file;
-        return picture;
-    }
-    picture.width = ihdr.width;
-    picture.height = ihdr.height;
-    picture.pixels.resize(std::size_t{ihdr.width} * ihdr.height);
-    if (spng_decode_image(context.get(), picture.pixels.data(), picture.pixels.size() * sizeof(Rgba), SPNG_FMT_RGBA8,
-                          SPNG_DECODE_TRNS) != 0) {
-        ADD_FAILURE() << "cannot decode " << file;
-    }
-    return picture;
 }
 
 // Palette colors of the fixture.
@@ -166,7 +135,7 @@ TEST(ZemdumpSheet, GoldenSheetPixelByPixel) {
             "#######################",
         },
         kSheetColors);
-    expectSamePicture(readPng(dir / "sheet.png"), expected);
+    expectSamePicture(readPngPicture(dir / "sheet.png"), expected);
 }
 
 TEST(ZemdumpSheet, ScaledSinglePatternKeepsTransparency) {
@@ -182,7 +151,7 @@ TEST(ZemdumpSheet, ScaledSinglePatternKeepsTransparency) {
             "bb____bb",
         },
         kSheetColors);
-    expectSamePicture(readPng(dir / "ab.png"), expected);
+    expectSamePicture(readPngPicture(dir / "ab.png"), expected);
 }
 
 TEST(ZemdumpSheet, PatternOutOfRangeFails) {
@@ -192,6 +161,33 @@ TEST(ZemdumpSheet, PatternOutOfRangeFails) {
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.err.find("there is no pattern 3"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "p.png"));
+}
+
+// The page groups the fixture's patterns by their records: the short record without a
+// name joins the named one before it, the 24-bit record starts its own group; an archive
+// without patterns has no group and still its palette.
+TEST(ZemdumpPage, RecordsWithoutANameJoinTheImageBefore) {
+    const std::vector<std::pair<Bytes, std::vector<std::string>>> cases = {
+        {sheetFixture(), {"<h2>\"AB\": patterns 0 to 1</h2>", "<h2>\"wide\": pattern 2</h2>"}},
+        {buildArchive({}, zeroPalette()), {}},
+    };
+    for (const auto& [archive, headings] : cases) {
+        TempDir dir;
+        writeBytes(dir / "set.ZEM", archive);
+        const DumpResult r = runDump(dir, {"--scale", "3", "--html", "page.html", "set.ZEM"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const std::string page = readText(dir / "page.html");
+        std::vector<std::string> found;
+        for (std::size_t at = page.find("<h2>\""); at != std::string::npos; at = page.find("<h2>\"", at + 1)) {
+            found.push_back(page.substr(at, page.find("</h2>", at) + 5 - at));
+        }
+        EXPECT_EQ(found, headings);
+        EXPECT_NE(page.find("<h2>Palette</h2>"), std::string::npos);
+        if (!headings.empty()) {
+            // The 24-bit pattern of 10 x 1 pixels, three times as large.
+            EXPECT_NE(page.find("width=\"30\" height=\"3\" alt=\"pattern 2\""), std::string::npos);
+        }
+    }
 }
 
 TEST(ZemdumpListing, ReadableListing) {
@@ -260,6 +256,14 @@ const ExitCase kExitCases[] = {
     {"budget zero", {"--budget", "0", "--check", "good.ZEM"}, 2, "--budget needs"},
     {"budget beyond a TiB", {"--budget", "1048577", "good.ZEM"}, 2, "--budget needs"},
     {"budget with a listing", {"--budget", "1", "good.ZEM"}, 0, nullptr},
+    {"html without file", {"--html"}, 2, "--html needs an output file"},
+    {"html with sheet", {"--html", "o.html", "--sheet", "o.png", "good.ZEM"}, 2, "only one of"},
+    {"symbols without html", {"--symbols", "s.ZEH", "good.ZEM"}, 2, "--symbols goes only with --html"},
+    {"symbols without file", {"--html", "o.html", "good.ZEM", "--symbols"}, 2, "--symbols needs"},
+    {"scale with a listing", {"--scale", "2", "good.ZEM"}, 2, "--scale goes only with --sheet, --pattern or --html"},
+    {"scaled page", {"--scale", "2", "--html", "o.html", "good.ZEM"}, 0, nullptr},
+    {"page into a missing folder", {"--html", "none/o.html", "good.ZEM"}, 1, "cannot write 'none/o.html'"},
+    {"page of a bad archive", {"--html", "o.html", "cut.ZEM"}, 1, "pattern 2 at byte"},
     {"help", {"--help"}, 0, nullptr},
     {"short help", {"-h"}, 0, nullptr},
 };
@@ -328,21 +332,26 @@ TEST(ZemdumpSafety, AnOutputThatIsTheArchiveIsRefused) {
     }
 }
 
-TEST(ZemdumpSafety, APictureReplacesTheOldFileWhole) {
-    TempDir dir;
-    writeBytes(dir / "set.ZEM", sheetFixture());
-    writeText(dir / "sheet.png", "the previous picture");
-    std::ifstream held(dir / "sheet.png", std::ios::binary);
-    const DumpResult r = runDump(dir, {"--sheet", "sheet.png", "set.ZEM"});
-    ASSERT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "the previous picture")
-        << "a reader of the old file never sees a half-written one";
-    EXPECT_GT(readPng(dir / "sheet.png").width, 0U);
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        ++entries;
+TEST(ZemdumpSafety, APictureOrPageReplacesTheOldFileWhole) {
+    // Each output, and how its new contents begin.
+    const std::vector<std::pair<std::string, std::string>> outputs = {{"--sheet", "\x89PNG"},
+                                                                      {"--html", "<!DOCTYPE html>"}};
+    for (const auto& [option, start] : outputs) {
+        TempDir dir;
+        writeBytes(dir / "set.ZEM", sheetFixture());
+        writeText(dir / "out", "the previous file");
+        std::ifstream held(dir / "out", std::ios::binary);
+        const DumpResult r = runDump(dir, {option, "out", "set.ZEM"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "the previous file")
+            << option << ": a reader of the old file never sees a half-written one";
+        EXPECT_TRUE(readText(dir / "out").starts_with(start)) << option;
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 2U) << option << ": no temporary file left";
     }
-    EXPECT_EQ(entries, 2U) << "no temporary file left";
 }
 
 // ---- inputs that are no archive or never end -----------------------------------------
@@ -479,9 +488,9 @@ TEST_P(ZemdumpHostileInput, FailsWithinTheBudget) {
     const TempDir streams;
     const int out = ::open((streams / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(out, 0);
-    const pid_t pid = startProgram(
-        dir.path(), ZEMDUMP_BINARY, args,
-        {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = kDumpAddressSpace});
+    const pid_t pid =
+        startProgram(dir.path(), ZEMDUMP_BINARY, args,
+                     {.stdoutFd = out, .errors = streams / "err.txt", .addressSpaceBytes = kDumpAddressSpace});
     ::close(out);
     const int status = waitForProgram(pid);
     if (writer > 0) {

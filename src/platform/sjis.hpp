@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,12 @@ constexpr std::size_t charLength(std::string_view text, std::size_t pos, TextCod
 // True when `text` is valid UTF-8 (shortest forms, no surrogates, nothing above
 // U+10FFFF) and holds at least one multi-byte character.
 bool isMultiByteUtf8(std::string_view text);
+
+// `text` read as Shift-JIS (code page 932), in UTF-8; nothing when it is not valid
+// Shift-JIS or the host cannot convert it. For showing names as characters (zemdump's
+// page), never for deciding what a name is. A host form (posix/ and
+// windows/text_coding.cpp): the C library's iconv, the system's code page 932.
+std::optional<std::string> shiftJisAsUtf8(std::string_view text);
 
 // How this host reads `text`, a whole settings line or path: on POSIX hosts UTF-8 when
 // isMultiByteUtf8(text), otherwise Shift-JIS; on Windows always Shift-JIS (code page

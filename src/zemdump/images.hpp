@@ -37,6 +37,9 @@ bool composeSheet(const ZemArchive* archive, std::uint32_t scale, std::uint32_t 
 bool composePattern(const ZemArchive* archive, std::uint32_t pattern, std::uint32_t scale, RgbaImage& image,
                     std::string& error);
 
+// The bytes of an RGBA (or, when `opaque`, RGB) PNG file of the picture.
+bool encodePng(const RgbaImage& image, bool opaque, std::vector<std::uint8_t>& file, std::string& error);
+
 // Writes RGBA (or, when `opaque`, RGB) PNG, whole: the file at `path` is replaced
 // only by a complete picture and stays as it was after a failure.
 bool writePng(const std::string& path, const RgbaImage& image, bool opaque, std::string& error);

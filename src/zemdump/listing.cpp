@@ -65,6 +65,8 @@ std::string jsonString(std::string_view text) {
     return quoted(text, "\\u%04X");
 }
 
+}  // namespace
+
 ZemPatternInfo patternInfo(const ZemArchive* archive, std::uint32_t k) {
     ZemPatternInfo info{};
     zemPatternInfo(archive, k, &info);
@@ -75,22 +77,53 @@ std::uint64_t recordBytes(const ZemArchive* archive) {
     return zemArchiveSize(archive) - ZEM_FIRST_RECORD_OFFSET;
 }
 
-}  // namespace
+std::string soundVerdict(const std::string& path, const ZemArchive* archive) {
+    return path + ": sound, " + std::to_string(zemPatternCount(archive)) + " patterns";
+}
+
+PaletteUse paletteUse(std::uint32_t index, const ZemPaletteEntry& entry) {
+    const bool owned = index == 0 || entry.blue != 0 || entry.green != 0 || entry.red != 0;
+    if (entry.fillFlag == ZEM_FILL_FLAG_FILLED) {
+        return PaletteUse::Filled;
+    }
+    if (entry.fillFlag != kFillFlagNone) {
+        return PaletteUse::OtherFlag;
+    }
+    return owned ? PaletteUse::Registered : PaletteUse::Unused;
+}
+
+std::string_view paletteUseName(PaletteUse use) {
+    switch (use) {
+        case PaletteUse::Registered:
+            return "registered";
+        case PaletteUse::Filled:
+            return "filled";
+        case PaletteUse::Unused:
+            return "unused";
+        case PaletteUse::OtherFlag:
+            break;
+    }
+    return "other";
+}
 
 PaletteSummary summarisePalette(const ZemArchive* archive) {
     PaletteSummary summary;
     for (std::uint32_t i = 0; i < ZEM_PALETTE_ENTRIES; ++i) {
         ZemPaletteEntry entry{};
         zemPaletteEntry(archive, i, &entry);
-        const bool owned = i == 0 || entry.blue != 0 || entry.green != 0 || entry.red != 0;
-        if (entry.fillFlag == ZEM_FILL_FLAG_FILLED) {
-            ++summary.filled;
-        } else if (entry.fillFlag != kFillFlagNone) {
-            ++summary.otherFlag;
-        } else if (owned) {
-            ++summary.registered;
-        } else {
-            ++summary.unused;
+        switch (paletteUse(i, entry)) {
+            case PaletteUse::Registered:
+                ++summary.registered;
+                break;
+            case PaletteUse::Filled:
+                ++summary.filled;
+                break;
+            case PaletteUse::Unused:
+                ++summary.unused;
+                break;
+            case PaletteUse::OtherFlag:
+                ++summary.otherFlag;
+                break;
         }
     }
     return summary;

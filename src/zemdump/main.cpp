@@ -1,6 +1,7 @@
 // zemdump: lists, checks and draws the patterns of a .ZEM archive.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,9 +10,12 @@
 #include "images.hpp"
 #include "listing.hpp"
 #include "options.hpp"
+#include "page.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/host_files.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "symbol_file.hpp"
+#include "whole_file.hpp"
 #include "zem_version.h"
 
 namespace {
@@ -37,10 +41,38 @@ int drawToPng(const zemdump::Options& options, const ZemArchive* archive) {
     return kExitOk;
 }
 
-// A picture written over the archive it is drawn from would destroy it.
-bool outputIsTheArchive(const zemdump::Options& options) {
-    const bool drawing = options.mode == zemdump::Mode::Sheet || options.mode == zemdump::Mode::Pattern;
-    return drawing && zem::sameFile(zem::identifyFile(options.output), zem::identifyFile(options.archive));
+// The page of the archive, with the constants of the symbol file when one is given.
+int writePage(const zemdump::Options& options, const ZemArchive* archive) {
+    zemdump::SymbolTable symbols;
+    std::string error;
+    const bool withSymbols = !options.symbols.empty();
+    if (withSymbols && !zemdump::readSymbolFile(options.symbols, zemdump::budgetBytes(options), symbols, error)) {
+        return reportFailure(options.symbols, error);
+    }
+    const zemdump::PageSource source{options.archive, archive, options.scale, options.symbols,
+                                     withSymbols ? &symbols : nullptr};
+    std::string page;
+    if (!zemdump::composePage(source, page, error) ||
+        !zemdump::writeWholeFile(options.output, zemdump::bytesOf(page), error)) {
+        return reportFailure(options.archive, error);
+    }
+    return kExitOk;
+}
+
+// The input that a file written by this mode would destroy: the archive, or the symbol
+// file the page is made from; nothing when it is neither.
+std::optional<std::string> inputUnderOutput(const zemdump::Options& options) {
+    if (!zemdump::writesFile(options.mode)) {
+        return std::nullopt;
+    }
+    const zem::FileIdentity output = zem::identifyFile(options.output);
+    if (zem::sameFile(output, zem::identifyFile(options.archive))) {
+        return "the archive";
+    }
+    if (!options.symbols.empty() && zem::sameFile(output, zem::identifyFile(options.symbols))) {
+        return "the symbol file";
+    }
+    return std::nullopt;
 }
 
 int run(const zemdump::Options& options) {
@@ -50,11 +82,13 @@ int run(const zemdump::Options& options) {
     }
     switch (options.mode) {
         case zemdump::Mode::Check:
-            std::cout << options.archive << ": sound, " << zemPatternCount(archive.get()) << " patterns\n";
+            std::cout << zemdump::soundVerdict(options.archive, archive.get()) << "\n";
             return kExitOk;
         case zemdump::Mode::Sheet:
         case zemdump::Mode::Pattern:
             return drawToPng(options, archive.get());
+        case zemdump::Mode::Page:
+            return writePage(options, archive.get());
         default:
             if (options.json) {
                 zemdump::writeJsonListing(std::cout, options.archive, archive.get());
@@ -98,8 +132,8 @@ int main(int argc, char** argv) {
         std::cout << "zemdump " << ZEM_VERSION << "\n" << ZEM_BUILD_DESCRIPTION << "\n";
         return finishOutput(kExitOk);
     }
-    if (outputIsTheArchive(parsed.options)) {
-        std::cerr << "zemdump: '" << parsed.options.output << "' is the archive itself; nothing was written\n";
+    if (const std::optional<std::string> input = inputUnderOutput(parsed.options)) {
+        std::cerr << "zemdump: '" << parsed.options.output << "' is " << *input << " itself; nothing was written\n";
         return kExitUsage;
     }
     return finishOutput(run(parsed.options));

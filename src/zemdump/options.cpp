@@ -15,6 +15,8 @@ constexpr std::string_view kUsage =
     "                                              contact sheet of every pattern\n"
     "       zemdump [--scale K] --pattern N OUT.png FILE.ZEM\n"
     "                                              one pattern at its own size\n"
+    "       zemdump [--scale K] [--symbols FILE.ZEH|FILE.pas] --html OUT.html FILE.ZEM\n"
+    "                                              a page of every pattern, its constants and the palette\n"
     "       zemdump -h | --help\n"
     "       zemdump --version\n"
     "       --budget MIB with any mode: hold at most MIB MiB of the archive (default 256)\n"
@@ -59,7 +61,7 @@ std::optional<Mode> informationRequest(std::string_view arg) {
     return std::nullopt;
 }
 
-constexpr char kOneMode[] = "only one of --check, --sheet and --pattern may be given";
+constexpr char kOneMode[] = "only one of --check, --sheet, --pattern and --html may be given";
 
 // The walk over the arguments: where it stands and what it has seen so far.
 struct ArgumentWalk {
@@ -80,8 +82,8 @@ struct ArgumentWalk {
     }
 };
 
-// The modes that write a picture: the mode, then the output (after the pattern number).
-std::optional<std::string> takePictureMode(ArgumentWalk& walk, Mode mode) {
+// The modes that write a file: the mode, then the output (after the pattern number).
+std::optional<std::string> takeOutputMode(ArgumentWalk& walk, Mode mode) {
     if (!chooseMode(walk.options, mode, walk.modeChosen)) {
         return kOneMode;
     }
@@ -94,7 +96,7 @@ std::optional<std::string> takePictureMode(ArgumentWalk& walk, Mode mode) {
             return "--pattern needs an output file after the pattern number";
         }
     } else if (!walk.next(value)) {
-        return "--sheet needs an output file";
+        return mode == Mode::Sheet ? "--sheet needs an output file" : "--html needs an output file";
     }
     walk.options.output = value;
     return std::nullopt;
@@ -109,8 +111,17 @@ std::optional<std::string> takeArgument(ArgumentWalk& walk, std::string_view arg
         if (!chooseMode(walk.options, Mode::Check, walk.modeChosen)) {
             return kOneMode;
         }
-    } else if (arg == "--sheet" || arg == "--pattern") {
-        return takePictureMode(walk, arg == "--sheet" ? Mode::Sheet : Mode::Pattern);
+    } else if (arg == "--sheet") {
+        return takeOutputMode(walk, Mode::Sheet);
+    } else if (arg == "--pattern") {
+        return takeOutputMode(walk, Mode::Pattern);
+    } else if (arg == "--html") {
+        return takeOutputMode(walk, Mode::Page);
+    } else if (arg == "--symbols") {
+        if (!walk.next(value) || value.empty()) {
+            return "--symbols needs a symbol file (C header or Pascal unit)";
+        }
+        walk.options.symbols = value;
     } else if (arg == "--scale") {
         if (!walk.next(value) || !parseNumber(value, 1, kMaxScale, walk.options.scale)) {
             return "--scale needs a number from 1 to 64";
@@ -144,8 +155,11 @@ std::optional<std::string> checkCombination(const ArgumentWalk& walk) {
     if (options.json && options.mode != Mode::Listing) {
         return "--json goes only with the listing";
     }
-    if (walk.scaleGiven && options.mode != Mode::Sheet && options.mode != Mode::Pattern) {
-        return "--scale goes only with --sheet or --pattern";
+    if (walk.scaleGiven && !writesFile(options.mode)) {
+        return "--scale goes only with --sheet, --pattern or --html";
+    }
+    if (!options.symbols.empty() && options.mode != Mode::Page) {
+        return "--symbols goes only with --html";
     }
     if (walk.columnsGiven && options.mode != Mode::Sheet) {
         return "--columns goes only with --sheet";

@@ -8,7 +8,7 @@
 
 namespace zemdump {
 
-enum class Mode { Listing, Check, Sheet, Pattern, Help, Version };
+enum class Mode { Listing, Check, Sheet, Pattern, Page, Help, Version };
 
 inline constexpr std::uint32_t kDefaultScale = 1;
 inline constexpr std::uint32_t kMaxScale = 64;
@@ -29,9 +29,15 @@ struct Options {
     std::uint32_t columns = kDefaultColumns;
     std::uint32_t pattern = 0;
     std::uint32_t budgetMib = kDefaultBudgetMib;
-    std::string output;   // the PNG file of --sheet or --pattern
+    std::string output;   // the PNG file of --sheet or --pattern, the page of --html
+    std::string symbols;  // the symbol file of --symbols (C header or Pascal unit), or empty
     std::string archive;  // the archive to read
 };
+
+// True for the modes that write a file (a picture or the page).
+constexpr bool writesFile(Mode mode) {
+    return mode == Mode::Sheet || mode == Mode::Pattern || mode == Mode::Page;
+}
 
 struct ParseResult {
     bool ok = false;

@@ -1,30 +1,26 @@
-// writePng through libspng's encoder.
+// encodePng and writePng through libspng's encoder.
 #include <spng.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "images.hpp"
-#include "platform/file.hpp"
-#include "platform/replacing_file.hpp"
+#include "whole_file.hpp"
 
 namespace zemdump {
 
 namespace {
+
 constexpr std::size_t kRgba = 4;
 constexpr std::size_t kRgb = 3;
-}  // namespace
-
-namespace {
 
 struct EncoderDeleter {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 
 // The PNG file's bytes through libspng's encoder: 8-bit RGB or RGBA, not interlaced.
-bool encodePng(const RgbaImage& image, const std::uint8_t* pixels, bool opaque, std::vector<std::uint8_t>& file,
-               std::string& error) {
+bool encodePixels(const RgbaImage& image, const std::uint8_t* pixels, bool opaque, std::vector<std::uint8_t>& file,
+                  std::string& error) {
     std::unique_ptr<spng_ctx, EncoderDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) {
         error = "out of memory";
@@ -58,38 +54,26 @@ bool encodePng(const RgbaImage& image, const std::uint8_t* pixels, bool opaque, 
 
 }  // namespace
 
-bool writePng(const std::string& path, const RgbaImage& image, bool opaque, std::string& error) {
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* pixels = image.rgba.data();
-    if (opaque) {
-        rgb.reserve(std::size_t{image.width} * image.height * kRgb);
-        for (std::size_t i = 0; i < image.rgba.size(); i += kRgba) {
-            rgb.insert(rgb.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(i),
-                       image.rgba.begin() + static_cast<std::ptrdiff_t>(i + kRgb));
-        }
-        pixels = rgb.data();
+bool encodePng(const RgbaImage& image, bool opaque, std::vector<std::uint8_t>& file, std::string& error) {
+    if (!opaque) {
+        return encodePixels(image, image.rgba.data(), false, file, error);
     }
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(std::size_t{image.width} * image.height * kRgb);
+    for (std::size_t i = 0; i < image.rgba.size(); i += kRgba) {
+        rgb.insert(rgb.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                   image.rgba.begin() + static_cast<std::ptrdiff_t>(i + kRgb));
+    }
+    return encodePixels(image, rgb.data(), true, file, error);
+}
+
+bool writePng(const std::string& path, const RgbaImage& image, bool opaque, std::string& error) {
     std::vector<std::uint8_t> bytes;
-    if (!encodePng(image, pixels, opaque, bytes, error)) {
+    if (!encodePng(image, opaque, bytes, error)) {
         error = "cannot write '" + path + "': " + error;
         return false;
     }
-    // Written whole: a temporary file beside `path`, renamed over it once complete.
-    zem::ReplacingFile output = zem::ReplacingFile::create(path);
-    if (!output) {
-        error = "cannot write '" + path + "'";
-        return false;
-    }
-    zem::File file = output.takeFile();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        error = "cannot write '" + path + "'";
-        return false;
-    }
-    if (!file.close() || !output.commit()) {
-        error = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, bytes, error);
 }
 
 }  // namespace zemdump
