@@ -192,8 +192,9 @@ compare_safety() {
   (cd "$work/windows" && eval "$prepare")
   linux_status=0
   windows_status=0
-  (cd "$work/linux" && "$linux/zem" "$@" >"$work/linux.out") || linux_status=$?
-  (cd "$work/windows" && "$win/wine/zem" "$@" >"$work/windows.out") || windows_status=$?
+  # zem's own form: the error file holds no host reason, which the hosts word apart.
+  (cd "$work/linux" && ZEM_MESSAGES=sjis "$linux/zem" "$@" >"$work/linux.out") || linux_status=$?
+  (cd "$work/windows" && ZEM_MESSAGES=sjis "$win/wine/zem" "$@" >"$work/windows.out") || windows_status=$?
   leftovers=$(temporary_files "$work/windows") || leftovers="unknown"
   if [ "$linux_status" -eq "$windows_status" ] && [ "$leftovers" = 0 ] &&
     cmp -s "$work/linux.out" "$work/windows.out" && same_tree "$work/linux" "$work/windows"; then
@@ -211,8 +212,9 @@ expect_refusal() {
   safety_folder "$work/windows"
   cp -R "$work/windows" "$work/before"
   status=0
-  (cd "$work/windows" && "$win/wine/zem" "$@" >"$work/windows.out") || status=$?
-  if [ "$status" -eq 1 ] && grep -q "is both the" "$work/windows.out" && same_tree "$work/before" "$work/windows"; then
+  # The refusal is on standard error in the English form, on standard output in sjis.
+  (cd "$work/windows" && "$win/wine/zem" "$@" >"$work/windows.out" 2>&1) || status=$?
+  if [ "$status" -eq 1 ] && grep -q "both the" "$work/windows.out" && same_tree "$work/before" "$work/windows"; then
     pass "$name refused"
   else
     fail "$name: exit status $status, $(tr -d '\r' <"$work/windows.out")"
