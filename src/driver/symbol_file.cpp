@@ -57,6 +57,19 @@ void SymbolFile::writeLabel(std::string_view name, std::int32_t patternTotal) {
     }
 }
 
+void SymbolFile::writePatternRange(std::string_view name, std::int32_t firstPattern, std::int32_t count) {
+    const std::string n = str(name);
+    const auto first = static_cast<unsigned>(firstPattern);
+    const auto patterns = static_cast<unsigned>(count);
+    if (language_ == SymbolLanguage::C) {
+        out_.print("#define ZEM_%s (ZEM_%s_BASE+%u)\n", n.c_str(), baseName_.c_str(), first);
+        out_.print("#define ZEM_%s_COUNT %u\n", n.c_str(), patterns);
+    } else {
+        out_.print("  ZEM_%s = %u;\n", n.c_str(), first);
+        out_.print("  ZEM_%s_COUNT = %u;\n", n.c_str(), patterns);
+    }
+}
+
 void SymbolFile::writePaletteConstant(std::string_view name, int index, int red, int green, int blue) {
     if (language_ == SymbolLanguage::C) {
         out_.print("#define ZEM_%s\t%d\t\t/* palette (%3d,%3d,%3d) */\n", str(name).c_str(), index, red, green, blue);
@@ -92,6 +105,11 @@ std::string imageSymbolName(std::string_view path) {
         path = path.substr(0, dot);
     }
     return identifierSafe(upperAscii(path, coding), coding);
+}
+
+std::string rangeSymbolName(std::string_view imageName, std::string_view rangeName) {
+    const TextCoding coding = hostTextCoding(rangeName);
+    return std::string(imageName) + "_" + identifierSafe(upperAscii(rangeName, coding), coding);
 }
 
 }  // namespace zem

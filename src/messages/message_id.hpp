@@ -32,6 +32,7 @@ enum class MessageId : std::uint16_t {
     ProgressColor,  // \nZEM_%s %d RGB(%3d,%3d,%3d)
     ProgressLastPattern,  // ..#%d
     ProgressCellSize,  // (%ux%u) 
+    ProgressTag,  // \nZEM_%s #%d (%d patterns)
     ColorSummary,  // bmp colors=%d, new=%+d, total=%d
     CellDetail,  // width(%u,%u) height(%u/%u,%u) linebytes(%u) patsize(%lu), tcolor(%08Xh) offset(%+d,%+d)\n
     AssignWithoutColor,  // Warning: *Assign without a color [r,g,b] is ignored.\n
@@ -55,6 +56,14 @@ enum class MessageId : std::uint16_t {
     PngChunkOrder,  // damaged PNG file: its chunks are out of order
     PngUnsupported,  // unsupported PNG color type or bit depth
     PngTooLarge,  // the PNG image or one of its chunks is over the limits
+    AseNotAseprite,  // not an Aseprite file
+    AseBadHeader,  // damaged Aseprite file: its header gives no frames or a zero width or height
+    AseTruncated,  // the Aseprite file ends early
+    AseBadChunkSize,  // damaged Aseprite file: a frame or chunk size does not fit what holds it
+    AseBadChunk,  // damaged Aseprite file: a chunk's fields do not fit its size
+    AseUnsupportedDepth,  // unsupported Aseprite color depth: only RGBA, grayscale and indexed sprites are read
+    AseBadCompressed,  // damaged Aseprite file: compressed pixels do not inflate to their size
+    AseTooLarge,  // the Aseprite sprite is over the limits: its frames stacked make more than 2147483647 rows
     PngInvalid,  // damaged PNG file: its image data cannot be read
     BfntOnly8Bit,  // BFNT+ fonts convert only at 8 bits per pixel (*BPP 8)\n
     BfntInvalid,  // not a BFNT+ font: its header is not valid
@@ -88,9 +97,12 @@ enum class MessageId : std::uint16_t {
     WarnOnlyCrLineEnds,  // the settings file has only CR line ends, so it is read as one line
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
     WarnPaletteNotTaken,  // the palette of '%s' is not taken over
+    WarnTagNameTaken,  // '%s': the tag '%s' gives the constant ZEM_%s, a name this image already has
+    WarnGridNotFrames,  // '%s': the cells do not follow the frames (%u rows each), so the tag constants count the cells whose top row lies in each tag's frames
+    WarnPaletteChangesUsedEntry,  // '%s': frame %u changes the palette entry %u, which the frames use; the first frame's palette is taken
 };
 
-inline constexpr std::size_t kMessageCount = 77;
+inline constexpr std::size_t kMessageCount = 89;
 
 // Each message with the types of its printf arguments: say(msg::Totals, ...) takes
 // exactly those (see messages/message.hpp).
@@ -117,6 +129,7 @@ inline constexpr Message<int> ProgressNoSymbol{MessageId::ProgressNoSymbol};
 inline constexpr Message<const char*, int, int, int, int> ProgressColor{MessageId::ProgressColor};
 inline constexpr Message<int> ProgressLastPattern{MessageId::ProgressLastPattern};
 inline constexpr Message<unsigned, unsigned> ProgressCellSize{MessageId::ProgressCellSize};
+inline constexpr Message<const char*, int, int> ProgressTag{MessageId::ProgressTag};
 inline constexpr Message<int, int, int> ColorSummary{MessageId::ColorSummary};
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned long, unsigned, int, int> CellDetail{MessageId::CellDetail};
 inline constexpr Message<> AssignWithoutColor{MessageId::AssignWithoutColor};
@@ -140,6 +153,14 @@ inline constexpr Message<> PngTruncated{MessageId::PngTruncated};
 inline constexpr Message<> PngChunkOrder{MessageId::PngChunkOrder};
 inline constexpr Message<> PngUnsupported{MessageId::PngUnsupported};
 inline constexpr Message<> PngTooLarge{MessageId::PngTooLarge};
+inline constexpr Message<> AseNotAseprite{MessageId::AseNotAseprite};
+inline constexpr Message<> AseBadHeader{MessageId::AseBadHeader};
+inline constexpr Message<> AseTruncated{MessageId::AseTruncated};
+inline constexpr Message<> AseBadChunkSize{MessageId::AseBadChunkSize};
+inline constexpr Message<> AseBadChunk{MessageId::AseBadChunk};
+inline constexpr Message<> AseUnsupportedDepth{MessageId::AseUnsupportedDepth};
+inline constexpr Message<> AseBadCompressed{MessageId::AseBadCompressed};
+inline constexpr Message<> AseTooLarge{MessageId::AseTooLarge};
 inline constexpr Message<> PngInvalid{MessageId::PngInvalid};
 inline constexpr Message<> BfntOnly8Bit{MessageId::BfntOnly8Bit};
 inline constexpr Message<> BfntInvalid{MessageId::BfntInvalid};
@@ -173,6 +194,9 @@ inline constexpr Message<const char*> WarnNoPattern{MessageId::WarnNoPattern};
 inline constexpr Message<> WarnOnlyCrLineEnds{MessageId::WarnOnlyCrLineEnds};
 inline constexpr Message<const char*, const char*> WarnImageShadowed{MessageId::WarnImageShadowed};
 inline constexpr Message<const char*> WarnPaletteNotTaken{MessageId::WarnPaletteNotTaken};
+inline constexpr Message<const char*, const char*, const char*> WarnTagNameTaken{MessageId::WarnTagNameTaken};
+inline constexpr Message<const char*, unsigned> WarnGridNotFrames{MessageId::WarnGridNotFrames};
+inline constexpr Message<const char*, unsigned, unsigned> WarnPaletteChangesUsedEntry{MessageId::WarnPaletteChangesUsedEntry};
 
 }  // namespace msg
 }  // namespace zem
