@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -409,6 +410,99 @@ TEST(AsepriteParts, TheComposerKeepsToTheMemoryBudget) {
     EXPECT_EQ(tight.compose(0, canvas), aseprite::Failure::outOfMemory);
     aseprite::FrameComposer enough(sprite, 400);
     EXPECT_EQ(enough.compose(0, canvas), aseprite::Failure::none);
+}
+
+}  // namespace
+}  // namespace zem::test
+
+// ---- the demo's sprite -------------------------------------------------------------
+
+namespace zem::test {
+namespace {
+
+// examples/assets/walker.aseprite: 16 x 16, indexed, six frames (tags "walk" 0-3 and
+// "jump" 4-5), a visible layer "body" and a hidden layer "guides" that would cover it.
+AsepriteFixture demoSprite() {
+    AsepriteFixture s;
+    s.width = 16;
+    s.height = 16;
+    s.depth = 8;
+    s.transparentIndex = 0;
+    s.palette = {{255, 0, 255, 255}, {20, 20, 40, 255},    {240, 200, 160, 255}, {60, 120, 220, 255},
+                 {30, 60, 140, 255}, {250, 250, 250, 255}, {200, 40, 40, 255},   {120, 80, 40, 255}};
+    AseLayer body;
+    body.name = "body";
+    AseLayer guides;
+    guides.name = "guides";
+    guides.flags = kAseEditable;  // hidden
+    s.layers = {body, guides};
+    s.tags = {{0, 3, "walk"}, {4, 5, "jump"}};
+    const int legs[6][2] = {{0, 0}, {1, -1}, {0, 0}, {-1, 1}, {-1, -1}, {1, 1}};
+    const int lift[6] = {0, 0, 0, 0, 1, 2};
+    for (int f = 0; f < 6; ++f) {
+        Bytes pixels(16 * 16, 0);
+        auto put = [&](int x, int y, std::uint8_t index) {
+            const int ly = y - lift[f];
+            if (x >= 0 && x < 16 && ly >= 0 && ly < 16) {
+                pixels[static_cast<std::size_t>(ly * 16 + x)] = index;
+            }
+        };
+        for (int y = 2; y < 7; ++y) {
+            for (int x = 5; x < 11; ++x) {
+                put(x, y, y == 2 ? 7 : 2);  // hair, face
+            }
+        }
+        put(6, 4, 1), put(9, 4, 1), put(7, 6, 6), put(8, 6, 6);
+        for (int y = 7; y < 12; ++y) {
+            for (int x = 4; x < 12; ++x) {
+                put(x, y, x == 4 || x == 11 ? 2 : 3);  // hands, shirt
+            }
+        }
+        for (int y = 12; y < 15; ++y) {
+            put(6 + legs[f][0], y, 4), put(9 + legs[f][1], y, 4);
+        }
+        put(6 + legs[f][0], 15, 1), put(9 + legs[f][1], 15, 1);
+        AseCel cel;
+        cel.width = 16;
+        cel.height = 16;
+        cel.pixels = pixels;
+        AseCel grid;
+        grid.layer = 1;
+        grid.width = 16;
+        grid.height = 16;
+        for (int i = 0; i < 256; ++i) {
+            grid.pixels.push_back(i % 4 == 0 || (i / 16) % 4 == 0 ? 5 : 0);
+        }
+        s.frames.push_back({{cel, grid}, {}});
+    }
+    return s;
+}
+
+// The committed sprite is the fixture writer's (compared through a conversion, so that
+// another zlib's deflate output would do as well); ZEM_WRITE_DEMO_SPRITE=1 writes it.
+TEST(AsepriteExample, TheDemoSpriteIsTheWritersAndGivesItsTagConstants) {
+    const fs::path committed = fs::path(ZEM_SOURCE_DIR) / "examples" / "assets" / "walker.aseprite";
+    if (const char* write = std::getenv("ZEM_WRITE_DEMO_SPRITE"); write != nullptr && std::string(write) == "1") {
+        writeAseprite(committed, demoSprite());
+    }
+    const std::string settings = readText(fs::path(ZEM_SOURCE_DIR) / "examples" / "assets" / "walker.txt");
+    TempDir dir;
+    TempDir madeDir;
+    fs::copy_file(committed, dir / "walker.aseprite");
+    writeAseprite(madeDir / "walker.aseprite", demoSprite());
+    for (const TempDir* d : {&dir, &madeDir}) {
+        writeText(*d / "walker.txt", settings);
+        ASSERT_EQ(runZemBinary(d->path(), {"-v0", "walker.txt"}).exitStatus, 0);
+    }
+    EXPECT_EQ(readBytes(dir / "walker.ZEM"), readBytes(madeDir / "walker.ZEM"));
+    EXPECT_EQ(readBytes(dir / "walker.ZEH"), readBytes(madeDir / "walker.ZEH"));
+    const std::string symbols = withoutCr(readText(dir / "walker.ZEH"));
+    EXPECT_NE(symbols.find("#define ZEM_WALKER (ZEM_WALKER_BASE+0)\n#define ZEM_WALKER_WIDTH  16\n"
+                           "#define ZEM_WALKER_HEIGHT 16\n#define ZEM_WALKER_WALK (ZEM_WALKER_BASE+0)\n"
+                           "#define ZEM_WALKER_WALK_COUNT 4\n#define ZEM_WALKER_JUMP (ZEM_WALKER_BASE+4)\n"
+                           "#define ZEM_WALKER_JUMP_COUNT 2\n#define ZEM_WALKER_TOTAL 6\n"),
+              std::string::npos)
+        << symbols;
 }
 
 }  // namespace
