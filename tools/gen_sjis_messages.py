@@ -131,7 +131,7 @@ CATALOGUE = [
     ("AseBadChunkSize", FAILURE, "Asepriteファイルのフレームまたはチャンクの大きさが正しくありません。",
      "damaged Aseprite file: a frame or chunk size does not fit what holds it"),
     ("AseBadChunk", FAILURE, "Asepriteファイルのチャンクの内容が正しくありません。",
-     "damaged Aseprite file: a chunk's fields do not fit its size"),
+     "damaged Aseprite file: a chunk's fields do not fit its size or are not valid"),
     ("AseUnsupportedDepth", FAILURE, "Asepriteの色深度が対象外です。対象はRGBA、グレースケール、インデックスに限られます。",
      "unsupported Aseprite color depth: only RGBA, grayscale and indexed sprites are read"),
     ("AseBadCompressed", FAILURE, "Asepriteファイルの圧縮データが壊れています。",

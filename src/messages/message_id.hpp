@@ -60,7 +60,7 @@ enum class MessageId : std::uint16_t {
     AseBadHeader,  // damaged Aseprite file: its header gives no frames or a zero width or height
     AseTruncated,  // the Aseprite file ends early
     AseBadChunkSize,  // damaged Aseprite file: a frame or chunk size does not fit what holds it
-    AseBadChunk,  // damaged Aseprite file: a chunk's fields do not fit its size
+    AseBadChunk,  // damaged Aseprite file: a chunk's fields do not fit its size or are not valid
     AseUnsupportedDepth,  // unsupported Aseprite color depth: only RGBA, grayscale and indexed sprites are read
     AseBadCompressed,  // damaged Aseprite file: compressed pixels do not inflate to their size
     AseTooLarge,  // the Aseprite sprite is over the limits: its frames stacked make more than 2147483647 rows

@@ -242,7 +242,7 @@ const MessageTable kEnglishTexts = {{
     "damaged Aseprite file: its header gives no frames or a zero width or height",
     "the Aseprite file ends early",
     "damaged Aseprite file: a frame or chunk size does not fit what holds it",
-    "damaged Aseprite file: a chunk's fields do not fit its size",
+    "damaged Aseprite file: a chunk's fields do not fit its size or are not valid",
     "unsupported Aseprite color depth: only RGBA, grayscale and indexed sprites are read",
     "damaged Aseprite file: compressed pixels do not inflate to their size",
     "the Aseprite sprite is over the limits: its frames stacked make more than 2147483647 rows",
