@@ -6,7 +6,6 @@
 //
 // The seeds hold raw cels beside compressed ones: a mutation inside a zlib stream
 // mostly ends at its checksum, one in a raw cel reaches the compositing.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,8 +18,7 @@
 #include "settings/image_params.hpp"
 
 namespace {
-constexpr std::size_t kModeBytes = 7;
-constexpr std::array<std::int32_t, 4> kDepths = {8, 16, 24, 32};
+constexpr std::size_t kModeBytes = zem::fuzz::kImageModeBytes;
 
 // Draws every frame of the sprite, reading each canvas's first and last bytes.
 void drawFrames(std::span<const std::uint8_t> file) {
@@ -55,15 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drawFrames(file);
 
     zem::fuzz::QuietRun quiet;
-    zem::ImageParams& params = quiet.run.params;
-    params.halftone = (data[0] & 1) != 0;
-    params.bitsPerPixel = kDepths[(data[0] >> 1) & 3];
-    params.zoom = 1 + ((data[0] >> 3) & 3) % 3;
-    params.key.byColor = (data[1] & 1) != 0;
-    params.key.color = {data[2], data[3], data[4], 0};
-    params.key.index = data[5];
-    params.geometry.cellWidth = data[6] & 0x3F;
-    params.geometry.cellHeight = data[6] >> 4;
+    zem::fuzz::applyImageMode(data, quiet.run.params);
     const std::string path = zem::fuzz::writeScratchFile(".aseprite", file.data(), file.size());
     quiet.run.messages.report(quiet.run.convert(path));
     return 0;

@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.hpp"
-#include "platform/text_writer.hpp"
 #include "support/aseprite_blend_values.hpp"
 #include "support/aseprite_fixture.hpp"
+#include "support/compared_run.hpp"
 #include "support/png_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -435,36 +434,6 @@ std::vector<Case> cases() {
             tilemap(true)};
 }
 
-struct Outcome {
-    int status = -1;
-    std::string console;
-    std::optional<std::string> symbols;
-    std::optional<Bytes> archive;
-};
-
-Outcome convert(const TempDir& dir, const std::string& settings, const std::string& image) {
-    writeText(dir / "set.txt", settings);
-    std::string console;
-    TextWriter out(&console);
-    Outcome outcome;
-    outcome.status = runZem({"-v2", (dir / "set.txt").string()}, out);
-    for (const std::string& from : {dir.path().string(), image}) {
-        for (std::size_t at = console.find(from); at != std::string::npos; at = console.find(from, at)) {
-            const std::string to = from == image ? "pic.png" : "<DIR>";
-            console.replace(at, from.size(), to);
-            at += to.size();
-        }
-    }
-    outcome.console = console;
-    if (std::filesystem::exists(dir / "set.ZEM")) {
-        outcome.archive = readBytes(dir / "set.ZEM");
-    }
-    if (std::filesystem::exists(dir / "set.ZEH")) {
-        outcome.symbols = readText(dir / "set.ZEH");
-    }
-    return outcome;
-}
-
 // The symbol file without the lines of the sprite's tag constants.
 std::string withoutTagLines(const std::string& symbols, const AsepriteFixture& sprite) {
     std::string kept;
@@ -500,15 +469,16 @@ TEST_P(AsepriteEquivalence, SameRunAsThePngOfItsFramesInEveryMode) {
         TempDir pngDir;
         writeAseprite(aseDir / "pic.aseprite", c.sprite);
         writePng(pngDir / "pic.png", c.png);
-        const Outcome fromAse = convert(aseDir, mode.lines + "pic.aseprite\n", "pic.aseprite");
-        const Outcome fromPng = convert(pngDir, mode.lines + "pic.png\n", "pic.png");
+        const ComparedRun fromAse = runForComparison(aseDir, mode.lines + "pic.aseprite\n", "pic.aseprite", "pic.png");
+        const ComparedRun fromPng = runForComparison(pngDir, mode.lines + "pic.png\n", "pic.png", "pic.png");
         EXPECT_EQ(fromAse.status, fromPng.status);
         EXPECT_EQ(fromAse.status == 0, !(trueColor && mode.indexedOnly)) << fromAse.console;
         EXPECT_EQ(fromAse.console, fromPng.console);
         EXPECT_TRUE(fromAse.archive == fromPng.archive) << "archives differ";
         ASSERT_EQ(fromAse.symbols.has_value(), fromPng.symbols.has_value());
         if (fromAse.symbols) {
-            EXPECT_EQ(withoutTagLines(*fromAse.symbols, c.sprite), *fromPng.symbols);
+            EXPECT_EQ(withoutTagLines(std::string(fromAse.symbols->begin(), fromAse.symbols->end()), c.sprite),
+                      std::string(fromPng.symbols->begin(), fromPng.symbols->end()));
         }
     }
 }
