@@ -36,6 +36,7 @@ const std::vector<Mode>& modes() {
         {"indexed zoom 2 offsets", "*Zoom 2\n%3+1,2+1\n*Offset 1,-1\n", true},
         {"raw index", "*R\n%4\n", true},
         {"key by index div", "*3\n%/2,/3\n*Div 1\n", true},
+        {"key by color", "*[255,0,255]\n%2,3\n", true},
         {"halftone", "*Halftone\n%4\n", false},
         {"halftone key color zoom 3", "*Halftone\n*[255,0,255]\n*Zoom 3\n%6\n", false},
         {"16 bits key color", "*BPP 16\n*[255,0,255]\n%2\n", false},
