@@ -507,3 +507,41 @@ TEST(AsepriteExample, TheDemoSpriteIsTheWritersAndGivesItsTagConstants) {
 
 }  // namespace
 }  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// The worked example of man zem: a tag "walk" of frames 0 to 3 of a 32 x 32
+// hero.aseprite cut with %32 after eight other patterns, in sprites.txt; every line the
+// page shows for it is what the C header and the Pascal unit hold.
+TEST(AsepriteExample, TheManualsTagExampleHolds) {
+    const std::string page = readText(fs::path(ZEM_SOURCE_DIR) / "man" / "zem.1");
+    std::vector<std::string> shown;
+    for (std::size_t at = page.find("ZEM_HERO_WALK"); at != std::string::npos; at = page.find("ZEM_HERO_WALK", at)) {
+        const std::size_t start = page.rfind('\n', at) + 1;
+        const std::size_t end = page.find('\n', at);
+        shown.push_back(page.substr(start, end - start));
+        at = end;
+    }
+    ASSERT_EQ(shown.size(), 4U);
+    AsepriteFixture hero = animation(32, 32, 6, 8);
+    hero.tags = {{0, 3, "walk"}};
+    for (const bool pascal : {false, true}) {
+        TempDir dir;
+        writeAseprite(dir / "hero.aseprite", hero);
+        writeAseprite(dir / "eight.ase", animation(32, 32, 8, 8));
+        writeText(dir / "sprites.txt", "%32\neight.ase*\nhero.aseprite\n");
+        const RunResult r = runZemBinary(dir.path(), pascal ? std::vector<std::string>{"-p", "sprites.txt"}
+                                                            : std::vector<std::string>{"sprites.txt"});
+        ASSERT_EQ(r.exitStatus, 0) << r.output;
+        const std::string symbols = withoutCr(readText(dir / (pascal ? "ZEM_sprites.pas" : "sprites.ZEH")));
+        for (const std::string& line : shown) {
+            if ((line.find("#define") == 0) != pascal) {
+                EXPECT_NE(symbols.find(line + "\n"), std::string::npos) << line << "\n" << symbols;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zem::test
