@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/little_endian.hpp"
 
@@ -102,6 +103,7 @@ private:
     void resizePalette(std::uint32_t size);
     std::int32_t parentOfNext(std::uint16_t childLevel) const;
     const Cel* celOf(std::size_t frame, std::uint16_t layer) const;
+    void addCel(std::size_t frame, const Cel& cel);
 
     Sprite& sprite_;
     std::uint32_t headerFlags_;
@@ -110,7 +112,14 @@ private:
     std::uint32_t paletteSize_ = 0;
     std::vector<std::int32_t> parents_;  // of each layer; -1: the top level
     std::vector<std::uint16_t> childLevels_;
+    // Where the cel of each (frame, layer) is in its frame's list: found at once, however
+    // many layers a frame has.
+    std::unordered_map<std::uint64_t, std::size_t> cels_;
 };
+
+std::uint64_t celKey(std::size_t frame, std::uint16_t layer) {
+    return (std::uint64_t{frame} << 16U) | layer;
+}
 
 void SpriteReader::startPalette(std::uint32_t size) {
     palette_.fill(kOpaqueBlack);
@@ -232,12 +241,13 @@ Failure SpriteReader::readLayer(Cursor& in) {
 }
 
 const Cel* SpriteReader::celOf(std::size_t frame, std::uint16_t layer) const {
-    for (const Cel& cel : sprite_.frames[frame]) {
-        if (cel.layer == layer) {
-            return &cel;
-        }
-    }
-    return nullptr;
+    const auto found = cels_.find(celKey(frame, layer));
+    return found == cels_.end() ? nullptr : &sprite_.frames[frame][found->second];
+}
+
+void SpriteReader::addCel(std::size_t frame, const Cel& cel) {
+    cels_.emplace(celKey(frame, cel.layer), sprite_.frames[frame].size());
+    sprite_.frames[frame].push_back(cel);
 }
 
 // A cel's pixels by its type; `exists` false when there is no cel after all (no
@@ -311,7 +321,7 @@ Failure SpriteReader::readCel(Cursor& in, std::size_t frame) {
     }
     const bool tilemapLayer = sprite_.layers[cel.layer].type == LayerType::tilemap;
     if (exists && tilemapLayer == (cel.pixels.kind == CelKind::compressedTilemap)) {
-        sprite_.frames[frame].push_back(cel);
+        addCel(frame, cel);
     }
     return Failure::none;
 }
