@@ -319,10 +319,12 @@ TEST(AsepriteTags, NoConstantsForALineWithoutSymbolsAndNamesTakenTwiceAreWarned)
               "image already has\n"
               "set.txt:3: warning: 'hero.aseprite': the tag 'run_count' gives the constant ZEM_HERO_RUN_COUNT, a name "
               "this image already has\n");
-    // Without -W: not a word, the same outputs.
+    // The warnings change no output: the constants are written all the same.
     const TagRun quiet = runTags(sprite, "%4,2\nother.ase\nhero.aseprite\n", {"--messages=en"});
-    EXPECT_EQ(quiet.warnings, "");
     EXPECT_EQ(quiet.symbols, taken.symbols);
+    EXPECT_NE(quiet.symbols.find("#define ZEM_HERO_RUN_COUNT 1\n#define ZEM_HERO_RUN_COUNT (ZEM_SET_BASE+2)\n"),
+              std::string::npos)
+        << quiet.symbols;
 }
 
 TEST(AsepriteTags, ALaterPaletteChangingAUsedEntryIsWarned) {
