@@ -175,7 +175,11 @@ Case layersAndClipping() {
     const Bytes back = rgbaBlock(6, 4, 0);
     const Bytes top = rgbaBlock(3, 3, 5, 4);
     const Bytes top2 = rgbaBlock(3, 3, 9, 3);
-    s.frames = {{{cel(0, 0, 0, 6, 4, back), cel(1, -1, 2, 3, 3, top)}, {}},
+    // Chunks the picture does not need, skipped by their size: user data, a colour
+    // profile, a slice and one of a kind no editor writes.
+    const std::vector<Bytes> skipped = {aseChunk(0x2020, {1, 0, 0, 0, 2, 0, 'h', 'i'}), aseChunk(0x2007, Bytes(16, 0)),
+                                        aseChunk(0x2022, Bytes(40, 7)), aseChunk(0x7777, Bytes(5, 0xFF))};
+    s.frames = {{{cel(0, 0, 0, 6, 4, back), cel(1, -1, 2, 3, 3, top)}, skipped},
                 {{linked(0, 0, 0, 0), cel(1, 4, -1, 3, 3, top2, AseCelKind::raw)}, {}}};
     Sheet sheet(6, 4, 2, 4);
     for (std::uint32_t f = 0; f < 2; ++f) {

@@ -154,6 +154,24 @@ TEST(AsepriteRun, BadFilesFailWithTheirOwnLineInEveryForm) {
     }
 }
 
+// A frame whose header has another magic is read as an empty frame, as the editor
+// reads it: the sheet keeps its rows, transparent.
+TEST(AsepriteRun, AFrameOfAnotherMagicIsAnEmptyFrame) {
+    AsepriteFixture sprite = animation(3, 2, 2);
+    const Bytes good = makeAseprite(sprite);
+    const std::size_t second = kAseFirstFrame + loadLe32(good.data() + kAseFirstFrame);
+    sprite.frames[1].cels.clear();
+    TempDir other;
+    TempDir empty;
+    writeBytes(other / "pic.aseprite", with16(good, second + 4, 0x1234));
+    writeAseprite(empty / "pic.aseprite", sprite);
+    for (const TempDir* dir : {&other, &empty}) {
+        writeText(*dir / "set.txt", "*Halftone\n%3,2\npic.aseprite*\n");
+        ASSERT_EQ(runZemBinary(dir->path(), {"-v0", "set.txt"}).exitStatus, 0);
+    }
+    EXPECT_EQ(readBytes(other / "set.ZEM"), readBytes(empty / "set.ZEM"));
+}
+
 TEST(AsepriteRun, EveryReasonHasItsOwnLine) {
     using aseprite::Failure;
     const Failure reasons[] = {Failure::notAseprite,   Failure::badHeader, Failure::truncated,
