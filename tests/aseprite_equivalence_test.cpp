@@ -439,28 +439,39 @@ std::vector<Case> cases() {
             tilemap(true)};
 }
 
-// The symbol file without the lines of the sprite's tag constants.
-std::string withoutTagLines(const std::string& symbols, const AsepriteFixture& sprite) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start < symbols.size()) {
-        const std::size_t end = symbols.find('\n', start);
-        const std::string line = symbols.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
-        bool tagLine = false;
-        for (const AseTag& tag : sprite.tags) {
-            std::string name = tag.name;
-            for (char& ch : name) {
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            }
-            tagLine = tagLine || line.find("ZEM_PIC_" + name + " ") != std::string::npos ||
-                      line.find("ZEM_PIC_" + name + "_COUNT ") != std::string::npos;
+// The lines of the sprite's tag constants, in the symbol file or the progress lines.
+bool tagLine(const std::string& line, const AsepriteFixture& sprite) {
+    for (const AseTag& tag : sprite.tags) {
+        std::string name = tag.name;
+        for (char& ch : name) {
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         }
-        if (!tagLine) {
+        for (const std::string& constant : {"ZEM_PIC_" + name + " ", "ZEM_PIC_" + name + "_COUNT "}) {
+            if (line.find(constant) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// `text` without the lines tagLine names (lines end in LF).
+std::string withoutTagLines(const std::string& text, const AsepriteFixture& sprite) {
+    std::string kept;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, next - start);
+        if (!tagLine(line, sprite)) {
             kept += line;
         }
-        start = end == std::string::npos ? symbols.size() : end + 1;
+        start = next;
     }
     return kept;
+}
+
+std::string textOf(const std::optional<Bytes>& bytes) {
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 class AsepriteEquivalence : public ::testing::TestWithParam<Case> {};
@@ -469,21 +480,23 @@ TEST_P(AsepriteEquivalence, SameRunAsThePngOfItsFramesInEveryMode) {
     const Case& c = GetParam();
     const bool trueColor = c.sprite.depth != 8;
     for (const Mode& mode : modes()) {
-        SCOPED_TRACE(mode.name);
-        TempDir aseDir;
-        TempDir pngDir;
-        writeAseprite(aseDir / "pic.aseprite", c.sprite);
-        writePng(pngDir / "pic.png", c.png);
-        const ComparedRun fromAse = runForComparison(aseDir, mode.lines + "pic.aseprite\n", "pic.aseprite", "pic.png");
-        const ComparedRun fromPng = runForComparison(pngDir, mode.lines + "pic.png\n", "pic.png", "pic.png");
-        EXPECT_EQ(fromAse.status, fromPng.status);
-        EXPECT_EQ(fromAse.status == 0, !(trueColor && mode.indexedOnly)) << fromAse.console;
-        EXPECT_EQ(fromAse.console, fromPng.console);
-        EXPECT_TRUE(fromAse.archive == fromPng.archive) << "archives differ";
-        ASSERT_EQ(fromAse.symbols.has_value(), fromPng.symbols.has_value());
-        if (fromAse.symbols) {
-            EXPECT_EQ(withoutTagLines(std::string(fromAse.symbols->begin(), fromAse.symbols->end()), c.sprite),
-                      std::string(fromPng.symbols->begin(), fromPng.symbols->end()));
+        for (const char* verbosity : {"-v1", "-v2"}) {
+            SCOPED_TRACE(std::string(mode.name) + " " + verbosity);
+            TempDir aseDir;
+            TempDir pngDir;
+            writeAseprite(aseDir / "pic.aseprite", c.sprite);
+            writePng(pngDir / "pic.png", c.png);
+            const ComparedRun fromAse =
+                runForComparison(aseDir, mode.lines + "pic.aseprite\n", "pic.aseprite", "pic.png", verbosity);
+            const ComparedRun fromPng =
+                runForComparison(pngDir, mode.lines + "pic.png\n", "pic.png", "pic.png", verbosity);
+            EXPECT_EQ(fromAse.status, fromPng.status);
+            EXPECT_EQ(fromAse.status == 0, !(trueColor && mode.indexedOnly)) << fromAse.console;
+            // A tag's progress line is a line of its own, taken out with its line end.
+            EXPECT_EQ(withoutTagLines(fromAse.console, c.sprite), withoutTagLines(fromPng.console, c.sprite));
+            EXPECT_TRUE(fromAse.archive == fromPng.archive) << "archives differ";
+            EXPECT_EQ(fromAse.symbols.has_value(), fromPng.symbols.has_value());
+            EXPECT_EQ(withoutTagLines(textOf(fromAse.symbols), c.sprite), textOf(fromPng.symbols));
         }
     }
 }

@@ -8,12 +8,12 @@
 namespace zem::test {
 
 ComparedRun runForComparison(const TempDir& dir, const std::string& settings, const std::string& image,
-                             const std::string& shownAs) {
+                             const std::string& shownAs, const std::string& verbosity) {
     writeText(dir / "set.txt", settings);
     std::string console;
     TextWriter out(&console);
     ComparedRun run;
-    run.status = runZem({"-v2", (dir / "set.txt").string()}, out);
+    run.status = runZem({verbosity, (dir / "set.txt").string()}, out);
     for (const std::string& from : {dir.path().string(), image}) {
         const std::string to = from == image ? shownAs : "<DIR>";
         for (std::size_t at = console.find(from); at != std::string::npos; at = console.find(from, at)) {

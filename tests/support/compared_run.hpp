@@ -1,7 +1,8 @@
 // One in-process run for comparing two runs of the same picture stored in two forms
 // (a PNG and its BMP, a sprite and the PNG of its frames): its exit status, its
-// messages at -v2 with the folder written as <DIR> and the image's file name as the
-// other form's, its archive and its symbol file.
+// messages (at -v2 unless another verbosity option is given) with the folder written
+// as <DIR> and the image's file name as the other form's, its archive and its symbol
+// file.
 #pragma once
 
 #include <optional>
@@ -20,6 +21,6 @@ struct ComparedRun {
 
 // Runs `settings` (written as set.txt in `dir`); `image` in the messages reads `shownAs`.
 ComparedRun runForComparison(const TempDir& dir, const std::string& settings, const std::string& image,
-                             const std::string& shownAs);
+                             const std::string& shownAs, const std::string& verbosity = "-v2");
 
 }  // namespace zem::test
