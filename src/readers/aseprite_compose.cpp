@@ -15,7 +15,8 @@ FrameComposer::FrameComposer(const Sprite& sprite, std::uint64_t memoryBudget)
       memoryBudget_(memoryBudget),
       pixelBytes_(bytesPerPixel(sprite.depth)),
       strips_(sprite.tilesets.size()),
-      stripRead_(sprite.tilesets.size(), false) {}
+      stripRead_(sprite.tilesets.size(), false),
+      layerCache_(sprite.layers.size()) {}
 
 // The frame's cels in drawing order: by layer index moved by the z-index (ties: the
 // smaller z below), hidden and reference layers left out, the background first.
@@ -64,7 +65,7 @@ Failure FrameComposer::drawCel(const Canvas& canvas, const Cel& cel, std::size_t
         return drawTilemap(canvas, painter, cel);
     }
     std::span<const std::uint8_t> image;
-    if (Failure read = celImage(cel.pixels, pixelBytes_, memoryBudget_, celBuffer_, image); read != Failure::none) {
+    if (Failure read = inflatedImage(cel, image); read != Failure::none) {
         return read;
     }
     const std::size_t rowBytes = std::size_t{cel.pixels.width} * pixelBytes_;
@@ -85,10 +86,63 @@ Failure FrameComposer::drawTilemap(const Canvas& canvas, const RowPainter& paint
         }
         stripRead_[layer.tileset] = true;
     }
-    if (Failure read = tileValues(cel.pixels, memoryBudget_, tileValues_); read != Failure::none) {
+    std::span<const std::uint32_t> tiles;
+    if (Failure read = inflatedTiles(cel, tiles); read != Failure::none) {
         return read;
     }
-    paintTilemap(canvas, painter, cel, tileValues_, tileset, strips_[layer.tileset]);
+    paintTilemap(canvas, painter, cel, tiles, tileset, strips_[layer.tileset]);
+    return Failure::none;
+}
+
+bool FrameComposer::keeps(const LayerCache& cache, std::uint64_t bytes) const {
+    return cachedBytes_ - cache.bytes() + bytes <= memoryBudget_ / 2;
+}
+
+void FrameComposer::forget(LayerCache& cache) {
+    cachedBytes_ -= cache.bytes();
+    cache = LayerCache{};
+}
+
+Failure FrameComposer::inflatedImage(const Cel& cel, std::span<const std::uint8_t>& image) {
+    LayerCache& cache = layerCache_[cel.layer];
+    const std::uint64_t bytes = std::uint64_t{cel.pixels.width} * cel.pixels.height * pixelBytes_;
+    if (cel.pixels.kind == CelKind::rawImage || !keeps(cache, bytes)) {
+        forget(cache);
+        return celImage(cel.pixels, pixelBytes_, memoryBudget_, celBuffer_, image);
+    }
+    if (cache.source != cel.pixels.data.data()) {
+        forget(cache);
+        if (Failure read = celImage(cel.pixels, pixelBytes_, memoryBudget_, cache.pixels, image);
+            read != Failure::none) {
+            cache = LayerCache{};
+            return read;
+        }
+        cache.source = cel.pixels.data.data();
+        cachedBytes_ += cache.bytes();
+    }
+    image = cache.pixels;
+    return Failure::none;
+}
+
+Failure FrameComposer::inflatedTiles(const Cel& cel, std::span<const std::uint32_t>& tiles) {
+    LayerCache& cache = layerCache_[cel.layer];
+    const std::uint64_t bytes = std::uint64_t{cel.pixels.width} * cel.pixels.height * sizeof(std::uint32_t);
+    if (!keeps(cache, bytes)) {
+        forget(cache);
+        const Failure read = tileValues(cel.pixels, memoryBudget_, tileValues_);
+        tiles = tileValues_;
+        return read;
+    }
+    if (cache.source != cel.pixels.data.data()) {
+        forget(cache);
+        if (Failure read = tileValues(cel.pixels, memoryBudget_, cache.tiles); read != Failure::none) {
+            cache = LayerCache{};
+            return read;
+        }
+        cache.source = cel.pixels.data.data();
+        cachedBytes_ += cache.bytes();
+    }
+    tiles = cache.tiles;
     return Failure::none;
 }
 

@@ -26,17 +26,32 @@ public:
     Failure compose(std::size_t frame, std::span<std::uint8_t> canvas);
 
 private:
+    // The last compressed cel inflated for a layer, kept so that a cel linked from
+    // frame after frame is inflated once: while all that is kept fits half the budget.
+    struct LayerCache {
+        const std::uint8_t* source = nullptr;  // the compressed bytes, in the file
+        std::vector<std::uint8_t> pixels;      // image cels
+        std::vector<std::uint32_t> tiles;      // tilemap cels
+        std::uint64_t bytes() const { return pixels.size() + tiles.size() * sizeof(std::uint32_t); }
+    };
+
     Failure drawCel(const Canvas& canvas, const Cel& cel, std::size_t frame);
     Failure drawTilemap(const Canvas& canvas, const RowPainter& painter, const Cel& cel);
     std::vector<const Cel*> drawOrder(std::size_t frame) const;
+    Failure inflatedImage(const Cel& cel, std::span<const std::uint8_t>& image);
+    Failure inflatedTiles(const Cel& cel, std::span<const std::uint32_t>& tiles);
+    bool keeps(const LayerCache& cache, std::uint64_t bytes) const;
+    void forget(LayerCache& cache);
 
     const Sprite& sprite_;
     std::uint64_t memoryBudget_;
     std::uint32_t pixelBytes_;
-    std::vector<std::uint8_t> celBuffer_;
+    std::vector<std::uint8_t> celBuffer_;  // a cel not kept
     std::vector<std::uint32_t> tileValues_;
     std::vector<std::vector<std::uint8_t>> strips_;  // each tileset's tiles, once inflated
     std::vector<bool> stripRead_;
+    std::vector<LayerCache> layerCache_;
+    std::uint64_t cachedBytes_ = 0;
 };
 
 }  // namespace zem::aseprite
