@@ -8,6 +8,9 @@
 # from /usr/bin/time -v, and each zem run's peak RSS against its limit (the converted
 # image plus 8 MiB), including a sheet cut as one cell with a key. With LARGE=1 (the
 # default) a 2*SIDE halftone run checks that the time stays linear in the pixels.
+# The Aseprite row: a 64-frame 256 x 256 RGBA sprite with four normal layers
+# (bench/make_sprite.py) against the PNG of its frames stacked (bench/sprite_png), which
+# must give the same archive; target: within 1.2 times the PNG run.
 # Each run is also timed without its conversion (bench/io_floor: the input read into a
 # fresh block of the image's size, every page of it touched once, an archive-sized
 # output written and put in place as a run does), and
@@ -16,6 +19,7 @@
 # imagemagick) is optional: without it its rows are left out, with a line saying so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT="$(pwd)"
 RUNS="${RUNS:-5}"
 SIDE="${SIDE:-4096}"
 BUILD="${BUILD:-build-bench}"
@@ -38,11 +42,12 @@ find_imagemagick() {
 IM="$(find_imagemagick || true)"
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DZEM_BUILD_BENCH=ON -DZEM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target zem make_bench_inputs decode_png io_floor >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target zem make_bench_inputs decode_png io_floor sprite_png >/dev/null
 DECODE_PNG="$(pwd)/$BUILD/bench/decode_png"
 ZEM="$(pwd)/$BUILD/zem"
 MAKE_INPUTS="$(pwd)/$BUILD/bench/make_bench_inputs"
 IO_FLOOR="$(pwd)/$BUILD/bench/io_floor"
+SPRITE_PNG="$(pwd)/$BUILD/bench/sprite_png"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -193,3 +198,18 @@ if [ -n "$IM" ]; then
   ratio="$(awk -v a="$t" -v b="$z" 'BEGIN {if (b > 0) printf "ImageMagick/zem %.1f", a / b}')"
   pngrow "$(basename "$IM") big24.png -ordered-dither" "$t" "${r} KiB" "$ratio" ""
 fi
+
+# The Aseprite path: the sprite against its PNG twin, the same archive.
+echo
+python3 "$ROOT/bench/make_sprite.py" sprite.aseprite 256 64
+"$SPRITE_PNG" sprite.aseprite sprite.png
+printf '*BPP 32\n*[255,0,255]\n%%256\nsprite.aseprite*\n' > sprite_ase.txt
+sed 's/\.aseprite/.png/' sprite_ase.txt > sprite_png.txt
+read -r a ar < <(measure "$ZEM" -v0 sprite_ase.txt)
+read -r p pr < <(measure "$ZEM" -v0 sprite_png.txt)
+cmp -s sprite_ase.ZEM sprite_png.ZEM || { echo "the Aseprite and PNG archives of the sprite differ" >&2; exit 1; }
+pngrow "sprite run (64 x 256^2, 4 layers)" "median s" "peak RSS" "" ""
+pngrow "zem sprite.aseprite ($(wc -c <sprite.aseprite) B)" "$a" "${ar} KiB" "" ""
+pngrow "zem sprite.png ($(wc -c <sprite.png) B)" "$p" "${pr} KiB" "" ""
+v="$(ratio "$a" "$p")"
+target "Aseprite sprite / its PNG twin" "$v" "$(verdict "$v" le 1.2)" "<= 1.2"

@@ -20,7 +20,7 @@ show() {
 
 # zem's messages in the form this terminal's locale asks for (English unless it is
 # Japanese); the symbol files stay Shift-JIS.
-for settings in sprites scenery badges pngs; do
+for settings in sprites scenery badges pngs walker; do
   echo "== zem $settings.txt"
   "$zem" "$settings.txt"
   echo
@@ -30,14 +30,14 @@ show sprites.ZEH
 if [ -x "$zemdump" ]; then
   echo "--- zemdump sprites.ZEM ---"
   "$zemdump" sprites.ZEM
-  for settings in sprites scenery badges pngs; do
+  for settings in sprites scenery badges pngs walker; do
     "$zemdump" --scale 2 --sheet "$settings.png" "$settings.ZEM"
     "$zemdump" --scale 2 --symbols "$settings.ZEH" --html "$settings.html" "$settings.ZEM"
   done
 fi
 echo
 echo "Outputs in $out:"
-for settings in sprites scenery badges pngs; do
+for settings in sprites scenery badges pngs walker; do
   echo "  archive $out/$settings.ZEM, symbol file $out/$settings.ZEH"
   if [ -f "$settings.png" ]; then
     echo "  contact sheet $out/$settings.png"

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -71,6 +72,23 @@ struct QuietRun {
         run.messages.setVerbosity(0);
     }
 };
+
+// The mode bytes the image harnesses start with: byte 0 bit 0 halftone, bits 1-2 the
+// output depth (8, 16, 24, 32), bits 3-4 the zoom (1-3); byte 1 bit 0 key by color;
+// bytes 2-4 the key color; byte 5 the key index; byte 6 the cell size.
+inline constexpr std::size_t kImageModeBytes = 7;
+
+inline void applyImageMode(const std::uint8_t* mode, ImageParams& params) {
+    constexpr std::array<std::int32_t, 4> kDepths = {8, 16, 24, 32};
+    params.halftone = (mode[0] & 1) != 0;
+    params.bitsPerPixel = kDepths[(mode[0] >> 1) & 3];
+    params.zoom = 1 + ((mode[0] >> 3) & 3) % 3;
+    params.key.byColor = (mode[1] & 1) != 0;
+    params.key.color = {mode[2], mode[3], mode[4], 0};
+    params.key.index = mode[5];
+    params.geometry.cellWidth = mode[6] & 0x3F;
+    params.geometry.cellHeight = mode[6] >> 4;
+}
 
 // A file in the temporary folder holding the input bytes, named per process.
 inline std::string writeScratchFile(const char* suffix, const std::uint8_t* data, std::size_t size) {

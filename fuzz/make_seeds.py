@@ -161,6 +161,102 @@ def loader_seeds():
     ]
 
 
+def ase_chunk(kind, body):
+    return struct.pack("<IH", 6 + len(body), kind) + body
+
+
+def ase_string(text):
+    return struct.pack("<H", len(text)) + text
+
+
+def ase_layer(name, flags=3, kind=0, level=0, blend=0, opacity=255, tileset=None):
+    body = struct.pack("<HHHHHHB3x", flags, kind, level, 0, 0, blend, opacity) + ase_string(name)
+    if tileset is not None:
+        body += struct.pack("<I", tileset)
+    return ase_chunk(0x2004, body)
+
+
+def ase_cel(layer, x, y, width, height, pixels, compressed=True, opacity=255, z=0):
+    head = struct.pack("<HhhBHh5x", layer, x, y, opacity, 2 if compressed else 0, z)
+    data = zlib.compress(pixels) if compressed else pixels
+    return ase_chunk(0x2005, head + struct.pack("<HH", width, height) + data)
+
+
+def ase_linked_cel(layer, frame, x=0, y=0):
+    return ase_chunk(0x2005, struct.pack("<HhhBHh5xH", layer, x, y, 255, 1, 0, frame))
+
+
+def ase_tilemap_cel(layer, x, y, width, height, tiles):
+    head = struct.pack("<HhhBHh5x", layer, x, y, 255, 3, 0)
+    masks = struct.pack("<HHHIIII10x", width, height, 32, 0x1FFFFFFF, 0x80000000, 0x40000000, 0x20000000)
+    return ase_chunk(0x2005, head + masks + zlib.compress(struct.pack("<%dI" % len(tiles), *tiles)))
+
+
+def ase_tileset(ident, count, width, height, pixels):
+    data = zlib.compress(pixels)
+    body = struct.pack("<IIIHHh14x", ident, 6, count, width, height, 1) + ase_string(b"tiles")
+    return ase_chunk(0x2023, body + struct.pack("<I", len(data)) + data)
+
+
+def ase_palette(colors, first=0):
+    body = struct.pack("<III8x", first + len(colors), first, first + len(colors) - 1)
+    body += b"".join(struct.pack("<HBBBB", 0, *c) for c in colors)
+    return ase_chunk(0x2019, body)
+
+
+def ase_old_palette(colors):
+    return ase_chunk(0x0004, struct.pack("<HBB", 1, 0, len(colors) & 255) + b"".join(bytes(c) for c in colors))
+
+
+def ase_tags(tags):
+    body = struct.pack("<H8x", len(tags))
+    for first, last, name in tags:
+        body += struct.pack("<HHBH6x3Bx", first, last, 0, 0, 255, 0, 0) + ase_string(name)
+    return ase_chunk(0x2018, body)
+
+
+def aseprite(width, height, depth, frames, flags=1, transparent=0, colors=0):
+    """A sprite file of frames, each a list of chunks."""
+    body = b""
+    for chunks in frames:
+        data = b"".join(chunks)
+        body += struct.pack("<IHHH2xI", 16 + len(data), 0xF1FA, len(chunks), 100, len(chunks)) + data
+    head = struct.pack("<IHHHHHIH8xB3xHBBhhHH", 128 + len(body), 0xA5E0, len(frames), width, height, depth, flags,
+                       100, transparent, colors, 1, 1, 0, 0, 16, 16)
+    return head + bytes(128 - len(head)) + body
+
+
+def aseprite_seeds():
+    rgba = bytes((i * 37) & 255 if i % 4 != 3 else (255 if i % 8 == 3 else 90) for i in range(4 * 6 * 5))
+    grey = bytes((i * 29) & 255 for i in range(2 * 4 * 4))
+    index = bytes((i * 7) % 6 for i in range(5 * 4))
+    colors = [(i * 40, 255 - i * 30, i * 10, 255) for i in range(6)]
+    two_layers = aseprite(8, 6, 32, [
+        [ase_layer(b"back", flags=11), ase_layer(b"top", blend=1, opacity=200), ase_cel(0, 0, 0, 6, 5, rgba),
+         ase_cel(1, 3, 2, 6, 5, rgba, compressed=False, opacity=128), ase_tags([(0, 1, b"walk"), (1, 1, b"hit")])],
+        [ase_linked_cel(0, 0), ase_cel(1, -2, -1, 6, 5, rgba, z=-1)],
+    ])
+    groups = aseprite(6, 6, 32, [
+        [ase_layer(b"group", kind=1), ase_layer(b"inner", level=1, blend=12), ase_layer(b"hidden", flags=2),
+         ase_cel(1, 0, 0, 6, 5, rgba, compressed=False), ase_cel(2, 1, 1, 6, 5, rgba)],
+    ])
+    indexed = aseprite(5, 4, 8, [
+        [ase_palette(colors), ase_layer(b"a"), ase_layer(b"b"), ase_cel(0, 0, 0, 5, 4, index, compressed=False),
+         ase_cel(1, 1, 0, 5, 4, index)],
+        [ase_old_palette([c[:3] for c in colors]), ase_chunk(0x2019, struct.pack("<III8xHBBBB", 0, 2, 2, 0, 9, 9, 9,
+                                                                                  255)),
+         ase_cel(0, 0, 1, 5, 4, index, compressed=False)],
+    ], transparent=3, colors=6)
+    greys = aseprite(4, 4, 16, [[ase_layer(b"g", blend=3), ase_cel(0, 0, 0, 4, 4, grey, compressed=False)],
+                                [ase_layer(b"h"), ase_cel(0, 0, 0, 4, 4, grey)]])
+    tiles = bytes(4 * 4 * 4) + bytes((i * 13) & 255 for i in range(4 * 4 * 4 * 2))
+    tilemap = aseprite(7, 6, 32, [
+        [ase_tileset(0, 3, 4, 4, tiles), ase_layer(b"map", kind=2, tileset=0),
+         ase_tilemap_cel(0, -1, -1, 3, 2, [1, 2 | 0x80000000, 0, 2 | 0x20000000, 1 | 0x40000000, 7])],
+    ])
+    return [two_layers, groups, indexed, greys, tilemap]
+
+
 def write(harness, name, data):
     d = os.path.join(ROOT, harness)
     os.makedirs(d, exist_ok=True)
@@ -193,6 +289,8 @@ def main():
             png(6, 6, 4, 8, interlace=True), png(3, 7, 6, 16), png(8, 8, 6, 8, extra=png_chunk(b"gAMA", b"\0\0\xb1\x8f"))]
     for i, img in enumerate(pngs):
         write("png_fuzz", "seed%d" % i, modes[i % len(modes)] + img)
+    for i, sprite in enumerate(aseprite_seeds()):
+        write("aseprite_fuzz", "seed%d" % i, modes[i % len(modes)] + sprite)
     settings = [
         b"; seed\r\n*Assign 16 [255,128,0] ORANGE\r\n%8\r\na.bmp\r\n:END\r\n",
         b"*Halftone\n%4,/2\n*Offset 1,-2\n*Div 2\nb.bmp\nf.fnt\n",

@@ -6,7 +6,6 @@
 //
 // Unless byte 1 says otherwise, every chunk's checksum is recomputed first: nearly
 // every mutation would otherwise end at the checksum test.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,9 +17,8 @@
 #include "settings/image_params.hpp"
 
 namespace {
-constexpr std::size_t kModeBytes = 7;
+constexpr std::size_t kModeBytes = zem::fuzz::kImageModeBytes;
 constexpr std::uint8_t kKeepChecksums = 2;
-constexpr std::array<std::int32_t, 4> kDepths = {8, 16, 24, 32};
 
 // Reads every delivered byte, so that a row or mask shorter than its header claims
 // shows up under the address sanitizer.
@@ -53,15 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     zem::fuzz::QuietRun quiet;
-    zem::ImageParams& params = quiet.run.params;
-    params.halftone = (data[0] & 1) != 0;
-    params.bitsPerPixel = kDepths[(data[0] >> 1) & 3];
-    params.zoom = 1 + ((data[0] >> 3) & 3) % 3;
-    params.key.byColor = (data[1] & 1) != 0;
-    params.key.color = {data[2], data[3], data[4], 0};
-    params.key.index = data[5];
-    params.geometry.cellWidth = data[6] & 0x3F;
-    params.geometry.cellHeight = data[6] >> 4;
+    zem::fuzz::applyImageMode(data, quiet.run.params);
     const std::string path = zem::fuzz::writeScratchFile(".png", file.data(), file.size());
     quiet.run.messages.report(quiet.run.convert(path));
     return 0;

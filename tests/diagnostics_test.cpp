@@ -70,7 +70,7 @@ std::vector<DiagnosticCase> runCases() {
              writeText(dir / "set.txt", "%8\n*BPP 16\nsheet.pgn\n");
          },
          {"set.txt"}, "en", 1,
-         "\nZEM_SHEET #0\n", "set.txt:3: error: sheet.pgn: 'sheet.pgn' is not a BMP, PNG or BFNT+ file\n"},
+         "\nZEM_SHEET #0\n", "set.txt:3: error: sheet.pgn: 'sheet.pgn' is not a BMP, PNG, Aseprite or BFNT+ file\n"},
         {"a PNG named .bmp",
          [](const fs::path& dir) {
              PngFixture png;

@@ -213,7 +213,7 @@ grep -q 'built: no' <<<"$log" && grep -q 'doubtful.txt:1: warning: ' <<<"$log" |
 [ ! -e "$options/build/doubtful.ZEM" ] || fail "a strict run that failed left an archive"
 # ZEM_MESSAGES=sjis of the test environment loses to the option.
 log=$(ZEM_MESSAGES=sjis build_log english_convert)
-grep -q 'built: no' <<<"$log" && grep -q "english.txt:1: error: broken.bmp: 'broken.bmp' is not a BMP, PNG or BFNT+ file" <<<"$log" ||
+grep -q 'built: no' <<<"$log" && grep -q "english.txt:1: error: broken.bmp: 'broken.bmp' is not a BMP, PNG, Aseprite or BFNT+ file" <<<"$log" ||
   fail "MESSAGES en did not reach zem: $log"
 mkdir "$options/bad"
 printf 'cmake_minimum_required(VERSION 3.20)\nproject(bad LANGUAGES NONE)\nfind_package(zem CONFIG REQUIRED)\nzem_add_archive(x SETTINGS s.txt MESSAGES klingon)\n' \

@@ -18,6 +18,7 @@
 #include "driver/run.hpp"
 #include "platform/text_writer.hpp"
 #include "support/bmp_fixture.hpp"
+#include "support/compared_run.hpp"
 #include "support/png_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -191,37 +192,6 @@ Bytes plainSheet() {
     return makeBmp8(8, 4, 3, {0, 0, 0, 0, 255, 255, 255, 0, 255, 0, 255, 0, 9, 8, 7, 0});
 }
 
-struct Outcome {
-    int status = -1;
-    std::string console;
-    std::optional<Bytes> archive;
-    std::optional<Bytes> symbols;
-};
-
-Outcome convert(const TempDir& dir, const std::string& settings) {
-    writeText(dir / "set.txt", settings);
-    std::string console;
-    TextWriter out(&console);
-    Outcome outcome;
-    outcome.status = runZem({"-v2", (dir / "set.txt").string()}, out);
-    // The file name and the folder are all that may differ.
-    for (const std::string& from : {dir.path().string(), std::string("pic.png")}) {
-        for (std::size_t at = console.find(from); at != std::string::npos; at = console.find(from, at)) {
-            const std::string to = from == "pic.png" ? "pic.bmp" : "<DIR>";
-            console.replace(at, from.size(), to);
-            at += to.size();
-        }
-    }
-    outcome.console = console;
-    if (std::filesystem::exists(dir / "set.ZEM")) {
-        outcome.archive = readBytes(dir / "set.ZEM");
-    }
-    if (std::filesystem::exists(dir / "set.ZEH")) {
-        outcome.symbols = readBytes(dir / "set.ZEH");
-    }
-    return outcome;
-}
-
 class PngEquivalence : public ::testing::TestWithParam<Picture> {};
 
 TEST_P(PngEquivalence, SameRunAsTheBmpOfTheSamePictureInEveryMode) {
@@ -242,8 +212,8 @@ TEST_P(PngEquivalence, SameRunAsTheBmpOfTheSamePictureInEveryMode) {
         } else {
             bmpLines += "pic.bmp\n";
         }
-        const Outcome fromPng = convert(pngDir, mode.lines + "pic.png\nplain.bmp\n");
-        const Outcome fromBmp = convert(bmpDir, bmpLines + "plain.bmp\n");
+        const ComparedRun fromPng = runForComparison(pngDir, mode.lines + "pic.png\nplain.bmp\n", "pic.png", "pic.bmp");
+        const ComparedRun fromBmp = runForComparison(bmpDir, bmpLines + "plain.bmp\n", "pic.png", "pic.bmp");
         EXPECT_EQ(fromPng.status, fromBmp.status);
         std::string bmpConsole = fromBmp.console;
         if (side.transparentIndex) {

@@ -419,7 +419,7 @@ TEST(ExampleSettings, EveryExampleConvertsWithoutWarningsToASoundArchive) {
         EXPECT_TRUE(soundArchiveFile(dir / (entry.path().stem().string() + ".ZEM"), &archive));
         EXPECT_GT(archive.patternCount, 0U);
     }
-    EXPECT_EQ(settingsFiles, 4);  // sprites, scenery, badges and the PNG sheets
+    EXPECT_EQ(settingsFiles, 5);  // sprites, scenery, badges, the PNG sheets and the Aseprite sprite
     const std::string header = readText(dir / "sprites.ZEH");
     EXPECT_NE(header.find(crlf("#define ZEM_ORANGE\t16\t\t/* palette (255,128,  0) */\n")), std::string::npos);
     EXPECT_NE(header.find(crlf("#define ZEM_HERO (ZEM_SPRITES_BASE+0)\n#define ZEM_HERO_WIDTH  32\n")),

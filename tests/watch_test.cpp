@@ -185,7 +185,7 @@ TEST(Watch, ABrokenImageFailsTheRunKeepsTheLastGoodOutputsAndTheWatchGoesOn) {
     writeText(watcher.dir / "hero.bmp", "no picture");
     ASSERT_TRUE(watcher.waitForRuns(2)) << watcher.output();
     const std::string output = watcher.output();
-    EXPECT_NE(watcher.errors().find("set.txt:2: error: hero.bmp: 'hero.bmp' is not a BMP, PNG or BFNT+ file\n"),
+    EXPECT_NE(watcher.errors().find("set.txt:2: error: hero.bmp: 'hero.bmp' is not a BMP, PNG, Aseprite or BFNT+ file\n"),
               std::string::npos)
         << watcher.errors();
     EXPECT_NE(output.find(" failed: 0 patterns, "), std::string::npos) << output;

@@ -6,10 +6,12 @@
 
 #include "archive/pattern_cutter.hpp"
 #include "archive/pattern_limits.hpp"
+#include "driver/frame_tags.hpp"
 #include "driver/image_line.hpp"
 #include "driver/input_files.hpp"
 #include "driver/settings_warnings.hpp"
 #include "driver/symbol_file.hpp"
+#include "readers/aseprite_reader.hpp"
 #include "readers/bfnt_reader.hpp"
 #include "readers/bmp_reader.hpp"
 #include "readers/content_format.hpp"
@@ -34,9 +36,11 @@ Status acceptsAnyParams(const ImageParams&) {
 }
 
 // The formats, tried in order; the last one takes every other path.
-constexpr std::array<ImageReader, 3> kImageReaders{{
+constexpr std::array<ImageReader, 5> kImageReaders{{
     {".bmp", ContentFormat::Bmp, acceptsAnyParams, readBmpSheet},
     {".png", ContentFormat::Png, acceptsAnyParams, readPngSheet},
+    {".aseprite", ContentFormat::Aseprite, acceptsAnyParams, readAsepriteSheet},
+    {".ase", ContentFormat::Aseprite, acceptsAnyParams, readAsepriteSheet},
     {"", ContentFormat::Bfnt, checkBfntParams, decodeBfnt},
 }};
 
@@ -84,6 +88,7 @@ public:
 
     Status begin(const ImageFacts& facts) override {
         layout_ = facts.layout;
+        frames_ = facts.frames;
         std::uint32_t width = facts.width;
         std::uint32_t height = facts.height;
         if (facts.layout == PatternLayout::sheet) {
@@ -124,6 +129,12 @@ public:
         if (sequence == 0) {
             writeImageProgress(context, summary);
         }
+        if (frames_ != nullptr) {
+            warnPaletteChange(work_, path_, *frames_);
+            const CellGrid grid = layOutGrid(image.width, image.height, params.geometry);
+            writeFrameTags(work_, {path_, *frames_, grid, params.geometry, zoomFactor(params.zoom),
+                                   summary.patternsBefore, withSymbols_});
+        }
         return Status::success();
     }
 
@@ -133,6 +144,7 @@ private:
     std::string_view path_;
     bool withSymbols_;
     PatternLayout layout_ = PatternLayout::sheet;
+    const SheetFrames* frames_ = nullptr;  // a sheet of frames: what they are
 };
 
 Status checkOpenDecode(ImageWork& work, const ImageParams& params, std::string_view path, bool withSymbols) {

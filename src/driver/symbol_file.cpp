@@ -1,5 +1,6 @@
 #include "driver/symbol_file.hpp"
 
+#include <initializer_list>
 #include <string>
 
 #include "driver/settings_warnings.hpp"
@@ -15,17 +16,27 @@ std::string str(std::string_view text) {
 }
 }  // namespace
 
-void SymbolFile::define(const std::string& name) {
+void SymbolFile::define(std::initializer_list<std::string> names, bool image) {
     const std::int32_t line = warnings_ != nullptr ? warnings_->line() : 0;
-    const auto [at, first] = defined_.try_emplace(name, line);
-    if (first || warnings_ == nullptr || line == lastWarnedLine_) {
-        return;
-    }
-    lastWarnedLine_ = line;
-    if (at->second == 0) {
-        warnings_->warn(msg::WarnConstantIsOwn, name.c_str());
-    } else {
-        warnings_->warn(msg::WarnConstantTwice, name.c_str(), static_cast<int>(at->second));
+    // An image whose constant another line defines already brings its sizes and ranges
+    // again too: the one warning is the image constant's.
+    bool warned = !image && line == imageTwiceLine_;
+    for (const std::string& name : names) {
+        const auto [at, first] = defined_.try_emplace(name, line);
+        if (first || warnings_ == nullptr || warned) {
+            continue;
+        }
+        warned = true;
+        if (image) {
+            imageTwiceLine_ = line;
+        }
+        if (at->second == 0) {
+            warnings_->warn(msg::WarnConstantIsOwn, name.c_str());
+        } else if (at->second == line) {
+            warnings_->warn(msg::WarnConstantTwiceOnLine, name.c_str());
+        } else {
+            warnings_->warn(msg::WarnConstantTwice, name.c_str(), static_cast<int>(at->second));
+        }
     }
 }
 
@@ -48,7 +59,7 @@ void SymbolFile::writePrologue(std::string_view identification) {
 }
 
 void SymbolFile::writeImageConstant(std::string_view name, std::int32_t patternTotal) {
-    define(str(name));
+    define({str(name)}, true);
     const auto number = static_cast<unsigned>(patternTotal);
     if (language_ == SymbolLanguage::C) {
         out_.print("#define ZEM_%s (ZEM_%s_BASE+%u)\n", str(name).c_str(), baseName_.c_str(), number);
@@ -59,8 +70,7 @@ void SymbolFile::writeImageConstant(std::string_view name, std::int32_t patternT
 
 void SymbolFile::writeImageSize(std::string_view name, std::uint32_t width, std::uint32_t height) {
     const std::string n = str(name);
-    define(n + "_WIDTH");
-    define(n + "_HEIGHT");
+    define({n + "_WIDTH", n + "_HEIGHT"});
     if (language_ == SymbolLanguage::C) {
         out_.print("#define ZEM_%s_WIDTH  %u\n", n.c_str(), width);
         out_.print("#define ZEM_%s_HEIGHT %u\n", n.c_str(), height);
@@ -71,7 +81,7 @@ void SymbolFile::writeImageSize(std::string_view name, std::uint32_t width, std:
 }
 
 void SymbolFile::writeLabel(std::string_view name, std::int32_t patternTotal) {
-    define(str(name));
+    define({str(name)});
     const auto number = static_cast<unsigned>(patternTotal);
     if (language_ == SymbolLanguage::C) {
         out_.print("\n#define ZEM_%s (ZEM_%s_BASE+%u)\n\n", str(name).c_str(), baseName_.c_str(), number);
@@ -80,8 +90,22 @@ void SymbolFile::writeLabel(std::string_view name, std::int32_t patternTotal) {
     }
 }
 
+void SymbolFile::writePatternRange(std::string_view name, std::int32_t firstPattern, std::int32_t count) {
+    const std::string n = str(name);
+    define({n, n + "_COUNT"});
+    const auto first = static_cast<unsigned>(firstPattern);
+    const auto patterns = static_cast<unsigned>(count);
+    if (language_ == SymbolLanguage::C) {
+        out_.print("#define ZEM_%s (ZEM_%s_BASE+%u)\n", n.c_str(), baseName_.c_str(), first);
+        out_.print("#define ZEM_%s_COUNT %u\n", n.c_str(), patterns);
+    } else {
+        out_.print("  ZEM_%s = %u;\n", n.c_str(), first);
+        out_.print("  ZEM_%s_COUNT = %u;\n", n.c_str(), patterns);
+    }
+}
+
 void SymbolFile::writePaletteConstant(std::string_view name, int index, int red, int green, int blue) {
-    define(str(name));
+    define({str(name)});
     if (language_ == SymbolLanguage::C) {
         out_.print("#define ZEM_%s\t%d\t\t/* palette (%3d,%3d,%3d) */\n", str(name).c_str(), index, red, green, blue);
     } else {
@@ -133,6 +157,11 @@ void warnIfNameChanged(SettingsWarnings& warnings, std::string_view written, con
     if (name.changed) {
         warnings.warn(msg::WarnNameChanged, quotedForWarning(written).c_str(), name.identifier.c_str());
     }
+}
+
+std::string rangeSymbolName(std::string_view imageName, std::string_view rangeName) {
+    const TextCoding coding = hostTextCoding(rangeName);
+    return std::string(imageName) + "_" + identifierSafe(upperAscii(rangeName, coding), coding);
 }
 
 }  // namespace zem

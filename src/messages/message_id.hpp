@@ -40,6 +40,7 @@ enum class MessageId : std::uint16_t {
     ProgressColor,  // \nZEM_%s %d RGB(%3d,%3d,%3d)
     ProgressLastPattern,  // ..#%d
     ProgressCellSize,  // (%ux%u) 
+    ProgressTag,  // \nZEM_%s #%d (%d patterns)
     ColorSummary,  // bmp colors=%d, new=%+d, total=%d
     CellDetail,  // width(%u,%u) height(%u/%u,%u) linebytes(%u) patsize(%lu), tcolor(%08Xh) offset(%+d,%+d)\n
     AssignWithoutColor,  // *Assign without a color [r,g,b] is ignored\n
@@ -64,6 +65,14 @@ enum class MessageId : std::uint16_t {
     PngChunkOrder,  // damaged PNG file: its chunks are out of order
     PngUnsupported,  // unsupported PNG color type or bit depth
     PngTooLarge,  // the PNG image or one of its chunks is over the limits
+    AseNotAseprite,  // not an Aseprite file
+    AseBadHeader,  // damaged Aseprite file: its header gives no frames or a zero width or height
+    AseTruncated,  // the Aseprite file ends early
+    AseBadChunkSize,  // damaged Aseprite file: a frame or chunk size does not fit what holds it
+    AseBadChunk,  // damaged Aseprite file: a chunk's fields do not fit its size or are not valid
+    AseUnsupportedDepth,  // unsupported Aseprite color depth: only RGBA, grayscale and indexed sprites are read
+    AseBadCompressed,  // damaged Aseprite file: compressed pixels do not inflate to their size
+    AseTooLarge,  // the Aseprite sprite is over the limits: its frames stacked make more than 2147483647 rows
     PngInvalid,  // damaged PNG file: its image data cannot be read
     PngUnknownCritical,  // the PNG file has a critical chunk that is not part of the PNG standard
     PngBadPalette,  // damaged PNG file: its palette (PLTE) does not fit the image
@@ -74,10 +83,11 @@ enum class MessageId : std::uint16_t {
     BfntColorCount,  // ? the font has %d colors\n
     BfntStartX,  // ? a font row starts outside the character\n
     BfntReadFailed,  // ? cannot read character %d, row %d of the font\n
-    ContentIsNoImage,  // '%s' is not a BMP, PNG or BFNT+ file
+    ContentIsNoImage,  // '%s' is not a BMP, PNG, Aseprite or BFNT+ file
     ContentIsBmp,  // '%s' is a BMP file: end its name in .bmp to read it as one
     ContentIsPng,  // '%s' is a PNG file: end its name in .png to read it as one
-    ContentIsBfnt,  // '%s' is a BFNT+ font: a name that ends in .bmp or .png is read as a picture
+    ContentIsAseprite,  // '%s' is an Aseprite file: end its name in .aseprite or .ase to read it as one
+    ContentIsBfnt,  // '%s' is a BFNT+ font: a name that ends in .bmp, .png, .aseprite or .ase is read as a picture
     ImageNotRegular,  // '%s' is not a regular file
     TooManyPatterns,  // too many patterns for the archive format (at most 65535)
     PatternTooLarge,  // pattern too large for the archive format (at most 65535 pixels a side)
@@ -107,12 +117,15 @@ enum class MessageId : std::uint16_t {
     WarnOnlyCrLineEnds,  // the settings file has only CR line ends, so it is read as one line
     WarnTransparencyIgnored,  // '%s' has transparent pixels, but no transparent color is set, so they come out opaque (set one with *[r,g,b] before it)
     WarnConstantTwice,  // ZEM_%s is defined on line %d too, so the symbol file defines it twice
+    WarnConstantTwiceOnLine,  // ZEM_%s is defined twice by this line
     WarnConstantIsOwn,  // ZEM_%s has the name of one of the symbol file's own constants
     WarnNameChanged,  // '%s' is written as ZEM_%s: a constant name holds only letters, digits and '_'
     WarnImageShadowed,  // '%s' is read from the current folder, while '%s' next to the settings file is a different file
+    WarnGridNotFrames,  // '%s': the cells do not follow the frames (%u rows each), so the tag constants count the cells whose top row lies in each tag's frames
+    WarnPaletteChangesUsedEntry,  // '%s': frame %u changes the palette entry %u, which the frames use; the first frame's palette is taken
 };
 
-inline constexpr std::size_t kMessageCount = 99;
+inline constexpr std::size_t kMessageCount = 112;
 
 // Each message with the types of its printf arguments: say(msg::Totals, ...) takes
 // exactly those (see messages/message.hpp).
@@ -147,6 +160,7 @@ inline constexpr Message<int> ProgressNoSymbol{MessageId::ProgressNoSymbol};
 inline constexpr Message<const char*, int, int, int, int> ProgressColor{MessageId::ProgressColor};
 inline constexpr Message<int> ProgressLastPattern{MessageId::ProgressLastPattern};
 inline constexpr Message<unsigned, unsigned> ProgressCellSize{MessageId::ProgressCellSize};
+inline constexpr Message<const char*, int, int> ProgressTag{MessageId::ProgressTag};
 inline constexpr Message<int, int, int> ColorSummary{MessageId::ColorSummary};
 inline constexpr Message<unsigned, unsigned, unsigned, unsigned, unsigned, unsigned, unsigned long, unsigned, int, int> CellDetail{MessageId::CellDetail};
 inline constexpr Message<> AssignWithoutColor{MessageId::AssignWithoutColor};
@@ -171,6 +185,14 @@ inline constexpr Message<> PngTruncated{MessageId::PngTruncated};
 inline constexpr Message<> PngChunkOrder{MessageId::PngChunkOrder};
 inline constexpr Message<> PngUnsupported{MessageId::PngUnsupported};
 inline constexpr Message<> PngTooLarge{MessageId::PngTooLarge};
+inline constexpr Message<> AseNotAseprite{MessageId::AseNotAseprite};
+inline constexpr Message<> AseBadHeader{MessageId::AseBadHeader};
+inline constexpr Message<> AseTruncated{MessageId::AseTruncated};
+inline constexpr Message<> AseBadChunkSize{MessageId::AseBadChunkSize};
+inline constexpr Message<> AseBadChunk{MessageId::AseBadChunk};
+inline constexpr Message<> AseUnsupportedDepth{MessageId::AseUnsupportedDepth};
+inline constexpr Message<> AseBadCompressed{MessageId::AseBadCompressed};
+inline constexpr Message<> AseTooLarge{MessageId::AseTooLarge};
 inline constexpr Message<> PngInvalid{MessageId::PngInvalid};
 inline constexpr Message<> PngUnknownCritical{MessageId::PngUnknownCritical};
 inline constexpr Message<> PngBadPalette{MessageId::PngBadPalette};
@@ -184,6 +206,7 @@ inline constexpr Message<int, int> BfntReadFailed{MessageId::BfntReadFailed};
 inline constexpr Message<const char*> ContentIsNoImage{MessageId::ContentIsNoImage};
 inline constexpr Message<const char*> ContentIsBmp{MessageId::ContentIsBmp};
 inline constexpr Message<const char*> ContentIsPng{MessageId::ContentIsPng};
+inline constexpr Message<const char*> ContentIsAseprite{MessageId::ContentIsAseprite};
 inline constexpr Message<const char*> ContentIsBfnt{MessageId::ContentIsBfnt};
 inline constexpr Message<const char*> ImageNotRegular{MessageId::ImageNotRegular};
 inline constexpr Message<> TooManyPatterns{MessageId::TooManyPatterns};
@@ -214,9 +237,12 @@ inline constexpr Message<const char*> WarnNoPattern{MessageId::WarnNoPattern};
 inline constexpr Message<> WarnOnlyCrLineEnds{MessageId::WarnOnlyCrLineEnds};
 inline constexpr Message<const char*> WarnTransparencyIgnored{MessageId::WarnTransparencyIgnored};
 inline constexpr Message<const char*, int> WarnConstantTwice{MessageId::WarnConstantTwice};
+inline constexpr Message<const char*> WarnConstantTwiceOnLine{MessageId::WarnConstantTwiceOnLine};
 inline constexpr Message<const char*> WarnConstantIsOwn{MessageId::WarnConstantIsOwn};
 inline constexpr Message<const char*, const char*> WarnNameChanged{MessageId::WarnNameChanged};
 inline constexpr Message<const char*, const char*> WarnImageShadowed{MessageId::WarnImageShadowed};
+inline constexpr Message<const char*, unsigned> WarnGridNotFrames{MessageId::WarnGridNotFrames};
+inline constexpr Message<const char*, unsigned, unsigned> WarnPaletteChangesUsedEntry{MessageId::WarnPaletteChangesUsedEntry};
 
 }  // namespace msg
 }  // namespace zem

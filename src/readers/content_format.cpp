@@ -6,6 +6,7 @@
 
 #include "messages/message_catalogue.hpp"
 #include "platform/file.hpp"
+#include "platform/little_endian.hpp"
 #include "readers/png_decoder_parts.hpp"
 
 namespace zem {
@@ -27,6 +28,10 @@ ContentFormat contentFormatOf(std::span<const std::uint8_t> start) {
     }
     if (startsWith(start, kBmpMagic)) {
         return ContentFormat::Bmp;
+    }
+    if (start.size() >= kAsepriteMagicOffset + 2 &&
+        loadLe16(start.data() + kAsepriteMagicOffset) == kAsepriteMagic) {
+        return ContentFormat::Aseprite;
     }
     return ContentFormat::Unknown;
 }
@@ -51,6 +56,8 @@ Status contentMismatch(ContentFormat found, std::string_view path) {
             return Status::failure(msg::ContentIsPng, path);
         case ContentFormat::Bfnt:
             return Status::failure(msg::ContentIsBfnt, path);
+        case ContentFormat::Aseprite:
+            return Status::failure(msg::ContentIsAseprite, path);
         case ContentFormat::Unknown:
             break;
     }

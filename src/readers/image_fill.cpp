@@ -163,12 +163,13 @@ Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& 
     return decodeAdmitted(decoder, params, memory, nullptr, image);
 }
 
-Status decodeSheet(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, ImageSink& sink) {
+Status decodeSheet(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, ImageSink& sink,
+                   const SheetFrames* frames) {
     DecodedImage image;
     if (Status decoded = decodeAdmitted(decoder, params, memory, &sink, image); !decoded) {
         return decoded;
     }
-    if (Status begun = sink.begin({PatternLayout::sheet, image.width, image.height}); !begun) {
+    if (Status begun = sink.begin({PatternLayout::sheet, image.width, image.height, frames}); !begun) {
         return begun;
     }
     return sink.image(image, 0);

@@ -20,7 +20,9 @@ Status decodeRows(RowDecoder& decoder, const ImageParams& params, ReaderMemory& 
 
 // A whole sheet through `decoder`: decodeRows, with the sink's admit asked after the
 // memory budget and before the image is allocated, then the sink is told the image's
-// size and handed the image.
-Status decodeSheet(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, ImageSink& sink);
+// size (and `frames`, when the sheet is a stack of frames, as the decode has left
+// them) and handed the image.
+Status decodeSheet(RowDecoder& decoder, const ImageParams& params, ReaderMemory& memory, ImageSink& sink,
+                   const SheetFrames* frames = nullptr);
 
 }  // namespace zem

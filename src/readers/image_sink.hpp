@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "messages/status.hpp"
 #include "readers/decoded_image.hpp"
@@ -15,11 +17,30 @@ enum class PatternLayout : unsigned char {
     characters,  // one image per character, each one pattern; the first named by the path
 };
 
+// A named range of frames (inclusive, from 0).
+struct FrameTag {
+    std::string name;
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+};
+
+// A sheet that is the frames of an animation stacked top to bottom, all of one height.
+struct SheetFrames {
+    std::uint32_t frameHeight = 0;  // rows of one frame, before zoom
+    std::uint32_t frameCount = 0;
+    std::vector<FrameTag> tags;
+    // The first frame after the first whose palette changes an entry the sheet's
+    // pixels use, and that entry; frame 0: no such frame.
+    std::uint32_t paletteChangeFrame = 0;
+    std::uint32_t paletteChangeEntry = 0;
+};
+
 // What a reader tells once, before its first image.
 struct ImageFacts {
     PatternLayout layout = PatternLayout::sheet;
     std::uint32_t width = 0;  // sheet: the image after zoom; characters: one character before zoom
     std::uint32_t height = 0;
+    const SheetFrames* frames = nullptr;  // a sheet of frames: what they are
 };
 
 // What a reader is about to decode, told before it allocates the images or reads

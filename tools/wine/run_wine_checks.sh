@@ -128,6 +128,18 @@ check_png() {
     "cp hero.png bad.png && printf 'Z' | dd of=bad.png bs=1 seek=150 conv=notrunc 2>/dev/null"
 }
 
+# Aseprite input through the Windows build's zlib: the example sprite (its frames and
+# tag constants) and a true-colour sprite in halftone mode give the archive, symbol file
+# and output of the Linux build; a sprite cut short and one with a damaged cel fail with
+# the Linux build's lines.
+check_aseprite() {
+  compare_example "example walker.txt" walker.txt
+  compare_settings "Aseprite sprite in halftone mode" '*Halftone\r\n*[255,0,255]\r\n%%16,8\r\nwalker.aseprite\r\n'
+  compare_settings "Aseprite sprite cut short" '%%16\r\ncut.aseprite\r\n' 'head -c 300 walker.aseprite >cut.aseprite'
+  compare_settings "Aseprite sprite with a damaged cel" '%%16\r\nbad.ase\r\n' \
+    "cp walker.aseprite bad.ase && printf 'ZZZZ' | dd of=bad.ase bs=1 seek=400 conv=notrunc 2>/dev/null"
+}
+
 # A zoomed image of about 5 MB (a block from VirtualAlloc) and one beyond the machine's
 # memory (the budget from GlobalMemoryStatusEx refuses it before allocating).
 check_memory() {
@@ -394,6 +406,7 @@ start_wine
 check_conformance
 check_examples
 check_png
+check_aseprite
 check_memory
 check_absolute_path
 check_shift_jis_name
