@@ -1,5 +1,7 @@
 #include "driver/command_line.hpp"
 
+#include <array>
+
 namespace zem {
 
 namespace {
@@ -30,7 +32,7 @@ std::optional<Request> soleRequest(const std::vector<std::string>& args) {
 }
 
 // The option's value, from "--name=value" or from the next argument; nothing when it
-// is missing or empty, or when the next argument is the settings file.
+// is missing or empty.
 std::optional<std::string> takeOptionValue(const std::vector<std::string>& args, std::size_t& next,
                                            std::string_view arg, std::string_view name) {
     std::string value;
@@ -49,30 +51,40 @@ bool isLongOption(std::string_view arg, std::string_view name) {
     return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
 }
 
-// Reads one "--name value" or "--name=value" option, or a long flag; false for an
-// option not known or without its value.
-bool takeLongOption(const std::vector<std::string>& args, std::size_t& next, std::string_view arg, CommandLine& line) {
-    if (arg == kWarningsOption || arg == kStrictOption || arg == kNoWarningsOption) {
-        (arg == kStrictOption ? line.strict : arg == kWarningsOption ? line.warnings : line.noWarnings) = true;
-        return true;
+// The long options that take a value, and where the value goes.
+struct ValueOption {
+    std::string_view name;
+    std::optional<std::string> CommandLine::*value;
+};
+constexpr std::array<ValueOption, 3> kValueOptions{{
+    {kMessagesOption, &CommandLine::messageForm},
+    {kOutputDirOption, &CommandLine::outputDir},
+    {kDepfileOption, &CommandLine::depfile},
+}};
+
+// Reads one "--name value" or "--name=value" option, or a long flag: None, or why it is
+// not understood.
+UsageError takeLongOption(const std::vector<std::string>& args, std::size_t& next, std::string_view arg,
+                          CommandLine& line) {
+    if (arg == kWarningsOption || arg == kStrictOption || arg == kNoWarningsOption || arg == kWatchOption) {
+        (arg == kStrictOption     ? line.strict
+         : arg == kWarningsOption ? line.warnings
+         : arg == kWatchOption    ? line.watch
+                                  : line.noWarnings) = true;
+        return UsageError::None;
     }
-    if (arg == kWatchOption) {
-        line.watch = true;
-        return true;
+    for (const ValueOption& option : kValueOptions) {
+        if (!isLongOption(arg, option.name)) {
+            continue;
+        }
+        // "--name" right before the settings file would take it for its value.
+        if (arg.size() == option.name.size() && args.size() - next < 2) {
+            return UsageError::NoSettingsFile;
+        }
+        line.*option.value = takeOptionValue(args, next, arg, option.name);
+        return (line.*option.value).has_value() ? UsageError::None : UsageError::ValueMissing;
     }
-    if (isLongOption(arg, kMessagesOption)) {
-        line.messageForm = takeOptionValue(args, next, arg, kMessagesOption);
-        return line.messageForm.has_value();
-    }
-    if (isLongOption(arg, kOutputDirOption)) {
-        line.outputDir = takeOptionValue(args, next, arg, kOutputDirOption);
-        return line.outputDir.has_value();
-    }
-    if (isLongOption(arg, kDepfileOption)) {
-        line.depfile = takeOptionValue(args, next, arg, kDepfileOption);
-        return line.depfile.has_value();
-    }
-    return false;
+    return UsageError::UnknownOption;
 }
 
 }  // namespace
@@ -141,13 +153,8 @@ bool takeOption(const std::vector<std::string>& args, std::size_t& next, const s
     }
     switch (arg[1]) {
         case '-':
-            if (!takeLongOption(args, next, arg, line)) {
-                const bool known = isLongOption(arg, kMessagesOption) || isLongOption(arg, kOutputDirOption) ||
-                                   isLongOption(arg, kDepfileOption);
-                // A value that would be the settings file leaves none for it.
-                return fail(!known                      ? UsageError::UnknownOption
-                            : arg.find('=') == std::string::npos && args.size() - next < 2 ? UsageError::NoSettingsFile
-                                                                                        : UsageError::ValueMissing);
+            if (const UsageError error = takeLongOption(args, next, arg, line); error != UsageError::None) {
+                return fail(error);
             }
             return true;
         case 'o':

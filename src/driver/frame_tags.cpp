@@ -46,7 +46,6 @@ void writeFrameTags(ImageWork& work, const CutFrames& cut) {
     }
     const std::string image = imageSymbolName(cut.path);
     MessageSink& messages = work.cut.messages;
-    // A tag's constants named like another constant: the symbol file's warning.
     for (const FrameTag& tag : cut.frames.tags) {
         const std::string name = rangeSymbolName(image, tag.name);
         const PatternRange range = tagPatterns(cut.grid, frameRows, tag, cut.firstPattern);

@@ -1,8 +1,9 @@
 // The constants of a sheet of frames: each tag of its frames names the patterns whose
 // cell's top row lies in those frames (ZEM_<image>_<tag> the first, ..._COUNT how
 // many), written after the image's own constants; progress lines list them.
-// Warnings: a tag constant whose name the image already has, a cell grid that does
-// not follow the frames, a later frame's palette changing an entry the frames use.
+// Warnings: a cell grid that does not follow the frames, a later frame's palette
+// changing an entry the frames use (a tag constant named like another is the symbol
+// file's warning).
 #pragma once
 
 #include <cstdint>

@@ -415,12 +415,11 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.messages.setSharedScreen(warningStream == nullptr && standardStreamsShareATerminal());
     CommandLine line = parseCommandLine(args);
     if (!line.optionsRead) {
-        // The usage in the form the environment asks for (an unknown one says so first).
+        // The usage in the form asked for (an unknown one says so first).
         if (chooseForm(run, line.messageForm)) {
             sayUsageError(run, line);
             writeUsage(run.messages);
         }
-        diagnostics.finish();
         return kExitFailure;
     }
     if (line.request != Request::Convert) {
@@ -430,7 +429,6 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
         return console.flush() ? kExitSuccess : kExitFailure;
     }
     if (!chooseForm(run, line.messageForm)) {
-        diagnostics.finish();
         return kExitFailure;
     }
     // zem's Shift-JIS form reads a lone argument as the settings file's name, whatever it
@@ -443,23 +441,19 @@ int runZem(const std::vector<std::string>& args, TextWriter& console, const RunL
     run.strict = line.strict;
     const bool settingsNamed = line.namesSettingsFile();
     if (settingsNamed) {
-        run.messages.setSettingsFile(line.rest.front());
+        const std::string& settingsPath = line.rest.front();
+        run.messages.setSettingsFile(settingsPath);
         if (!line.noWarnings || line.warnings || line.strict) {
             run.warnings.enable(run.messages);
             run.inputs.lookForShadowedImages();
         } else {
             run.messages.setWarningsShown(false);
         }
-    }
-
-    if (settingsNamed) {
-        const std::string& settingsPath = line.rest.front();
         run.outputs.dependencies.path = line.depfile.value_or(std::string());
         run.files.roles = identifyRunFiles(settingsPath, line.errorFile.value_or(std::string()),
                                            outputPathsFor(settingsPath, run.pascal, line.outputDir),
                                            line.depfile.value_or(std::string()));
         if (refuseRoleConflict(run)) {
-            diagnostics.finish();
             return kExitFailure;
         }
     }

@@ -160,8 +160,7 @@ void warnIfNameChanged(SettingsWarnings& warnings, std::string_view written, con
 }
 
 std::string rangeSymbolName(std::string_view imageName, std::string_view rangeName) {
-    const TextCoding coding = hostTextCoding(rangeName);
-    return std::string(imageName) + "_" + identifierSafe(upperAscii(rangeName, coding), coding);
+    return std::string(imageName) + "_" + constantName(rangeName, hostTextCoding(rangeName)).identifier;
 }
 
 }  // namespace zem

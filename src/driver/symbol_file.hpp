@@ -68,9 +68,9 @@ std::string imageSymbolName(std::string_view path);
 // Warns when the identifier rule changed a name as written (a label, a palette color
 // or an image): the name is then not what the settings file says.
 void warnIfNameChanged(SettingsWarnings& warnings, std::string_view written, const ConstantName& name);
+
 // Symbol name of a range of an image's patterns (an animation tag): the image's name,
-// "_", and the range's name upper-cased with every ASCII character that cannot stand
-// in an identifier as "_".
+// "_", and the range's name as constantName makes it.
 std::string rangeSymbolName(std::string_view imageName, std::string_view rangeName);
 
 }  // namespace zem
