@@ -190,7 +190,8 @@ bool looksLikeOption(const std::string& arg) {
     CommandLine probe;
     const std::vector<std::string> alone = {arg, "settings"};
     std::size_t next = 1;
-    return arg.size() >= 2 && arg[0] == '-' && (takeOption(alone, next, arg, probe) || probe.error != UsageError::UnknownOption);
+    return arg.size() >= 2 && arg[0] == '-' &&
+           (takeOption(alone, next, arg, probe) || probe.error != UsageError::UnknownOption);
 }
 
 }  // namespace

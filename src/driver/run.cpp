@@ -9,7 +9,6 @@
 #include <variant>
 
 #include "archive/archive_format.hpp"
-#include "settings/image_params.hpp"
 #include "driver/command_line.hpp"
 #include "driver/dependency_file.hpp"
 #include "driver/help_text.hpp"
@@ -30,6 +29,7 @@
 #include "platform/sjis.hpp"
 #include "platform/user_locale.hpp"
 #include "readers/reader_memory.hpp"
+#include "settings/image_params.hpp"
 
 namespace zem {
 
@@ -172,8 +172,7 @@ void failForWarnings(RunState& run) {
 // Ends the symbol file and the archive's header and palette, with the totals of a run
 // that did not fail (zem's Shift-JIS form also writes them after a failed image).
 void finishRun(RunState& run) {
-    const bool tooManyColors =
-        run.counters.patternTotal > 0 && run.registry.count() > ColorRegistry::kIndexedSlots;
+    const bool tooManyColors = run.counters.patternTotal > 0 && run.registry.count() > ColorRegistry::kIndexedSlots;
     // The warning counts for --strict: said before the verdict where it is a warning
     // line or where the verdict removes the totals it follows.
     const bool colorsWarnedFirst = tooManyColors && (run.messages.framesDiagnostics() || run.strict);

@@ -29,8 +29,7 @@ ContentFormat contentFormatOf(std::span<const std::uint8_t> start) {
     if (startsWith(start, kBmpMagic)) {
         return ContentFormat::Bmp;
     }
-    if (start.size() >= kAsepriteMagicOffset + 2 &&
-        loadLe16(start.data() + kAsepriteMagicOffset) == kAsepriteMagic) {
+    if (start.size() >= kAsepriteMagicOffset + 2 && loadLe16(start.data() + kAsepriteMagicOffset) == kAsepriteMagic) {
         return ContentFormat::Aseprite;
     }
     return ContentFormat::Unknown;
