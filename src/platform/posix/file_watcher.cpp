@@ -34,11 +34,7 @@ constexpr std::uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNOR
 // blocked from, which ppoll waits under.
 struct InterruptsHeld {
     sigset_t open;
-    InterruptsHeld() {
-        const sigset_t interrupts = interruptSignalSet();
-        sigemptyset(&open);
-        ::pthread_sigmask(SIG_BLOCK, &interrupts, &open);
-    }
+    InterruptsHeld() : open(blockInterruptSignals()) {}
     ~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &open, nullptr); }
     InterruptsHeld(const InterruptsHeld&) = delete;
     InterruptsHeld& operator=(const InterruptsHeld&) = delete;

@@ -21,6 +21,15 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the set
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+sigset_t interruptSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signalNumber : kInterruptSignals) {
+        sigaddset(&set, signalNumber);
+    }
+    return set;
+}
+
 // A slot is free, being filled by registerTemporaryFile, or holds a path the handler
 // removes.
 enum SlotState : int { kFree, kFilling, kHeld };
@@ -83,10 +92,7 @@ bool ignoredAtStart(int signalNumber) {
 
 // Blocks the interrupting signals in the calling thread; the previous mask into `saved`.
 void blockInterrupts(unsigned char* saved) {
-    const sigset_t set = interruptSignalSet();
-    sigset_t previous;
-    sigemptyset(&previous);
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+    const sigset_t previous = blockInterruptSignals();
     std::memcpy(saved, &previous, sizeof previous);
 }
 
@@ -121,13 +127,12 @@ void armTestInterrupt() {
 
 }  // namespace
 
-sigset_t interruptSignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signalNumber : kInterruptSignals) {
-        sigaddset(&set, signalNumber);
-    }
-    return set;
+sigset_t blockInterruptSignals() {
+    const sigset_t set = interruptSignalSet();
+    sigset_t previous;
+    sigemptyset(&previous);
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+    return previous;
 }
 
 void installInterruptCleanup() {
