@@ -23,31 +23,35 @@ FolderAndName splitFolder(const std::string& path) {
 }
 
 // Where a change to `path` shows: its folder, or the nearest existing folder above
-// it with the name of the first missing one.
-FolderAndName watchPlace(const std::string& path) {
+// it with the name of the first missing one; with that folder's identity.
+struct WatchPlace {
+    FolderAndName place;
+    FileIdentity identity;
+};
+
+WatchPlace watchPlace(const std::string& path) {
     FolderAndName place = splitFolder(path);
-    while (identifyFile(place.folder).kind != FileKind::Directory && place.folder != "." &&
-           endsWithSeparator(place.folder)) {
+    for (;;) {
+        FileIdentity identity = identifyFile(place.folder);
+        if (identity.kind == FileKind::Directory || place.folder == "." || !endsWithSeparator(place.folder)) {
+            return {std::move(place), std::move(identity)};
+        }
         std::string above = place.folder;
         above.pop_back();  // the separator: one byte in every coding
         if (above.empty() || above.back() == ':') {
-            break;  // the root or a drive: nothing above to watch
+            return {std::move(place), std::move(identity)};  // the root or a drive: nothing above to watch
         }
         place = splitFolder(above);
     }
-    return place;
 }
 
-void addPlace(std::vector<WatchedFolder>& folders, std::vector<FileIdentity>& identities, FolderAndName place) {
-    if (place.name.empty()) {
-        return;
-    }
-    const FileIdentity identity = identifyFile(place.folder);
-    if (identity.kind != FileKind::Directory) {
+void addPlace(std::vector<WatchedFolder>& folders, std::vector<FileIdentity>& identities, WatchPlace where) {
+    FolderAndName& place = where.place;
+    if (place.name.empty() || where.identity.kind != FileKind::Directory) {
         return;  // nothing to watch it through
     }
     for (std::size_t n = 0; n < folders.size(); ++n) {
-        if (sameFile(identities[n], identity)) {
+        if (sameFile(identities[n], where.identity)) {
             std::vector<std::string>& names = folders[n].names;
             if (std::find(names.begin(), names.end(), place.name) == names.end()) {
                 names.push_back(std::move(place.name));
@@ -56,7 +60,7 @@ void addPlace(std::vector<WatchedFolder>& folders, std::vector<FileIdentity>& id
         }
     }
     folders.push_back({std::move(place.folder), {std::move(place.name)}});
-    identities.push_back(identity);
+    identities.push_back(std::move(where.identity));
 }
 
 }  // namespace
