@@ -185,8 +185,9 @@ TEST(Watch, ABrokenImageFailsTheRunKeepsTheLastGoodOutputsAndTheWatchGoesOn) {
     writeText(watcher.dir / "hero.bmp", "no picture");
     ASSERT_TRUE(watcher.waitForRuns(2)) << watcher.output();
     const std::string output = watcher.output();
-    EXPECT_NE(watcher.errors().find("set.txt:2: error: hero.bmp: 'hero.bmp' is not a BMP, PNG, Aseprite or BFNT+ file\n"),
-              std::string::npos)
+    EXPECT_NE(
+        watcher.errors().find("set.txt:2: error: hero.bmp: 'hero.bmp' is not a BMP, PNG, Aseprite or BFNT+ file\n"),
+        std::string::npos)
         << watcher.errors();
     EXPECT_NE(output.find(" failed: 0 patterns, "), std::string::npos) << output;
     EXPECT_NE(output.find(" (the last good outputs are kept)\n"), std::string::npos) << output;
@@ -334,6 +335,39 @@ TEST(Watch, ARefusedCommandLineEndsTheWatchAtOnce) {
         EXPECT_EQ(result.exitStatus, 1) << args.front();
         EXPECT_FALSE(fs::exists(dir / "set.ZEM")) << args.front();
     }
+}
+
+TEST(Watch, AFolderThatCannotBeWatchedEndsTheWatchWithAFailureOnStandardError) {
+    // The image's folder may be passed through but not read: the image opens, its
+    // folder cannot be watched. Root reads every folder, so then the watch runs as
+    // another user.
+    const TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    std::vector<std::string> command;
+    if (::geteuid() == 0) {
+        for (const char* setpriv : {"/usr/bin/setpriv", "/bin/setpriv"}) {
+            if (command.empty() && fs::exists(setpriv)) {
+                command = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+            }
+        }
+        std::vector<std::string> version = command;
+        version.insert(version.end(), {ZEM_BINARY, "--version"});
+        if (command.empty() || runGuarded(dir.path(), version, 60).exitStatus != 0) {
+            GTEST_SKIP() << "zem cannot be run as another user here";
+        }
+    }
+    fs::create_directories(dir / "locked");
+    writeText(dir / "set.txt", "%8\nlocked/hero.bmp\n");
+    writeBytes(dir / "locked/hero.bmp", firstHero());
+    fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    command.insert(command.end(), {ZEM_BINARY, "--messages=en", "--watch", "set.txt"});
+    const RunResult result = runGuarded(dir.path(), command, 60);
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_EQ(result.exitStatus, 0) << "the status of the completed run";
+    EXPECT_NE(result.output.find(" completed: 2 patterns, "), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("cannot watch"), std::string::npos) << result.output;
+    EXPECT_NE(result.errors.find("zem: error: cannot watch the files for changes: locked/: "), std::string::npos)
+        << result.errors;
 }
 
 // ---- the pieces, in-process ----

@@ -3,8 +3,9 @@
 #include <array>
 #include <cassert>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
-#include <optional>
+#include <string>
 
 #include "driver/command_line.hpp"
 #include "driver/run.hpp"
@@ -50,6 +51,18 @@ void sayOnConsole(TextWriter& console, MessageForm form, Message<A...> message, 
     console.flush();
 }
 
+// The watch's own failure, where a run's failures go: framed on standard error in the
+// framed forms, on the console in the Shift-JIS form.
+void sayWatchFailure(TextWriter& console, MessageForm form, const std::string& reason) {
+    TextWriter standardError(stderr);
+    MessageSink sink(console);
+    sink.setForm(form);
+    sink.setDiagnosticStream(standardError);
+    sink.runFailure(msg::WatchFailed, reason.c_str());
+    console.flush();
+    standardError.finish();
+}
+
 void sayRunLine(TextWriter& console, const RunReport& report, int status, long milliseconds) {
     const std::string time = timeOfDay();
     sayOnConsole(console, report.form, status == kExitSuccess ? msg::WatchRunCompleted : msg::WatchRunFailed,
@@ -88,7 +101,7 @@ int watchSettings(const std::vector<std::string>& args, TextWriter& console) {
         }
         const WatchResult result = watching ? watcher.waitForChange(kSettleTime) : WatchResult::Failed;
         if (result == WatchResult::Failed) {
-            sayOnConsole(console, report.form, msg::WatchFailed, watcher.failureReason().c_str());
+            sayWatchFailure(console, report.form, watcher.failureReason());
         }
         if (result != WatchResult::Changed) {
             return completed;
