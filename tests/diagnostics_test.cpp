@@ -102,6 +102,13 @@ std::vector<DiagnosticCase> runCases() {
         {"doubtful words under --strict", settings("%8\n*Zom 1\nhero.bmp\n"), {"--strict", "set.txt"}, "en", 1,
          kHeroProgress + "\n",
          "set.txt:2: warning: '*Zom' is taken for *Zoom\nzem: error: --strict: 1 warning(s), so the run fails\n"},
+        {"doubtful words under --strict, in Japanese", settings("%8\n*Zom 1\nhero.bmp\n"), {"--strict", "set.txt"},
+         "utf8", 1, "\nZEM_HERO #0..#1(8x8) bmp\xE8\x89\xB2\xE6\x95\xB0=1, \xE6\x96\xB0\xE8\xA6\x8F=+0, total=21\n",
+         "set.txt:2: warning: '*Zom'\xE3\x82\x92*Zoom\xE3\x81\xA8\xE3\x81\x97\xE3\x81\xA6\xE8\xAA\xAD\xE3\x81\xBF"
+         "\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82\n"
+         "zem: error: --strict \xE3\x81\xAE\xE3\x81\x9F\xE3\x82\x81\xE3\x80\x81\xE8\xAD\xA6\xE5\x91\x8A"
+         "1\xE4\xBB\xB6\xE3\x81\xA7\xE5\xA4\xB1\xE6\x95\x97\xE3\x81\xA8\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99"
+         "\xE3\x80\x82\n"},
         {"a message-stream warning under --strict", settings("*Assign 16\n%8\nhero.bmp\n"), {"--strict", "set.txt"},
          "en", 1, kHeroProgress + "\n",
          "set.txt:1: warning: *Assign without a color [r,g,b] is ignored\n"

@@ -38,7 +38,9 @@ std::string MessageSink::bareText(std::string_view text) {
     while (!text.empty() && text.back() == '\n') {
         text.remove_suffix(1);
     }
-    for (const std::string_view lead : {"Error: ", "error: ", "Warning: ", "warning: "}) {
+    // The leads in English and, in the UTF-8 form, "エラー: ".
+    for (const std::string_view lead :
+         {"Error: ", "error: ", "Warning: ", "warning: ", "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC: "}) {
         if (text.starts_with(lead)) {
             text.remove_prefix(lead.size());
             break;
