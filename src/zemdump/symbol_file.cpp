@@ -129,12 +129,12 @@ private:
     bool previousEmpty_ = false;
 };
 
-// A whole decimal number that fits 32 bits.
+// A whole decimal number that fits 32 bits (from_chars takes no sign and no blank).
 std::optional<std::uint32_t> number(std::string_view digits) {
     std::uint32_t value = 0;
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || ec != std::errc{} || ptr != end || digits.front() == '+') {
+    if (ec != std::errc{} || ptr != end) {
         return std::nullopt;
     }
     return value;
