@@ -53,7 +53,7 @@ Grammar cHeaderGrammar(std::string_view base) {
         .paletteComment = "\t\t/* palette (",
         .commentClose = ") */",
         .totalOpen = joinParts({"#define ZEM_", base, "_TOTAL "}),
-        .framing = {joinParts({"#ifndef ZEM_", base, "_BASE"}), joinParts({"# define ZEM_", base, "_BASE 0"}),
+        .framing = {joinParts({kCBaseOpen, base, kCBaseClose}), joinParts({"# define ZEM_", base, "_BASE 0"}),
                     std::string("#endif")},
     };
 }
@@ -71,8 +71,8 @@ Grammar pascalUnitGrammar(std::string_view base) {
         .paletteComment = ";\t(* palette (",
         .commentClose = ") *)",
         .totalOpen = std::string("  TOTAL = "),
-        .framing = {joinParts({"Unit ZEM_", base, ";"}), std::string("Interface"), std::string("Const"),
-                    std::string("Implementation"), std::string("End.")},
+        .framing = {joinParts({kPascalUnitOpen, base, kPascalUnitClose}), std::string("Interface"),
+                    std::string("Const"), std::string("Implementation"), std::string("End.")},
     };
 }
 
