@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <new>
 #include <span>
 
 #include "platform/file.hpp"
@@ -332,7 +333,13 @@ bool readSymbolFile(const std::string& path, std::uint64_t maxBytes, SymbolTable
         error = size ? "is larger than the memory budget (--budget raises it)" : "cannot be read";
         return false;
     }
-    std::string text(static_cast<std::size_t>(*size), '\0');
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(*size));
+    } catch (const std::bad_alloc&) {
+        error = joinParts({"no memory to hold its ", std::to_string(*size), " bytes"});
+        return false;
+    }
     if (!zem::readExact(input.file.get(), std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
         error = "cannot be read";
         return false;
