@@ -1,7 +1,9 @@
 #include "symbol_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <new>
 #include <span>
 
 #include "platform/file.hpp"
@@ -52,7 +54,7 @@ Grammar cHeaderGrammar(std::string_view base) {
         .paletteComment = "\t\t/* palette (",
         .commentClose = ") */",
         .totalOpen = joinParts({"#define ZEM_", base, "_TOTAL "}),
-        .framing = {joinParts({"#ifndef ZEM_", base, "_BASE"}), joinParts({"# define ZEM_", base, "_BASE 0"}),
+        .framing = {joinParts({kCBaseOpen, base, kCBaseClose}), joinParts({"# define ZEM_", base, "_BASE 0"}),
                     std::string("#endif")},
     };
 }
@@ -70,33 +72,70 @@ Grammar pascalUnitGrammar(std::string_view base) {
         .paletteComment = ";\t(* palette (",
         .commentClose = ") *)",
         .totalOpen = std::string("  TOTAL = "),
-        .framing = {joinParts({"Unit ZEM_", base, ";"}), std::string("Interface"), std::string("Const"),
-                    std::string("Implementation"), std::string("End.")},
+        .framing = {joinParts({kPascalUnitOpen, base, kPascalUnitClose}), std::string("Interface"),
+                    std::string("Const"), std::string("Implementation"), std::string("End.")},
     };
 }
 
-// The lines of the text without their line ends (CR LF or LF); nothing after the last
-// line end.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
+// The lines of the text one at a time, without their line ends (CR LF or LF); nothing
+// after the last line end. Only the few lines about the current one are looked at, so a
+// file of many short lines takes no memory per line.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+
+    // The line `ahead` lines after the current one; nothing past the last.
+    std::optional<std::string_view> peek(std::size_t ahead = 0) const {
+        std::size_t at = offset_;
+        for (; ahead > 0 && at < text_.size(); --ahead) {
+            at = nextLine(at);
+        }
+        if (at >= text_.size()) {
+            return std::nullopt;
+        }
+        std::string_view line = text_.substr(at, std::min(text_.find('\n', at), text_.size()) - at);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        lines.push_back(line);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        return line;
     }
-    return lines;
-}
+    bool peekEmpty(std::size_t ahead) const {
+        const std::optional<std::string_view> line = peek(ahead);
+        return line && line->empty();
+    }
+    bool atEnd() const { return offset_ >= text_.size(); }
 
-// A whole decimal number that fits 32 bits.
+    // Moves on by `count` lines; the index counts on past the end too.
+    void advance(std::size_t count = 1) {
+        for (; count > 0; --count) {
+            previousEmpty_ = peekEmpty(0);
+            offset_ = nextLine(offset_);
+            ++index_;
+        }
+    }
+    // The current line's index, from 0.
+    std::size_t index() const { return index_; }
+    // True when the line before the current one is empty.
+    bool previousEmpty() const { return previousEmpty_; }
+
+private:
+    std::size_t nextLine(std::size_t at) const {
+        const std::size_t end = text_.find('\n', at);
+        return end == std::string_view::npos ? text_.size() : end + 1;
+    }
+
+    std::string_view text_;
+    std::size_t offset_ = 0;
+    std::size_t index_ = 0;
+    bool previousEmpty_ = false;
+};
+
+// A whole decimal number that fits 32 bits (from_chars takes no sign and no blank).
 std::optional<std::uint32_t> number(std::string_view digits) {
     std::uint32_t value = 0;
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
-    if (digits.empty() || ec != std::errc{} || ptr != end || digits.front() == '+') {
+    if (ec != std::errc{} || ptr != end) {
         return std::nullopt;
     }
     return value;
@@ -180,14 +219,14 @@ std::string lineError(std::size_t index, std::string_view what) {
 // The walk over the lines after the prologue.
 class BodyReader {
 public:
-    BodyReader(const Grammar& grammar, std::span<const std::string_view> lines, SymbolTable& table)
-        : g_(grammar), lines_(lines), table_(table) {}
+    BodyReader(const Grammar& grammar, Lines& lines, SymbolTable& table) : g_(grammar), lines_(lines), table_(table) {}
 
-    // Reads every line from `first`; false with `error` at the first that fits no form.
-    bool read(std::size_t first, std::string& error) {
-        for (at_ = first; at_ < lines_.size();) {
+    // Reads every line from the current one; false with `error` at the first that fits
+    // no form.
+    bool read(std::string& error) {
+        while (!lines_.atEnd()) {
             if (!readLine()) {
-                error = lineError(at_, "no constant of a symbol file zem writes");
+                error = lineError(lines_.index(), "no constant of a symbol file zem writes");
                 return false;
             }
         }
@@ -195,25 +234,23 @@ public:
     }
 
 private:
-    std::string_view line(std::size_t index) const {
-        return index < lines_.size() ? lines_[index] : std::string_view{};
-    }
-    bool emptyLine(std::size_t index) const { return index < lines_.size() && lines_[index].empty(); }
+    // The line `ahead` lines after the current one; empty past the last.
+    std::string_view line(std::size_t ahead) const { return lines_.peek(ahead).value_or(std::string_view{}); }
 
     bool readLine() {
-        const std::string_view text = lines_[at_];
+        const std::string_view text = line(0);
         if (text.empty() || isFraming(g_, text)) {
-            ++at_;
+            lines_.advance();
             return true;
         }
         if (const std::optional<std::uint32_t> total = totalOf(g_, text)) {
             table_.total = total;
-            ++at_;
+            lines_.advance();
             return true;
         }
         if (std::optional<NamedNumber> entry = paletteConstant(g_, text)) {
             table_.palette.push_back({std::move(entry->name), entry->value});
-            ++at_;
+            lines_.advance();
             return true;
         }
         if (std::optional<NamedNumber> constant = patternConstant(g_, text)) {
@@ -226,16 +263,15 @@ private:
     // label stands alone between empty lines.
     bool readPatternConstant(NamedNumber constant) {
         PatternSymbol symbol{std::move(constant.name), constant.value, SymbolKind::Image, 0};
-        if (valueOf(g_, line(at_ + 1), symbol.name, g_.widthOpen) &&
-            valueOf(g_, line(at_ + 2), symbol.name, g_.heightOpen)) {
-            at_ += 3;
-        } else if (const std::optional<std::uint32_t> count = valueOf(g_, line(at_ + 1), symbol.name, g_.countOpen)) {
+        if (valueOf(g_, line(1), symbol.name, g_.widthOpen) && valueOf(g_, line(2), symbol.name, g_.heightOpen)) {
+            lines_.advance(3);
+        } else if (const std::optional<std::uint32_t> count = valueOf(g_, line(1), symbol.name, g_.countOpen)) {
             symbol.kind = SymbolKind::Tag;
             symbol.count = *count;
-            at_ += 2;
-        } else if (at_ > 0 && emptyLine(at_ - 1) && emptyLine(at_ + 1)) {
+            lines_.advance(2);
+        } else if (lines_.previousEmpty() && lines_.peekEmpty(1)) {
             symbol.kind = SymbolKind::Label;
-            at_ += 1;
+            lines_.advance();
         } else {
             return false;
         }
@@ -244,9 +280,8 @@ private:
     }
 
     const Grammar& g_;
-    std::span<const std::string_view> lines_;
+    Lines& lines_;
     SymbolTable& table_;
-    std::size_t at_ = 0;
 };
 
 // The base name on the line after the comment: `#ifndef ZEM_<BASE>_BASE` or
@@ -255,36 +290,36 @@ std::optional<std::string_view> baseName(std::string_view line, bool header) {
     return header ? between(line, kCBaseOpen, kCBaseClose) : between(line, kPascalUnitOpen, kPascalUnitClose);
 }
 
-// The line after the prologue comment, or the line count when it never ends.
-std::size_t afterComment(std::span<const std::string_view> lines, std::string_view end) {
-    std::size_t at = 1;
-    while (at < lines.size() && lines[at] != end) {
-        ++at;
-    }
-    return at + 1;
-}
-
 }  // namespace
 
 bool parseSymbolFile(std::string_view text, SymbolTable& table, std::string& error) {
-    const std::vector<std::string_view> lines = splitLines(text);
-    const bool header = !lines.empty() && lines.front() == kCComment;
-    if (!header && (lines.empty() || lines.front() != kPascalComment)) {
+    Lines lines(text);
+    const std::optional<std::string_view> first = lines.peek();
+    const bool header = first == kCComment;
+    if (!header && first != kPascalComment) {
         error = "neither a C header nor a Pascal unit zem writes";
         return false;
     }
-    std::size_t at = afterComment(lines, header ? kCCommentEnd : kPascalCommentEnd);
-    while (at < lines.size() && lines[at].empty()) {
-        ++at;
+    // Past the prologue comment's last line and the empty lines after it.
+    const std::string_view commentEnd = header ? kCCommentEnd : kPascalCommentEnd;
+    lines.advance();
+    while (!lines.atEnd() && lines.peek() != commentEnd) {
+        lines.advance();
     }
-    const std::optional<std::string_view> base = at < lines.size() ? baseName(lines[at], header) : std::nullopt;
+    lines.advance();
+    while (lines.peekEmpty(0)) {
+        lines.advance();
+    }
+    const std::optional<std::string_view> baseLine = lines.peek();
+    const std::optional<std::string_view> base = baseLine ? baseName(*baseLine, header) : std::nullopt;
     if (!base) {
-        error = lineError(at, header ? "no #ifndef of the base after the comment" : "no Unit line after the comment");
+        error = lineError(lines.index(),
+                          header ? "no #ifndef of the base after the comment" : "no Unit line after the comment");
         return false;
     }
     const Grammar grammar = header ? cHeaderGrammar(*base) : pascalUnitGrammar(*base);
     table = SymbolTable{};
-    return BodyReader(grammar, lines, table).read(at, error);
+    return BodyReader(grammar, lines, table).read(error);
 }
 
 bool readSymbolFile(const std::string& path, std::uint64_t maxBytes, SymbolTable& table, std::string& error) {
@@ -298,7 +333,13 @@ bool readSymbolFile(const std::string& path, std::uint64_t maxBytes, SymbolTable
         error = size ? "is larger than the memory budget (--budget raises it)" : "cannot be read";
         return false;
     }
-    std::string text(static_cast<std::size_t>(*size), '\0');
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(*size));
+    } catch (const std::bad_alloc&) {
+        error = joinParts({"no memory to hold its ", std::to_string(*size), " bytes"});
+        return false;
+    }
     if (!zem::readExact(input.file.get(), std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
         error = "cannot be read";
         return false;
