@@ -445,6 +445,23 @@ TEST(AsepriteParts, TheComposerKeepsToTheMemoryBudget) {
     EXPECT_EQ(enough.compose(0, canvas), aseprite::Failure::none);
 }
 
+// The file, the sheet the fill makes and the frame canvas are held at once: together
+// they must fit the budget, though each alone would.
+TEST(AsepriteRun, TheFileTheSheetAndTheCanvasFitTheBudgetTogether) {
+    TempDir dir;
+    writeAseprite(dir / "pic.aseprite", animation(256, 256, 1));
+    writeText(dir / "set.txt", "*BPP 32\n%\npic.aseprite\n");
+    constexpr std::uint64_t kCanvas = 256 * 256 * 4;
+    constexpr std::uint64_t kSheet = 256 * 256 * 3;
+    static_assert(kSheet < kCanvas);
+    std::string console;
+    TextWriter out(&console);
+    EXPECT_EQ(runZem({"-v0", (dir / "set.txt").string()}, out, RunLimits{kCanvas + kSheet / 2}), 1);
+    EXPECT_EQ(console, abortLine(msg::OutOfMemory.id));
+    console.clear();
+    EXPECT_EQ(runZem({"-v0", (dir / "set.txt").string()}, out, RunLimits{4 * (kCanvas + kSheet)}), 0) << console;
+}
+
 }  // namespace
 }  // namespace zem::test
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/byte_block.hpp"
+#include "platform/checked_math.hpp"
 #include "readers/aseprite_compose.hpp"
 #include "readers/image_fill.hpp"
 #include "readers/row_decoder.hpp"
@@ -68,6 +69,9 @@ public:
         source.colorCount = indexed ? colorCount() : 0;
         source.transparentIndex = indexed ? std::int32_t{sprite_.transparentIndex} : kNoTransparentIndex;
         stride_ = *paddedRowBytes(source.width, source.bitsPerPixel);  // at most 65535 pixels of 24 bits
+        if (Status held = measureHeld(source.height); !held) {
+            return held;
+        }
         describeFrames();
         return Status::success();
     }
@@ -87,17 +91,13 @@ public:
     }
 
     Status startRows() override {
-        const std::uint64_t bytes =
-            std::uint64_t{sprite_.width} * sprite_.height * aseprite::bytesPerPixel(sprite_.depth);
-        if (bytes > memory_.memoryBudget) {
-            return Status::failure(msg::OutOfMemory);
-        }
         try {
-            canvas_ = ByteBlock(static_cast<std::size_t>(bytes));
+            canvas_ = ByteBlock(static_cast<std::size_t>(canvasBytes()));
         } catch (const std::bad_alloc&) {
             return Status::failure(msg::OutOfMemory);
         }
-        composer_.emplace(sprite_, memory_.memoryBudget);
+        // The cels and tiles get what the file, the sheet and the canvas leave.
+        composer_.emplace(sprite_, memory_.memoryBudget - held_);
         return Status::success();
     }
 
@@ -121,6 +121,24 @@ public:
     }
 
 private:
+    // One frame as the composer draws it.
+    std::uint64_t canvasBytes() const {
+        return std::uint64_t{sprite_.width} * sprite_.height * aseprite::bytesPerPixel(sprite_.depth);
+    }
+
+    // What the reader holds at once, all within the budget: the file, the sheet of
+    // `rows` stored rows the fill makes (at least) and the frame canvas.
+    Status measureHeld(std::uint64_t rows) {
+        const std::optional<std::uint64_t> sheet = checkedMul(stride_, rows);
+        const std::optional<std::uint64_t> withFile = sheet ? checkedAdd(*sheet, bytes_.size()) : std::nullopt;
+        const std::optional<std::uint64_t> held = withFile ? checkedAdd(*withFile, canvasBytes()) : std::nullopt;
+        if (!held || *held > memory_.memoryBudget) {
+            return Status::failure(msg::OutOfMemory);
+        }
+        held_ = *held;
+        return Status::success();
+    }
+
     // The image's palette entries: the first frame's palette (at most 256), and the
     // transparent index within it.
     std::uint32_t colorCount() const {
@@ -203,6 +221,7 @@ private:
     ByteBlock bytes_;
     aseprite::Sprite sprite_;
     std::uint64_t stride_ = 0;
+    std::uint64_t held_ = 0;  // the file, the sheet and the canvas (measureHeld)
     ByteBlock canvas_;
     std::optional<aseprite::FrameComposer> composer_;
     std::size_t composedFrame_ = static_cast<std::size_t>(-1);
