@@ -360,6 +360,33 @@ Case indexedSprite(AsePaletteForm form, const std::string& name) {
     return c;
 }
 
+// An indexed sprite whose palette makes entries translucent (alpha below 128): their
+// pixels are transparent as the transparent index's are, as a PNG's tRNS entries are,
+// whose PNG carries the palette's alphas.
+Case translucentPalette() {
+    Case c{"indexed_translucent_palette_entries", {}, {}};
+    AsepriteFixture& s = c.sprite;
+    s.width = 4;
+    s.height = 2;
+    s.depth = 8;
+    s.transparentIndex = 0;
+    s.palette = sixColors();
+    s.palette[2][3] = 0;
+    s.palette[3][3] = 100;
+    s.layers = {layer("only")};
+    const Bytes pixels = {0, 1, 2, 3, 1, 2, 3, 4};
+    s.frames = {{{cel(0, 0, 0, 4, 2, pixels)}, {}}};
+    Sheet sheet(4, 2, 1, 1);
+    sheet.paint(0, 0, 0, 4, 2, pixels, [](const std::uint8_t* p) { return *p != 0; });
+    c.png = pngOf(sheet, 3);
+    for (const AseColor& color : s.palette) {
+        c.png.palette.push_back({color[0], color[1], color[2]});
+        c.png.paletteAlpha.push_back(color[3]);
+    }
+    c.png.paletteAlpha[0] = 0;
+    return c;
+}
+
 // A tileset of 2 x 2 tiles (0 empty) under a tilemap with every flip, an empty tile and
 // one past the tileset, clipped at the left; an image layer below.
 Case tilemap(bool indexed) {
@@ -435,6 +462,7 @@ std::vector<Case> cases() {
             indexedSprite(AsePaletteForm::newChunk, "indexed_new_palette"),
             indexedSprite(AsePaletteForm::old8Bit, "indexed_old_palette_8_bit"),
             indexedSprite(AsePaletteForm::old6Bit, "indexed_old_palette_6_bit"),
+            translucentPalette(),
             tilemap(false),
             tilemap(true)};
 }

@@ -1,6 +1,7 @@
 #include "readers/aseprite_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstring>
 #include <new>
@@ -72,6 +73,9 @@ public:
         if (Status held = measureHeld(source.height); !held) {
             return held;
         }
+        if (indexed) {
+            foldTransparentEntries();
+        }
         describeFrames();
         return Status::success();
     }
@@ -139,6 +143,16 @@ private:
         return Status::success();
     }
 
+    // Palette entries with alpha below 128 are transparent, as the transparent index is:
+    // their pixels take that index, as a PNG's tRNS entries are folded into it.
+    void foldTransparentEntries() {
+        const std::uint8_t transparent = sprite_.transparentIndex;
+        for (std::size_t i = 0; i < indexFor_.size(); ++i) {
+            const bool folded = i < sprite_.paletteSize && sprite_.palette[i].a < kOpaqueAlpha;
+            indexFor_[i] = folded ? transparent : static_cast<std::uint8_t>(i);
+        }
+    }
+
     // The image's palette entries: the first frame's palette (at most 256), and the
     // transparent index within it.
     std::uint32_t colorCount() const {
@@ -160,9 +174,9 @@ private:
         std::memset(out, 0, stride_);
         switch (sprite_.depth) {
             case Depth::indexed:
-                std::memcpy(out, in, width);
                 for (std::uint32_t x = 0; x < width; ++x) {
                     used_[in[x]] = true;
+                    out[x] = indexFor_[in[x]];
                 }
                 break;
             case Depth::grey:
@@ -228,6 +242,7 @@ private:
     std::uint64_t nextRow_ = 0;
     bool droppedTransparency_ = false;
     std::bitset<256> used_;
+    std::array<std::uint8_t, 256> indexFor_{};  // an indexed pixel's index in the sheet
 };
 
 }  // namespace
