@@ -166,6 +166,18 @@ TEST(SymbolFile, ImageSymbolName) {
     }
 }
 
+// A tag's name is UTF-8 on every host: no byte of it is a Shift-JIS lead byte that
+// would carry a "[" or a blank into the identifier with it.
+TEST(SymbolFile, RangeSymbolName) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"walk", "HERO_WALK"},     {"jump up", "HERO_JUMP_UP"}, {"\xC4\x9F[x", "HERO_\xC4\x9F_X"},
+        {"\x95[x", "HERO_\x95_X"}, {"\x83 a", "HERO_\x83_A"},
+    };
+    for (const auto& [tag, name] : cases) {
+        EXPECT_EQ(rangeSymbolName("HERO", tag), name) << tag;
+    }
+}
+
 TEST(SymbolFileRun, CHeaderOfLabelsAndColorsByteForByte) {
     TempDir dir;
     writeText(dir / "set.txt", kLabelSettings);

@@ -160,7 +160,7 @@ void warnIfNameChanged(SettingsWarnings& warnings, std::string_view written, con
 }
 
 std::string rangeSymbolName(std::string_view imageName, std::string_view rangeName) {
-    return std::string(imageName) + "_" + constantName(rangeName, hostTextCoding(rangeName)).identifier;
+    return std::string(imageName) + "_" + constantName(rangeName, TextCoding::Utf8).identifier;
 }
 
 }  // namespace zem

@@ -69,8 +69,8 @@ std::string imageSymbolName(std::string_view path);
 // or an image): the name is then not what the settings file says.
 void warnIfNameChanged(SettingsWarnings& warnings, std::string_view written, const ConstantName& name);
 
-// Symbol name of a range of an image's patterns (an animation tag): the image's name,
-// "_", and the range's name as constantName makes it.
+// Symbol name of a range of an image's patterns (an animation tag, whose name is UTF-8
+// on every host): the image's name, "_", and the range's name as constantName makes it.
 std::string rangeSymbolName(std::string_view imageName, std::string_view rangeName);
 
 }  // namespace zem
